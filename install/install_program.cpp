@@ -1,0 +1,85 @@
+#include "install/install_program.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "install/installer_state.h"
+#include "platform/machine.h"
+#include "winlib/window_manager.h"
+
+namespace installer {
+
+namespace {
+
+void say(const char* text) { platform::console().write_text(text); }
+
+// Reads the destination drive letter into dest_drive, upper-cased. A
+// character that is no drive letter (a digit, punctuation, a byte above the
+// letters) or the end of the input is refused here, so that no step goes on
+// with a negative drive number.
+bool read_destination_drive(InstallerState& s) {
+  say("Enter Destination drive: ");
+  s.dest_drive.fill('\0');
+  if (platform::scan_one_char(s.dest_drive.data()) != 1) return false;
+  s.dest_drive[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s.dest_drive[0])));
+  return s.dest_drive[0] >= 'A' && s.dest_drive[0] <= 'Z';
+}
+
+// The title is the script's first line, cut at its carriage return, and cut
+// further to what fits inside the frame when there is none within the block.
+void cut_title(std::array<char, 256>& line) {
+  const auto end = std::find(line.begin(), line.end(), '\r');
+  if (end != line.end()) *end = '\0';
+  line[std::min<std::size_t>(title_width_max, line.size() - 1)] = '\0';
+}
+
+}  // namespace
+
+int run_install_program() {
+  InstallerState& s = state();
+  platform::DosFiles& dos = platform::dos();
+
+  s.start_drive = static_cast<std::int16_t>(dos.current_drive());
+  const std::string start_dir = dos.current_directory(0);
+  s.start_directory.fill('\0');
+  std::memcpy(s.start_directory.data(), start_dir.data(),
+              std::min(start_dir.size(), s.start_directory.size() - 1));
+
+  platform::run_command("cls");
+  const bool letter = read_destination_drive(s);
+  winlib::hide_cursor();
+  s.dest_drive_number = static_cast<std::int16_t>(s.dest_drive[0] - 'A');
+  const int drives = dos.select_drive(s.start_drive);
+  if (!letter || s.dest_drive_number >= drives) {
+    say("\r\nIvalid drive !");
+    return 1;
+  }
+
+  if (!allocate_tables()) {
+    say("Not enough memory!");
+    return 1;
+  }
+  winlib::init_window(6, 2, 2, s.dest_drive.data(), 1);
+
+  const std::int16_t status =
+      winlib::read_file_block(s.script_line->data(), "install.sys", 256, 0);
+  if (status > 0) {
+    say("Install.sys file not found!");
+    release_tables();
+    winlib::end_window();
+    return 1;
+  }
+  cut_title(*s.script_line);
+  show_title_screen(s.script_line->data());
+
+  while (run_installation() == 0) {
+  }
+
+  winlib::show_cursor();
+  winlib::end_window();
+  release_tables();
+  return platform::run_command("cls");
+}
+
+}  // namespace installer

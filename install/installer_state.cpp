@@ -1,0 +1,10 @@
+#include "install/installer_state.h"
+
+namespace installer {
+
+InstallerState& state() {
+  static InstallerState the_state;
+  return the_state;
+}
+
+}  // namespace installer

@@ -1,0 +1,21 @@
+// Code page 437, the PC's character set, and its Unicode glyphs: the picture
+// characters of 0x01-0x1F and 0x7F, the accented letters, Greek and
+// mathematical signs, and the box and block characters of 0xB0-0xDF.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// The glyph a PC shows for a character byte; 0x00 and 0x20 are blank (U+0020).
+char32_t cp437_to_unicode(std::uint8_t c);
+// The same glyph encoded as UTF-8 (1 to 3 bytes).
+std::string cp437_to_utf8(std::uint8_t c);
+// The character byte that shows a Unicode glyph; nullopt when code page 437
+// has no such glyph. U+0020 gives 0x20; a few look-alike code points (beta for
+// sharp s, micro sign variants, ohm sign) give the byte of their glyph.
+std::optional<std::uint8_t> unicode_to_cp437(char32_t u);
+
+}  // namespace platform

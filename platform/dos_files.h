@@ -1,0 +1,123 @@
+// DOS drives, paths and files on host directories. Drives A-Z map to host
+// directories; DOS keeps one current drive and a current directory per drive.
+// Paths are DOS paths ("C:\DEMO\FILE.TXT", "/" accepted as "\"), resolved
+// without regard to case and never above a drive's root. Failures are errno
+// values (ENOENT, EACCES, ...), as DOS error numbers would be.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+inline constexpr int drive_count_max = 26;
+
+// Free space as DOS reports it (int 21h function 36h): 16-bit counts, so a
+// large host disk reads as at most about 2 GB free, as it did on DOS.
+struct DiskFree {
+  std::uint16_t free_clusters = 0;
+  std::uint16_t total_clusters = 0;
+  std::uint16_t bytes_per_sector = 0;
+  std::uint16_t sectors_per_cluster = 0;
+};
+
+// One entry of a directory search.
+struct FoundFile {
+  std::string name;  // 8.3 form, upper case ("README.TXT", "LONGFI~1.TXT")
+  std::uint8_t attributes = 0;
+  std::uint32_t size = 0;
+};
+
+namespace attr {
+inline constexpr std::uint8_t read_only = 0x01;
+inline constexpr std::uint8_t hidden = 0x02;
+inline constexpr std::uint8_t system = 0x04;
+inline constexpr std::uint8_t directory = 0x10;
+inline constexpr std::uint8_t archive = 0x20;
+}  // namespace attr
+
+class DosFiles {
+ public:
+  // An empty map: no drive is mapped; A: is current.
+  DosFiles() = default;
+
+  // Maps drive (0 = A) to a host directory. The drive's current directory
+  // becomes its root.
+  void map_drive(int drive, std::string host_dir);
+  // Parses "A=/media/disk,C=/srv/dos". Returns false on a malformed text.
+  bool map_drives(std::string_view spec, std::string& error);
+  // The setup of a program start: the map from the text (may be empty: A is
+  // start_dir, C is home), current drive and directory from start_dir.
+  bool start(std::string_view drive_spec, const std::string& start_dir, const std::string& home,
+             std::string& error);
+  bool is_mapped(int drive) const;
+  std::optional<std::string> drive_root(int drive) const;
+
+  int current_drive() const { return current_drive_; }  // 0 = A
+  // Makes drive current when it is mapped. Answers the number of drives as
+  // DOS 3+ does: the greatest of 5 and the highest mapped drive number + 1.
+  int select_drive(int drive);
+  int drive_count() const;
+
+  // Current directory of a drive (0 = current drive, 1 = A) in DOS form,
+  // "C:\DEMO" or "C:\". Empty when the drive is not mapped.
+  std::string current_directory(int drive = 0) const;
+  // CD: 0 or errno (ENOENT for a missing directory, ENXIO for an unmapped drive).
+  int change_directory(std::string_view dos_path);
+
+  // The host path of a DOS path. Existing components are found without
+  // regard to case; missing ones keep the name as written. nullopt when the
+  // drive is not mapped or the path is malformed (errno set).
+  std::optional<std::string> host_path(std::string_view dos_path) const;
+  // The full DOS form of a path ("C:\DEMO\X.TXT"), without touching the disk.
+  std::optional<std::string> full_path(std::string_view dos_path) const;
+  // The DOS form of a host path that lies inside a mapped drive.
+  std::optional<std::string> dos_path_of_host(const std::string& host) const;
+
+  // fopen with "rb", "wb", "r+b" (and the other stdio modes). A host file
+  // without write permission is read-only: opening it for writing fails with
+  // EACCES, as DOS does, also for root. nullptr and errno on failure.
+  std::FILE* open(std::string_view dos_path, const char* mode) const;
+  // creat(): an ordinary read-write file, truncated. 0 or errno.
+  int create(std::string_view dos_path) const;
+  int remove(std::string_view dos_path) const;  // 0 or errno
+  int rename(std::string_view from, std::string_view to) const;
+  int make_directory(std::string_view dos_path) const;
+  int remove_directory(std::string_view dos_path) const;
+  bool exists(std::string_view dos_path) const;
+  bool is_directory(std::string_view dos_path) const;
+  // Length in bytes, or -1 with errno.
+  long file_length(std::string_view dos_path) const;
+
+  // Free space of a drive (0 = current, 1 = A). 0 or errno (ENXIO unmapped).
+  int disk_free(int drive, DiskFree& out) const;
+  // Tests pretend a drive has only this many bytes free.
+  void set_free_bytes(int drive, std::optional<std::uint64_t> bytes);
+
+  // Directory search with a DOS pattern ("C:\DEMO\*.TXT") and attribute mask.
+  // Returns the matches in directory order; empty when none (errno set).
+  std::vector<FoundFile> find_files(std::string_view pattern, std::uint8_t mask) const;
+
+ private:
+  struct Drive {
+    std::string host_root;              // host directory, no trailing slash
+    std::vector<std::string> current;   // current directory components, host spelling
+    std::optional<std::uint64_t> free_bytes_override;
+  };
+  struct Parsed {
+    int drive = 0;
+    std::vector<std::string> components;  // normalised, . and .. applied
+  };
+  std::optional<Parsed> parse(std::string_view dos_path) const;
+  std::string host_of(const Parsed& p) const;
+
+  std::array<std::optional<Drive>, drive_count_max> drives_{};
+  int current_drive_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,20 @@
+// The controlling terminal as the PC's screen and keyboard, through ncursesw.
+// Internal to platform/: the rest of the system sees Display, KeySource and
+// Terminal only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+
+namespace platform {
+
+class TerminalBackend : public Display, public KeySource, public Terminal {};
+
+// Opens /dev/tty in raw mode. nullptr and a message when there is no terminal.
+std::unique_ptr<TerminalBackend> open_terminal(Console& console, std::string& error);
+
+}  // namespace platform
