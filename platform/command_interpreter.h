@@ -29,9 +29,11 @@ class CommandInterpreter {
   Console& console_;
   DosFiles& dos_;
   Terminal* terminal_;
+  bool echo_ = true;  // ECHO ON / ECHO OFF
 };
 
-// Splits a DOS command line into words at blanks and tabs ("..." keeps blanks).
+// Splits a DOS command line into words at blanks and tabs ("..." keeps blanks;
+// the quotes themselves are dropped).
 std::vector<std::string> split_command_line(std::string_view line);
 
 }  // namespace platform

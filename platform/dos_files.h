@@ -2,7 +2,8 @@
 // directories; DOS keeps one current drive and a current directory per drive.
 // Paths are DOS paths ("C:\DEMO\FILE.TXT", "/" accepted as "\"), resolved
 // without regard to case and never above a drive's root. Failures are errno
-// values (ENOENT, EACCES, ...), as DOS error numbers would be.
+// values (ENOENT, EACCES, ...), as DOS error numbers would be; a drive that is
+// not mapped fails with ENXIO everywhere, as a drive that is not ready.
 #pragma once
 
 #include <array>
@@ -49,10 +50,14 @@ class DosFiles {
   // Maps drive (0 = A) to a host directory. The drive's current directory
   // becomes its root.
   void map_drive(int drive, std::string host_dir);
-  // Parses "A=/media/disk,C=/srv/dos". Returns false on a malformed text.
+  // Parses "A=/media/disk,C=/srv/dos" and replaces the map with it. Returns
+  // false (map unchanged) on a malformed text, a letter given twice or a
+  // directory that does not exist. A path cannot hold a comma.
   bool map_drives(std::string_view spec, std::string& error);
   // The setup of a program start: the map from the text (may be empty: A is
-  // start_dir, C is home), current drive and directory from start_dir.
+  // start_dir, C is home), current drive and directory from start_dir. With a
+  // map, the drive whose directory holds start_dir is current at that place;
+  // when none holds it, the lowest mapped drive at its root.
   bool start(std::string_view drive_spec, const std::string& start_dir, const std::string& home,
              std::string& error);
   bool is_mapped(int drive) const;
@@ -72,9 +77,12 @@ class DosFiles {
 
   // The host path of a DOS path. Existing components are found without
   // regard to case; missing ones keep the name as written. nullopt when the
-  // drive is not mapped or the path is malformed (errno set).
+  // drive is not mapped or the path is malformed (errno set). Existing
+  // components are also found by their short form (LONGFI~1.TXT). Wildcards
+  // are kept as written; creating a name with a wildcard fails with ENOENT.
   std::optional<std::string> host_path(std::string_view dos_path) const;
-  // The full DOS form of a path ("C:\DEMO\X.TXT"), without touching the disk.
+  // The full DOS form of a path ("C:\DEMO\X.TXT"), without touching the disk
+  // (names upper-cased, no short forms).
   std::optional<std::string> full_path(std::string_view dos_path) const;
   // The DOS form of a host path that lies inside a mapped drive.
   std::optional<std::string> dos_path_of_host(const std::string& host) const;
@@ -96,11 +104,14 @@ class DosFiles {
 
   // Free space of a drive (0 = current, 1 = A). 0 or errno (ENXIO unmapped).
   int disk_free(int drive, DiskFree& out) const;
-  // Tests pretend a drive has only this many bytes free.
+  // Tests pretend a drive (0 = A, as map_drive counts) has only this many
+  // bytes free: disk_free then reports a disk of that size, all of it free,
+  // in whole clusters (512-byte ones up to 32 MB). nullopt: the host's figure.
   void set_free_bytes(int drive, std::optional<std::uint64_t> bytes);
 
   // Directory search with a DOS pattern ("C:\DEMO\*.TXT") and attribute mask.
-  // Returns the matches in directory order; empty when none (errno set).
+  // Returns the matches in directory order (host names sorted bytewise, "."
+  // and ".." first in a subdirectory); empty when none (errno set).
   std::vector<FoundFile> find_files(std::string_view pattern, std::uint8_t mask) const;
 
  private:

@@ -12,8 +12,6 @@ ninja -C build install_program sample_disk
 run=build/sample-run
 rm -rf "$run"
 mkdir -p "$run/A" "$run/C"
-cp -r examples/disk/. "$run/A/"
-rm -f "$run/A/install.scr.txt"
-cp build/examples/disk/install.scr "$run/A/"
+cp -r build/examples/disk/. "$run/A/"
 cd "$run/A"
-WINLIB_DRIVES="A=$PWD,C=$(cd ../C && pwd)" exec ../../install
+WINLIB_DRIVES="A=$PWD,C=$(cd ../C && pwd)" exec ../../bin/install

@@ -1,0 +1,11 @@
+// docmenu: starts the documentation reader from a one-screen menu.
+#include <string>
+
+#include "docmenu/launcher.h"
+#include "platform/machine.h"
+
+int main(int, char** argv) {
+  platform::start_machine(platform::Settings::from_environment(), argv[0]);
+  const std::string program = platform::program_dos_path(argv[0]);
+  platform::end_program(launcher::run_docmenu(program.c_str()));
+}

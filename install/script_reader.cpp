@@ -1,0 +1,158 @@
+// Reading install.sys line by line, and the section scan over it.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "install/installer_state.h"
+#include "install/script_reader.h"
+#include "platform/machine.h"
+#include "winlib/window_manager.h"
+
+namespace installer {
+
+namespace {
+
+constexpr std::string_view end_marker = "<<END>>";
+constexpr std::string_view section_start = "<<";
+// Every restart follows a selected section, and the deinstallation's pass
+// numbers are 16-bit; more restarts than that means a reader that never
+// stops, and the scan fails instead of running for ever.
+constexpr std::int32_t restarts_max = 32768;
+
+// How many bytes of the block at offset came from the file: the whole block
+// when the read filled it, else what lies between offset and the end.
+// -1 when the file's length cannot be had.
+long bytes_in_block(std::int16_t status, std::int32_t offset) {
+  if (status == 0) return static_cast<long>(script_line_size);
+  const long length = platform::dos().file_length(script_file_name);
+  if (length < 0) return -1;
+  if (length <= offset) return 0;
+  return std::min<long>(length - offset, static_cast<long>(script_line_size));
+}
+
+ScriptRead refuse(Line& line, std::int16_t status) {
+  line[0] = '\0';
+  ScriptRead r;
+  r.status = status;
+  return r;
+}
+
+}  // namespace
+
+ScriptRead read_script_line_at(std::int32_t offset) {
+  InstallerState& s = state();
+  if (!s.script_line) {
+    ScriptRead r;
+    r.status = ENOMEM;  // the tables are not allocated
+    return r;
+  }
+  Line& line = *s.script_line;
+  if (offset < 0) return refuse(line, EINVAL);
+
+  const std::int16_t status = winlib::read_file_block(
+      line.data(), script_file_name, static_cast<std::uint16_t>(line.size()), offset);
+  if (status > 0) return refuse(line, status);
+  // A short block leaves older bytes behind the new ones, and one of them may
+  // be a carriage return: only the bytes read count.
+  const long got = bytes_in_block(status, offset);
+  if (got < 0) return refuse(line, static_cast<std::int16_t>(errno != 0 ? errno : EIO));
+
+  ScriptRead r;
+  r.status = status;
+  if (got == 0) {
+    line[0] = '\0';
+    r.next_offset = offset;
+    r.past_end = true;
+    return r;
+  }
+  const auto first = line.begin();
+  const auto last = first + got;
+  const auto cr = std::find(first, last, '\r');
+  std::int64_t next = 0;
+  if (cr != last) {
+    *cr = '\0';
+    next = std::int64_t{offset} + (cr - first) + 2;
+  } else if (got == static_cast<long>(line.size())) {
+    return refuse(line, script_line_too_long);
+  } else if (std::find(first, last, '\n') != last) {
+    return refuse(line, script_line_end_bad);
+  } else {
+    line[static_cast<std::size_t>(got)] = '\0';  // a last line without CR LF
+    next = std::int64_t{offset} + got;
+  }
+  if (next > std::numeric_limits<std::int32_t>::max()) return refuse(line, EFBIG);
+  r.next_offset = static_cast<std::int32_t>(next);
+  return r;
+}
+
+std::int16_t read_script_line(std::int32_t offset) { return read_script_line_at(offset).status; }
+
+std::string_view script_line_text() {
+  const InstallerState& s = state();
+  if (!s.script_line) return {};
+  const Line& line = *s.script_line;
+  const auto end = std::find(line.begin(), line.end(), '\0');
+  return std::string_view(line.data(), static_cast<std::size_t>(end - line.begin()));
+}
+
+namespace {
+
+// Reads the body after a selected header, from offset, handing each line to
+// the reader. Leaves offset at the line that ended the body. fail also stands
+// for a failed read.
+ScanStep read_body(const SectionReader& reader, std::int32_t& offset) {
+  for (;;) {
+    if (reader.has_room && !reader.has_room()) return ScanStep::go_on;
+    const ScriptRead r = read_script_line_at(offset);
+    if (r.status > 0) return ScanStep::fail;
+    if (r.past_end) return ScanStep::go_on;
+    const std::string_view line = script_line_text();
+    if (line.find(section_start) != std::string_view::npos) return ScanStep::go_on;
+    offset = r.next_offset;
+    const ScanStep step = reader.take_line(line);
+    if (step != ScanStep::go_on) return step;
+  }
+}
+
+// A selected section: header, body, end.
+ScanStep read_section(const SectionReader& reader, const ScriptFields& header,
+                      std::int32_t& offset) {
+  ScanStep step = reader.take_header ? reader.take_header(header) : ScanStep::go_on;
+  if (step == ScanStep::go_on && reader.take_line) step = read_body(reader, offset);
+  if (step == ScanStep::go_on && reader.end_section) step = reader.end_section();
+  return step;
+}
+
+}  // namespace
+
+std::int16_t scan_script(const SectionReader& reader) {
+  if (reader.keyword.empty()) return 1;  // it would make every line a header
+  std::int32_t offset = 0;
+  std::int32_t restarts = 0;
+  for (;;) {
+    const ScriptRead r = read_script_line_at(offset);
+    if (r.status > 0) return 1;
+    if (r.past_end) return 0;  // no end marker: the end of the file stands for it
+    offset = r.next_offset;
+    const std::string_view line = script_line_text();
+    if (line.find(reader.keyword) != std::string_view::npos) {
+      const ScriptFields header(line, FieldForm::header);
+      if (reader.selects && !reader.selects(header)) continue;
+      switch (read_section(reader, header, offset)) {
+        case ScanStep::go_on:
+          break;
+        case ScanStep::restart:
+          if (++restarts > restarts_max) return 1;
+          offset = 0;
+          break;
+        case ScanStep::fail:
+          return 1;
+      }
+      continue;
+    }
+    if (line.find(end_marker) != std::string_view::npos) return 0;
+  }
+}
+
+}  // namespace installer

@@ -1,0 +1,39 @@
+// ECHO and REM.
+#include "platform/command_internal.h"
+#include "platform/console.h"
+#include "platform/dos_names.h"
+
+namespace platform {
+
+// ECHO text shows the text; ECHO. an empty line; ECHO ON / ECHO OFF set the
+// echo state and ECHO alone reports it.
+int run_echo(CommandCall& call) {
+  std::string_view text = call.tail;
+  if (!text.empty() && std::string_view(".:;,/[]+=").find(text.front()) != std::string_view::npos) {
+    text.remove_prefix(1);
+    call.console.write_text(text);
+    call.console.write_text("\r\n");
+    return 0;
+  }
+  std::string_view trimmed = text;
+  while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t'))
+    trimmed.remove_prefix(1);
+  while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t'))
+    trimmed.remove_suffix(1);
+  if (trimmed.empty()) {
+    call.console.write_text(call.echo ? "ECHO is on\r\n" : "ECHO is off\r\n");
+  } else if (dos_names::iequals(trimmed, "ON")) {
+    call.echo = true;
+  } else if (dos_names::iequals(trimmed, "OFF")) {
+    call.echo = false;
+  } else {
+    call.console.write_text(text);
+    call.console.write_text("\r\n");
+  }
+  return 0;
+}
+
+// REM: a remark, nothing to do.
+int run_rem(CommandCall&) { return 0; }
+
+}  // namespace platform

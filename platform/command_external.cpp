@@ -1,0 +1,180 @@
+// Programs run by the command interpreter: looked up as DOS looks them up,
+// run on the host directly (never through a shell) with an argument vector.
+//
+// The name is tried as given and, when it has no extension, with .COM, .EXE
+// and .BAT appended, each found without regard to case, in the current
+// directory of the current drive or at the DOS path given. The first
+// candidate that is a host executable runs: a regular file with an execute
+// bit that starts with an ELF header or "#!". A candidate that is not (a DOS
+// binary, a batch file that is no host script) is passed over, and a name
+// with no runnable candidate gives "Bad command or file name".
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+
+#include "platform/command_interpreter.h"
+#include "platform/console.h"
+#include "platform/dos_files.h"
+#include "platform/dos_names.h"
+#include "platform/machine.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view bad_command = "Bad command or file name\r\n";
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool is_host_executable(const std::string& host) {
+  struct stat st {};
+  if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0111) == 0)
+    return false;
+  std::FILE* f = std::fopen(host.c_str(), "rb");
+  if (f == nullptr) return false;
+  std::array<char, 4> head{};
+  const std::size_t n = std::fread(head.data(), 1, head.size(), f);
+  std::fclose(f);
+  const bool elf = n == 4 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F';
+  const bool script = n >= 2 && head[0] == '#' && head[1] == '!';
+  return elf || script;
+}
+
+std::optional<std::string> find_program(const DosFiles& dos, const std::string& name) {
+  const auto sep = name.find_last_of("\\/:");
+  const std::string dir = sep == std::string::npos ? std::string() : name.substr(0, sep + 1);
+  const std::string base = sep == std::string::npos ? name : name.substr(sep + 1);
+  if (base.empty() || base == "." || base == ".." || dos_names::has_wildcard(base))
+    return std::nullopt;
+  std::vector<std::string> candidates{base};
+  if (base.find('.') == std::string::npos)
+    for (const char* ext : {".COM", ".EXE", ".BAT"}) candidates.push_back(base + ext);
+  for (const std::string& c : candidates) {
+    const auto host = dos.host_path(dir + c);
+    if (host && is_host_executable(*host)) return host;
+  }
+  return std::nullopt;
+}
+
+// A word that names a DOS path (a drive letter and colon in front, or a
+// backslash in it) becomes the host path; a final separator is kept, so
+// that "C:\DEMO\" still reads as a directory. Other words stay as they are.
+std::string host_argument(const DosFiles& dos, const std::string& word) {
+  const bool drive = word.size() >= 2 && is_letter(word[0]) && word[1] == ':';
+  if (!drive && word.find('\\') == std::string::npos) return word;
+  auto host = dos.host_path(word);
+  if (!host) return word;
+  const char last = word.back();
+  if ((last == '\\' || last == '/') && host->back() != '/') *host += '/';
+  return *host;
+}
+
+// The child's side of the fork: default signal handling, no descriptor of
+// ours but standard input, output and error, then the program. Only
+// async-signal-safe calls; a failure writes errno to the report pipe.
+[[noreturn]] void exec_child(const char* path, char* const* argv, const char* cwd,
+                             int report_fd) {
+  for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU,
+                  SIGWINCH, SIGALRM})
+    std::signal(sig, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);  // the report pipe is close-on-exec already
+  int error = 0;
+  if (chdir(cwd) != 0) {
+    error = errno;
+  } else {
+    execv(path, argv);
+    error = errno;
+  }
+  [[maybe_unused]] const ssize_t n = write(report_fd, &error, sizeof error);
+  _exit(127);
+}
+
+// Waits for the child; signals that arrive meanwhile are acted on between
+// the waits. The exit status, or 128 + the signal that ended it.
+int wait_for(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return 127;
+    check_signals();
+  }
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 127;
+}
+
+// The errno the child reported before exec, or 0 when exec succeeded (the
+// pipe closed without a word).
+int read_exec_report(int fd) {
+  int error = 0;
+  for (;;) {
+    const ssize_t n = read(fd, &error, sizeof error);
+    if (n == static_cast<ssize_t>(sizeof error)) return error;
+    if (n < 0 && errno == EINTR) {
+      check_signals();
+      continue;
+    }
+    return 0;
+  }
+}
+
+}  // namespace
+
+int CommandInterpreter::run_external(const std::string& name,
+                                     const std::vector<std::string>& args) {
+  const auto program = find_program(dos_, name);
+  const auto cwd = dos_.host_path(".");
+  if (!program || !cwd) {
+    console_.write_text(bad_command);
+    return 1;
+  }
+
+  std::vector<std::string> words{*program};
+  for (const std::string& a : args) words.push_back(host_argument(dos_, a));
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  std::array<int, 2> report{};
+  if (pipe2(report.data(), O_CLOEXEC) != 0) {
+    console_.write_text("Insufficient memory\r\n");
+    return 1;
+  }
+  console_.flush();
+  if (terminal_ != nullptr) terminal_->hand_over();
+  std::fflush(nullptr);
+
+  const pid_t pid = fork();
+  if (pid == 0) exec_child(program->c_str(), argv.data(), cwd->c_str(), report[1]);
+  close(report[1]);
+  int exec_error = 0;
+  int status = 1;
+  if (pid > 0) {
+    exec_error = read_exec_report(report[0]);
+    status = wait_for(pid);
+  }
+  close(report[0]);
+
+  if (terminal_ != nullptr) terminal_->take_back();
+  console_.repaint();
+  if (pid < 0) {
+    console_.write_text("Insufficient memory\r\n");
+    return 1;
+  }
+  if (exec_error != 0) {
+    console_.write_text(bad_command);
+    return 1;
+  }
+  return status;
+}
+
+}  // namespace platform

@@ -1,0 +1,296 @@
+// The drive map, the current drive and directories, and DOS paths turned
+// into host paths.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "platform/dos_files.h"
+#include "platform/dos_names.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+using dos_names::join_host;
+
+namespace {
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+int drive_of_letter(char c) { return dos_names::upper(std::string(1, c))[0] - 'A'; }
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// An absolute, lexically normal host directory without a trailing slash
+// ("/" stays "/").
+std::string normal_host_dir(const std::string& dir) {
+  std::error_code ec;
+  fs::path p = fs::absolute(dir, ec);
+  if (ec) p = dir;
+  std::string s = p.lexically_normal().string();
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+// The canonical form used to tell whether a host path lies inside a drive.
+fs::path canonical_or_normal(const std::string& p) {
+  std::error_code ec;
+  fs::path c = fs::weakly_canonical(p, ec);
+  if (ec) c = fs::path(normal_host_dir(p));
+  return c.lexically_normal();
+}
+
+// The components of inner below outer, or nullopt when it is not below it.
+std::optional<std::vector<std::string>> components_below(const fs::path& outer,
+                                                         const fs::path& inner) {
+  auto o = outer.begin();
+  auto i = inner.begin();
+  for (; o != outer.end(); ++o, ++i) {
+    if (o->empty()) continue;  // the empty last element of "/dir/"
+    if (i == inner.end() || *o != *i) return std::nullopt;
+  }
+  std::vector<std::string> below;
+  for (; i != inner.end(); ++i)
+    if (!i->empty() && *i != ".") below.push_back(i->string());
+  return below;
+}
+
+bool is_directory_on_host(const std::string& host) {
+  struct stat st {};
+  return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The drive whose root holds a host path most closely (one drive may be
+// mapped inside another), and the components below that root.
+struct Holder {
+  int drive = -1;
+  std::vector<std::string> below;
+};
+Holder find_holding_drive(const std::array<std::string, drive_count_max>& roots,
+                          const std::string& host) {
+  const fs::path target = canonical_or_normal(host);
+  Holder best;
+  std::ptrdiff_t best_depth = -1;
+  for (int d = 0; d < drive_count_max; ++d) {
+    const std::string& r = roots[static_cast<std::size_t>(d)];
+    if (r.empty()) continue;
+    const fs::path root = canonical_or_normal(r);
+    auto below = components_below(root, target);
+    const auto depth = std::distance(root.begin(), root.end());
+    if (below && depth > best_depth) {
+      best = {d, std::move(*below)};
+      best_depth = depth;
+    }
+  }
+  return best;
+}
+
+std::array<std::string, drive_count_max> roots_of(const DosFiles& dos) {
+  std::array<std::string, drive_count_max> r{};
+  for (int d = 0; d < drive_count_max; ++d)
+    if (auto root = dos.drive_root(d)) r[static_cast<std::size_t>(d)] = *root;
+  return r;
+}
+
+}  // namespace
+
+void DosFiles::map_drive(int drive, std::string host_dir) {
+  if (drive < 0 || drive >= drive_count_max) return;
+  drives_[static_cast<std::size_t>(drive)] = Drive{normal_host_dir(host_dir), {}, std::nullopt};
+}
+
+bool DosFiles::map_drives(std::string_view spec, std::string& error) {
+  std::array<std::optional<std::string>, drive_count_max> dirs{};
+  bool any = false;
+  while (!spec.empty()) {
+    const auto comma = spec.find(',');
+    std::string_view item = spec.substr(0, comma);
+    spec = comma == std::string_view::npos ? std::string_view() : spec.substr(comma + 1);
+    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+    while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+    if (item.empty()) continue;
+    if (item.size() < 3 || !is_letter(item[0]) || item[1] != '=') {
+      error = "drive map entry \"" + std::string(item) + "\" is not of the form X=/directory";
+      return false;
+    }
+    const int drive = drive_of_letter(item[0]);
+    const std::string dir(item.substr(2));
+    const auto d = static_cast<std::size_t>(drive);
+    if (dirs[d]) {
+      error = std::string("drive ") + static_cast<char>('A' + drive) + ": is mapped twice";
+      return false;
+    }
+    if (!is_directory_on_host(dir)) {
+      error = std::string("drive ") + static_cast<char>('A' + drive) + ": " + dir +
+              " is not a directory";
+      return false;
+    }
+    dirs[d] = dir;
+    any = true;
+  }
+  if (!any) {
+    error = "the drive map maps no drive";
+    return false;
+  }
+  drives_ = {};
+  for (int d = 0; d < drive_count_max; ++d)
+    if (dirs[static_cast<std::size_t>(d)]) map_drive(d, *dirs[static_cast<std::size_t>(d)]);
+  if (!is_mapped(current_drive_)) {
+    for (int d = drive_count_max - 1; d >= 0; --d)
+      if (is_mapped(d)) current_drive_ = d;
+  }
+  return true;
+}
+
+bool DosFiles::start(std::string_view drive_spec, const std::string& start_dir,
+                     const std::string& home, std::string& error) {
+  if (start_dir.empty()) {
+    error = "no start directory";
+    return false;
+  }
+  if (drive_spec.empty()) {
+    drives_ = {};
+    map_drive(0, start_dir);
+    if (!home.empty() && is_directory_on_host(home)) map_drive(2, home);
+    current_drive_ = 0;
+    return true;
+  }
+  if (!map_drives(drive_spec, error)) return false;
+
+  // The drive whose directory holds the start directory becomes current, at
+  // that place; else the lowest mapped drive, at its root.
+  Holder holder = find_holding_drive(roots_of(*this), start_dir);
+  if (holder.drive >= 0) {
+    current_drive_ = holder.drive;
+    drives_[static_cast<std::size_t>(holder.drive)]->current = std::move(holder.below);
+    return true;
+  }
+  for (int d = 0; d < drive_count_max; ++d) {
+    if (drives_[static_cast<std::size_t>(d)]) {
+      current_drive_ = d;
+      break;
+    }
+  }
+  return true;
+}
+
+bool DosFiles::is_mapped(int drive) const {
+  return drive >= 0 && drive < drive_count_max && drives_[static_cast<std::size_t>(drive)];
+}
+
+std::optional<std::string> DosFiles::drive_root(int drive) const {
+  if (!is_mapped(drive)) return std::nullopt;
+  return drives_[static_cast<std::size_t>(drive)]->host_root;
+}
+
+int DosFiles::select_drive(int drive) {
+  if (is_mapped(drive)) current_drive_ = drive;
+  return drive_count();
+}
+
+int DosFiles::drive_count() const {
+  int count = 5;
+  for (int d = 0; d < drive_count_max; ++d)
+    if (drives_[static_cast<std::size_t>(d)]) count = std::max(count, d + 1);
+  return count;
+}
+
+std::optional<DosFiles::Parsed> DosFiles::parse(std::string_view dos_path) const {
+  if (dos_path.empty()) {
+    errno = ENOENT;
+    return std::nullopt;
+  }
+  Parsed p;
+  p.drive = current_drive_;
+  std::string_view rest = dos_path;
+  if (rest.size() >= 2 && is_letter(rest[0]) && rest[1] == ':') {
+    p.drive = drive_of_letter(rest[0]);
+    rest.remove_prefix(2);
+  }
+  for (char c : rest) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == ':') {
+      errno = EINVAL;
+      return std::nullopt;
+    }
+  }
+  if (!is_mapped(p.drive)) {
+    errno = ENXIO;
+    return std::nullopt;
+  }
+  if (rest.empty() || !is_separator(rest.front()))
+    p.components = drives_[static_cast<std::size_t>(p.drive)]->current;
+  while (!rest.empty()) {
+    std::size_t n = 0;
+    while (n < rest.size() && !is_separator(rest[n])) ++n;
+    const std::string_view part = rest.substr(0, n);
+    rest.remove_prefix(n < rest.size() ? n + 1 : n);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!p.components.empty()) p.components.pop_back();  // never above the root
+      continue;
+    }
+    p.components.emplace_back(part);
+  }
+  return p;
+}
+
+std::string DosFiles::host_of(const Parsed& p) const {
+  return dos_names::resolve(drives_[static_cast<std::size_t>(p.drive)]->host_root, p.components)
+      .host;
+}
+
+std::string DosFiles::current_directory(int drive) const {
+  const int d = drive == 0 ? current_drive_ : drive - 1;
+  if (!is_mapped(d)) return {};
+  const Drive& info = *drives_[static_cast<std::size_t>(d)];
+  std::string out = std::string(1, static_cast<char>('A' + d)) + ":\\";
+  std::string host = info.host_root;
+  for (std::size_t i = 0; i < info.current.size(); ++i) {
+    if (i > 0) out += '\\';
+    out += dos_names::dos_name_of(host, info.current[i]);
+    host = join_host(host, info.current[i]);
+  }
+  return out;
+}
+
+int DosFiles::change_directory(std::string_view dos_path) {
+  const auto p = parse(dos_path);
+  if (!p) return errno;
+  Drive& drive = *drives_[static_cast<std::size_t>(p->drive)];
+  auto r = dos_names::resolve(drive.host_root, p->components);
+  if (!r.found) return ENOENT;
+  if (!is_directory_on_host(r.host)) return ENOTDIR;
+  drive.current = std::move(r.names);
+  return 0;
+}
+
+std::optional<std::string> DosFiles::host_path(std::string_view dos_path) const {
+  const auto p = parse(dos_path);
+  if (!p) return std::nullopt;
+  return host_of(*p);
+}
+
+std::optional<std::string> DosFiles::full_path(std::string_view dos_path) const {
+  const auto p = parse(dos_path);
+  if (!p) return std::nullopt;
+  std::string out = std::string(1, static_cast<char>('A' + p->drive)) + ":\\";
+  for (std::size_t i = 0; i < p->components.size(); ++i) {
+    if (i > 0) out += '\\';
+    out += dos_names::upper(p->components[i]);
+  }
+  return out;
+}
+
+std::optional<std::string> DosFiles::dos_path_of_host(const std::string& host) const {
+  const Holder holder = find_holding_drive(roots_of(*this), host);
+  if (holder.drive < 0) return std::nullopt;
+  std::string out = std::string(1, static_cast<char>('A' + holder.drive)) + ":\\";
+  std::string dir =
+      canonical_or_normal(drives_[static_cast<std::size_t>(holder.drive)]->host_root).string();
+  for (std::size_t i = 0; i < holder.below.size(); ++i) {
+    if (i > 0) out += '\\';
+    out += dos_names::dos_name_of(dir, holder.below[i]);
+    dir = join_host(dir, holder.below[i]);
+  }
+  return out;
+}
+
+}  // namespace platform

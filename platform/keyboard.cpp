@@ -1,0 +1,80 @@
+// The BIOS keyboard read (int 16h) and the console's character reads on top
+// of a key source.
+#include "platform/keyboard.h"
+
+#include <cstdio>
+
+#include "platform/console.h"
+#include "platform/machine.h"
+
+namespace platform {
+
+namespace {
+// Exit status of a run whose keys ran out, told apart from a program's own
+// failures (1).
+constexpr int keys_used_up_status = 2;
+}  // namespace
+
+void KeyQueue::type(std::string_view text) {
+  for (char c : text) {
+    const std::uint16_t code = key_for_char(static_cast<std::uint8_t>(c));
+    if (code != 0) keys_.push_back(code);
+  }
+}
+
+std::optional<std::uint16_t> KeyQueue::next_key(bool /*wait*/) {
+  // A queue never fills up again, so waiting on an empty one would be for ever.
+  if (keys_.empty()) return std::nullopt;
+  const std::uint16_t code = keys_.front();
+  keys_.pop_front();
+  return code;
+}
+
+Keyboard::Keyboard(std::unique_ptr<KeySource> source, Console& console)
+    : source_(std::move(source)), console_(console) {}
+
+std::uint16_t Keyboard::read_key() {
+  console_.flush();
+  check_signals();
+  const std::optional<std::uint16_t> code = source_->next_key(true);
+  check_signals();
+  if (!code) {
+    std::fputs(machine().terminal ? "no more keys: the terminal was closed\n"
+                                  : "key script used up; no terminal to read keys from\n",
+               stderr);
+    end_program(keys_used_up_status);
+  }
+  if (*code == key::ins) shift_state_ ^= shift::insert;
+  shift_state_ = static_cast<std::uint8_t>((shift_state_ & shift::insert) | shift_bits_for_key(*code));
+  return *code;
+}
+
+bool Keyboard::key_waiting() {
+  // Programs poll here while they play a tune or count time, so this is a
+  // wait point too.
+  console_.flush();
+  check_signals();
+  return source_->key_waiting();
+}
+
+int Keyboard::read_char() {
+  if (pending_scan_) {
+    const int scan = *pending_scan_;
+    pending_scan_.reset();
+    return scan;
+  }
+  const std::uint16_t code = read_key();
+  const int ch = code & 0xFF;
+  if (ch == 0) pending_scan_ = static_cast<std::uint8_t>(code >> 8);
+  return ch;
+}
+
+int Keyboard::read_char_echo() {
+  const bool second_half = pending_scan_.has_value();
+  const int ch = read_char();
+  // The 0 and the scan code of an extended key are not characters to show.
+  if (!second_half && ch != 0) console_.write_char(static_cast<char>(ch));
+  return ch;
+}
+
+}  // namespace platform

@@ -1,0 +1,192 @@
+// The installer's start-up and shutdown on a headless machine: the drive
+// prompt, the script check, the title screen, and what is left on the disks.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "install/install_program.h"
+#include "install/installer_state.h"
+#include "platform/machine.h"
+#include "tests/support/headless_machine.h"
+#include "winlib/window_manager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::HeadlessMachine;
+
+const std::string script =
+    "Demo Suite 2.1 Setup\r\n"  // 20 characters
+    "<<MENU>>\r\n"
+    "Full installation\r\n"
+    "<<END>>\r\n";
+
+// Keys from a list; before each key is taken, the test sees the machine as
+// the user saw it at that moment.
+class WatchedKeys : public platform::KeySource {
+ public:
+  WatchedKeys(std::vector<std::uint16_t> keys, std::function<void(std::size_t)> watch)
+      : keys_(std::move(keys)), watch_(std::move(watch)) {}
+  std::optional<std::uint16_t> next_key(bool) override {
+    if (taken_ == keys_.size()) return std::nullopt;
+    watch_(taken_);
+    return keys_[taken_++];
+  }
+  bool key_waiting() override { return taken_ < keys_.size(); }
+
+ private:
+  std::vector<std::uint16_t> keys_;
+  std::function<void(std::size_t)> watch_;
+  std::size_t taken_ = 0;
+};
+
+std::vector<std::uint16_t> keys_of(const std::string& text) {
+  std::vector<std::uint16_t> keys;
+  for (unsigned char c : text) keys.push_back(platform::key_for_char(c));
+  return keys;
+}
+
+bool any_swap_file_in(const fs::path& dir) {
+  for (const char* name : {"win.dat", "menutemp.dat", "screen.dat"}) {
+    if (fs::exists(dir / name)) return true;
+  }
+  return false;
+}
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+class InstallStartup : public ::testing::Test {
+ protected:
+  HeadlessMachine disks{{'A', 'C'}, 'A'};
+  void TearDown() override { installer::state() = installer::InstallerState{}; }
+};
+
+TEST_F(InstallStartup, DriveBeyondTheLastOneIsRefused) {
+  // A and C mapped: DOS counts five drives, A to E.
+  disks.write_file('A', "install.sys", script);
+  disks.keys().type("F\r");
+  EXPECT_EQ(installer::run_install_program(), 1);
+  EXPECT_EQ(trimmed(disks.console().row_text(1)), "Enter Destination drive: F");
+  // Enter ended the typed line, then the message begins with a line break.
+  EXPECT_EQ(trimmed(disks.console().row_text(2)), "");
+  EXPECT_EQ(trimmed(disks.console().row_text(3)), "Ivalid drive !");
+  EXPECT_FALSE(any_swap_file_in(disks.dir('A')));
+  EXPECT_FALSE(any_swap_file_in(disks.dir('C')));
+}
+
+TEST_F(InstallStartup, CharacterThatIsNoDriveLetterIsRefusedAtThePrompt) {
+  disks.write_file('A', "install.sys", script);
+  for (const char* typed : {"1\r", "?\r"}) {
+    disks.console().clear_screen();
+    disks.keys().type(typed);
+    EXPECT_EQ(installer::run_install_program(), 1) << typed;
+    EXPECT_EQ(trimmed(disks.console().row_text(3)), "Ivalid drive !") << typed;
+  }
+}
+
+TEST_F(InstallStartup, MissingScriptEndsWithMessageAndNoSwapFile) {
+  disks.keys().type("C\r");
+  EXPECT_EQ(installer::run_install_program(), 1);
+  const std::string screen = disks.console().dump();
+  EXPECT_NE(screen.find("Install.sys file not found!"), std::string::npos) << screen;
+  EXPECT_FALSE(any_swap_file_in(disks.dir('A')));
+  EXPECT_FALSE(any_swap_file_in(disks.dir('C')));
+  EXPECT_EQ(installer::state().menu_entries, nullptr) << "tables released";
+}
+
+TEST_F(InstallStartup, TitleScreenThenCleanShutdown) {
+  disks.write_file('A', "install.sys", script);
+  bool checked = false;
+  auto watch = [&](std::size_t key_index) {
+    if (key_index != 2) return;  // the key on the title screen
+    checked = true;
+    platform::Console& con = disks.console();
+    // Lower-case c while A is current: swap files in the root of C.
+    EXPECT_STREQ(installer::state().dest_drive.data(), "C:");
+    EXPECT_TRUE(fs::exists(disks.dir('C') / "win.dat"));
+    EXPECT_FALSE(any_swap_file_in(disks.dir('A')));
+    // Frame in yellow on blue, the 20-character title from column 30 of row 19.
+    EXPECT_EQ(con.char_at(1, 1), 0xDA);
+    EXPECT_EQ(con.char_at(80, 25), 0xD9);
+    EXPECT_EQ(con.attr_at(40, 12), 0x1E);
+    EXPECT_EQ(con.char_at(29, 19), 0);
+    EXPECT_EQ(con.char_at(30, 19), 'D');
+    EXPECT_EQ(con.char_at(49, 19), 'p');
+    EXPECT_EQ(con.char_at(1, 25), 0xC0);
+    EXPECT_EQ(con.char_at(2, 25), 0xC4);
+    std::string prompt;
+    for (int x = 35; x < 47; ++x) prompt += static_cast<char>(con.char_at(x, 25));
+    EXPECT_EQ(prompt, " HIT ANY KEY");
+  };
+  std::vector<std::uint16_t> keys = keys_of("c\r ");
+  disks.machine().keyboard.set_source(std::make_unique<WatchedKeys>(keys, watch));
+
+  EXPECT_EQ(installer::run_install_program(), 0);
+  EXPECT_TRUE(checked);
+  EXPECT_FALSE(any_swap_file_in(disks.dir('C')));
+  EXPECT_FALSE(any_swap_file_in(disks.dir('A')));
+  EXPECT_EQ(trimmed(disks.console().row_text(1)), "") << "the last CLS cleared the screen";
+  EXPECT_EQ(installer::state().script_line, nullptr) << "tables released";
+}
+
+class TitleScreen : public ::testing::Test {
+ protected:
+  HeadlessMachine disks{{'A', 'C'}, 'A'};
+  std::array<char, 3> swap_drive{};
+  void SetUp() override { winlib::init_window(6, 2, 2, swap_drive.data(), 1); }
+  void TearDown() override { winlib::end_window(); }
+};
+
+TEST_F(TitleScreen, BottomFrameLineIsUnbrokenAfterTheKey) {
+  disks.keys().type(" ");
+  installer::show_title_screen("Demo");
+  const platform::Console& con = disks.console();
+  EXPECT_EQ(con.char_at(1, 25), 0xC0);
+  for (int x = 2; x <= 79; ++x) EXPECT_EQ(con.char_at(x, 25), 0xC4) << "column " << x;
+  EXPECT_EQ(con.char_at(80, 25), 0xD9);
+  EXPECT_EQ(con.attr_at(40, 25), 0x1E);
+  EXPECT_EQ(disks.keys().left(), 0u) << "the key was taken";
+}
+
+TEST_F(TitleScreen, PictureShowsThroughWhereItIsNotBlank) {
+  std::string picture(4000, ' ');
+  picture[2 * 80 + 4] = '\xDB';  // row 3, column 5
+  disks.write_file('A', "install.scr", picture);
+  disks.keys().type(" ");
+  installer::show_title_screen("Demo");
+  const platform::Console& con = disks.console();
+  EXPECT_EQ(con.char_at(5, 3), 0xDB);
+  EXPECT_EQ(con.attr_at(5, 3), 0x1E);
+  EXPECT_EQ(con.char_at(1, 1), 0xDA) << "blank picture cells keep the frame";
+}
+
+TEST_F(InstallStartup, OverlongTitleIsCutToFitInsideTheFrame) {
+  // No carriage return in the first 256 bytes at all.
+  disks.write_file('A', "install.sys", std::string(300, 'T'));
+  bool checked = false;
+  auto watch = [&](std::size_t key_index) {
+    if (key_index != 2) return;
+    checked = true;
+    const platform::Console& con = disks.console();
+    EXPECT_EQ(con.char_at(1, 19), 0xB3) << "the frame is intact";
+    EXPECT_EQ(con.char_at(80, 19), 0xB3);
+    // 76 characters centred: columns 2 to 77.
+    EXPECT_EQ(con.char_at(2, 19), 'T');
+    EXPECT_EQ(con.char_at(77, 19), 'T');
+    EXPECT_EQ(con.char_at(78, 19), 0);
+    EXPECT_EQ(con.char_at(1, 20), 0xB3) << "nothing wrapped onto the next row";
+    EXPECT_EQ(con.char_at(2, 20), 0);
+  };
+  disks.machine().keyboard.set_source(std::make_unique<WatchedKeys>(keys_of("C\r "), watch));
+  EXPECT_EQ(installer::run_install_program(), 0);
+  EXPECT_TRUE(checked);
+}
+
+}  // namespace

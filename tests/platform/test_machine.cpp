@@ -1,0 +1,490 @@
+// The machine of a program run: its set-up from the settings, the formatted
+// read of standard input, and every way a run ends (end_program, signals,
+// exit) with its files deleted and the terminal given back.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+#include "tests/support/headless_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::HeadlessMachine;
+
+// A run of body() in a child process whose standard output and standard
+// error are collected together.
+// The child says "ready" on its output when the parent should act (send a
+// signal); it is killed by an alarm if it hangs.
+struct ChildRun {
+  int status = -1;  // exit status, or 128 + signal when killed
+  std::string output;
+};
+
+ChildRun run_in_child(const std::function<void()>& body,
+                      const std::function<void(pid_t)>& when_ready = {}) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    dup2(fds[1], STDOUT_FILENO);
+    dup2(fds[1], STDERR_FILENO);
+    close(fds[1]);
+    alarm(20);
+    body();
+    std::_Exit(120);  // body is expected to end the program itself
+  }
+  close(fds[1]);
+  ChildRun run;
+  char buf[512];
+  bool signalled = false;
+  for (;;) {
+    const ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    run.output.append(buf, static_cast<std::size_t>(n));
+    if (when_ready && !signalled && run.output.find("ready\n") != std::string::npos) {
+      signalled = true;
+      when_ready(pid);
+    }
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+void say_ready() {
+  std::fputs("ready\n", stdout);
+  std::fflush(stdout);
+}
+
+// A terminal that says on standard output when it is given back.
+class MarkingTerminal : public platform::Terminal {
+ public:
+  void hand_over() override {}
+  void take_back() override {}
+  void restore() override {
+    std::fputs("[terminal restored]\n", stdout);
+    std::fflush(stdout);
+  }
+};
+
+void install_terminal_machine() {
+  auto m = std::make_unique<platform::Machine>();
+  m->terminal = std::make_unique<MarkingTerminal>();
+  platform::install_machine(std::move(m));
+}
+
+fs::path make_temp_dir() {
+  std::string pattern = (fs::temp_directory_path() / "machine-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
+void touch(const fs::path& p) { std::ofstream(p) << "x"; }
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string trimmed_row(platform::Console& console, int y) {
+  std::string row = console.row_text(y);
+  while (!row.empty() && row.back() == ' ') row.pop_back();
+  return row;
+}
+
+// ---------------------------------------------------------------------------
+// scan_one_char
+
+struct KeyboardScanCase {
+  const char* keys;  // key script
+  char stored;
+  std::vector<std::string> rows;  // the screen's first rows after the read
+  int cursor_row;
+};
+
+TEST(ScanOneChar, ReadsALineFromTheKeyboardWithEchoAndEditing) {
+  const KeyboardScanCase cases[] = {
+      {"c Enter", 'c', {"c", ""}, 2},
+      {"\"  \" Enter Enter \"  d  \" Enter", 'd', {"", "", "  d", ""}, 4},
+      {"x y Backspace Backspace Backspace z Enter", 'z', {"z"}, 2},
+      {"a b Esc q Enter", 'q', {"ab\\", "q"}, 3},
+      {"Up F1 Home e Enter", 'e', {"e"}, 2},
+      {"\"xyz\" Enter", 'x', {"xyz"}, 2},
+  };
+  for (const KeyboardScanCase& c : cases) {
+    HeadlessMachine m;
+    std::vector<std::uint16_t> keys;
+    std::string error;
+    ASSERT_TRUE(platform::parse_key_script(c.keys, keys, error)) << error;
+    for (std::uint16_t k : keys) m.keys().push(k);
+    // Keys after the line stay for the next read.
+    m.keys().push(platform::key::esc);
+    char out[2] = {'?', '?'};
+    EXPECT_EQ(platform::scan_one_char(out), 1) << c.keys;
+    EXPECT_EQ(out[0], c.stored) << c.keys;
+    EXPECT_EQ(out[1], '\0') << c.keys;
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      EXPECT_EQ(trimmed_row(m.console(), static_cast<int>(i) + 1), c.rows[i])
+          << c.keys << ", row " << i + 1;
+    }
+    EXPECT_EQ(m.console().cursor_row(), c.cursor_row) << c.keys;
+    EXPECT_EQ(m.console().cursor_column(), 1) << c.keys;
+    EXPECT_EQ(m.keys().left(), 1u) << c.keys;
+  }
+}
+
+TEST(ScanOneChar, EchoesAtTheCursor) {
+  HeadlessMachine m;
+  m.console().write_text("Enter Destination drive: ");
+  m.keys().type("c\r");
+  char out[2];
+  ASSERT_EQ(platform::scan_one_char(out), 1);
+  EXPECT_EQ(trimmed_row(m.console(), 1), "Enter Destination drive: c");
+}
+
+struct FileScanCase {
+  const char* input;
+  std::vector<int> results;  // of successive reads: the stored char, or -1
+};
+
+TEST(ScanOneChar, ReadsARedirectedFile) {
+  const FileScanCase cases[] = {
+      {"C\n", {'C', -1}},
+      {"  \n\n  x\n", {'x', -1}},
+      {"q", {'q', -1}},
+      {"ab c\nd\n", {'a', 'd', -1}},
+      {"\t\r\n  \n", {-1, -1}},
+      {"", {-1}},
+  };
+  for (const FileScanCase& c : cases) {
+    HeadlessMachine m;
+    std::FILE* in = std::tmpfile();
+    ASSERT_NE(in, nullptr);
+    std::fputs(c.input, in);
+    std::rewind(in);
+    m.machine().redirected_input = in;
+    for (std::size_t i = 0; i < c.results.size(); ++i) {
+      char out[2] = {'?', '?'};
+      const int r = platform::scan_one_char(out);
+      if (c.results[i] < 0) {
+        EXPECT_EQ(r, -1) << "input \"" << c.input << "\", read " << i;
+      } else {
+        EXPECT_EQ(r, 1) << "input \"" << c.input << "\", read " << i;
+        EXPECT_EQ(out[0], c.results[i]) << "input \"" << c.input << "\", read " << i;
+        EXPECT_EQ(out[1], '\0');
+      }
+    }
+    // Nothing is echoed for a redirected read.
+    EXPECT_EQ(trimmed_row(m.console(), 1), "");
+    m.machine().redirected_input = nullptr;
+    std::fclose(in);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Ending a run
+
+TEST(EndProgramDeathTest, DeletesTheRegisteredFilesAndExitsWithTheStatus) {
+  const fs::path dir = make_temp_dir();
+  const fs::path swap = dir / "win.dat", other = dir / "menutemp.dat", kept = dir / "keep.txt";
+  touch(swap);
+  touch(other);
+  touch(kept);
+  platform::install_machine(nullptr);
+  EXPECT_EXIT(
+      {
+        platform::register_cleanup_file(swap.string());
+        platform::register_cleanup_file(other.string());
+        platform::register_cleanup_file(kept.string());
+        platform::unregister_cleanup_file(kept.string());
+        platform::end_program(7);
+      },
+      ::testing::ExitedWithCode(7), "");
+  EXPECT_FALSE(fs::exists(swap));
+  EXPECT_FALSE(fs::exists(other));
+  EXPECT_TRUE(fs::exists(kept));
+  fs::remove_all(dir);
+}
+
+struct ScreenCase {
+  const char* what;
+  std::function<void(platform::Console&)> draw;
+  std::string output;  // what the user's shell shows after the end
+};
+
+TEST(EndProgram, GivesTheTerminalBackAndLeavesTheMessageReadable) {
+  const ScreenCase cases[] = {
+      {"start-up failure message",
+       [](platform::Console& c) {
+         c.write_text("Enter Destination drive: c\r\n");
+         c.write_text("Install.sys file not found!\r\n");
+         c.put_cell(5, 10, 'Z', 0x07);  // below the cursor: not printed
+       },
+       "[terminal restored]\nEnter Destination drive: c\nInstall.sys file not found!\n"},
+      {"cleared at the end", [](platform::Console& c) { c.clear_screen(); },
+       "[terminal restored]\n"},
+      {"blank rows above and between",
+       [](platform::Console& c) {
+         c.clear_screen();
+         c.move_cursor(3, 2);
+         c.write_text("one   ");
+         c.move_cursor(1, 4);
+         c.write_text("\xDA\xC4 two");
+       },
+       "[terminal restored]\n  one\n\n\xE2\x94\x8C\xE2\x94\x80 two\n"},
+  };
+  for (const ScreenCase& c : cases) {
+    const ChildRun run = run_in_child([&] {
+      install_terminal_machine();
+      c.draw(platform::console());
+      platform::end_program(3);
+    });
+    EXPECT_EQ(run.status, 3) << c.what;
+    EXPECT_EQ(run.output, c.output) << c.what;
+  }
+}
+
+TEST(EndProgram, AnExitOtherwiseStillGivesTheTerminalBack) {
+  const ChildRun run = run_in_child([] {
+    install_terminal_machine();
+    platform::console().write_text("bye\r\n");
+    std::exit(4);
+  });
+  EXPECT_EQ(run.status, 4);
+  EXPECT_EQ(run.output, "[terminal restored]\nbye\n");
+}
+
+struct SignalCase {
+  int sig;
+  const char* name;
+};
+
+TEST(Signals, EndTheRunAtTheNextWaitWithFilesDeleted) {
+  const SignalCase cases[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+  for (const SignalCase& c : cases) {
+    const fs::path dir = make_temp_dir();
+    const fs::path swap = dir / "win.dat";
+    touch(swap);
+    const ChildRun run = run_in_child(
+        [&] {
+          platform::Settings settings;
+          settings.headless = true;
+          settings.drives = "A=" + dir.string();
+          platform::start_machine(settings, "machine_test");
+          platform::register_cleanup_file(swap.string());
+          say_ready();
+          for (;;) {
+            platform::check_signals();
+            usleep(1000);
+          }
+        },
+        [&](pid_t pid) { kill(pid, c.sig); });
+    EXPECT_EQ(run.status, 128 + c.sig) << c.name << "\n" << run.output;
+    EXPECT_FALSE(fs::exists(swap)) << c.name;
+    fs::remove_all(dir);
+  }
+}
+
+TEST(Signals, NothingHappensWithoutOne) {
+  const ChildRun run = run_in_child([] {
+    platform::install_machine(nullptr);
+    for (int i = 0; i < 3; ++i) platform::check_signals();
+    std::fputs("still running\n", stdout);
+    std::exit(0);
+  });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "still running\n");
+}
+
+// ---------------------------------------------------------------------------
+// Setting up a run
+
+class StartMachine : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    dir = make_temp_dir();
+    fs::create_directories(dir / "A");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  platform::Settings headless_settings() const {
+    platform::Settings s;
+    s.headless = true;
+    s.drives = "A=" + (dir / "A").string();
+    return s;
+  }
+  std::string write_keys(const std::string& text) const {
+    std::ofstream(dir / "keys.txt") << text;
+    return (dir / "keys.txt").string();
+  }
+};
+
+TEST_F(StartMachine, HeadlessRunTakesKeysFromTheScriptAndDumpsEveryFrame) {
+  platform::Settings s = headless_settings();
+  s.key_script = write_keys("x Alt+X # the end\nEnter\n");
+  s.screen_dump = (dir / "screen.txt").string();
+  const ChildRun run = run_in_child([&] {
+    platform::start_machine(s, "machine_test");
+    auto& m = platform::machine();
+    std::printf("terminal %d redirected %d\n", m.terminal != nullptr,
+                m.redirected_input != nullptr);
+    platform::console().write_text("first");
+    std::printf("key %04X\n", platform::keyboard().read_key());
+    platform::console().write_text(" second");
+    std::printf("key %04X\n", platform::keyboard().read_key());
+    std::printf("key %04X\n", platform::keyboard().read_key());
+    std::fflush(stdout);
+    platform::keyboard().read_key();  // used up: ends the run
+  });
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.output,
+            "terminal 0 redirected 0\nkey 2D78\nkey 2D00\nkey 1C0D\n"
+            "key script used up; no terminal to read keys from\n");
+  const std::string dump = read_text(dir / "screen.txt");
+  const auto frame1 = dump.find("=== frame 1, cursor 6,1 underline ===\nfirst ");
+  const auto frame2 = dump.find("=== frame 2, cursor 13,1 underline ===\nfirst second ");
+  EXPECT_NE(frame1, std::string::npos) << dump;
+  EXPECT_NE(frame2, std::string::npos) << dump;
+  EXPECT_LT(frame1, frame2);
+  EXPECT_EQ(dump.find("=== frame 3"), std::string::npos) << "nothing changed after frame 2";
+}
+
+TEST_F(StartMachine, DumpFramesHoldTheWholeScreen) {
+  platform::Settings s = headless_settings();
+  s.screen_dump = (dir / "screen.txt").string();
+  const ChildRun run = run_in_child([&] {
+    platform::start_machine(s, "machine_test");
+    platform::console().set_attribute(0x1E);
+    platform::console().write_text("hi");
+    platform::end_program(0);  // the end shows the last frame too
+  });
+  EXPECT_EQ(run.status, 0);
+  std::istringstream lines(read_text(dir / "screen.txt"));
+  std::vector<std::string> got;
+  for (std::string line; std::getline(lines, line);) got.push_back(line);
+  ASSERT_EQ(got.size(), 51u);  // separator, 25 rows of text, 25 of attributes
+  EXPECT_EQ(got[1].substr(0, 3), "hi ");
+  EXPECT_EQ(got[26].substr(0, 6), "1E1E07");
+}
+
+TEST_F(StartMachine, BadSettingsEndWithAMessageAndStatusOne) {
+  struct Case {
+    const char* what;
+    std::function<void(platform::Settings&)> change;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"unknown key name", [&](platform::Settings& s) { s.key_script = write_keys("Enter\nBogus"); },
+       "machine_test: .*keys.txt: key script line 2: unknown key name \"Bogus\""},
+      {"missing key script",
+       [&](platform::Settings& s) { s.key_script = (dir / "missing.txt").string(); },
+       "cannot read the key script .*missing.txt"},
+      {"dump file in a missing directory",
+       [&](platform::Settings& s) { s.screen_dump = (dir / "no" / "screen.txt").string(); },
+       "cannot write the screen dump"},
+  };
+  for (const Case& c : cases) {
+    platform::Settings s = headless_settings();
+    c.change(s);
+    EXPECT_EXIT(platform::start_machine(s, "/bin/machine_test"), ::testing::ExitedWithCode(1),
+                c.message)
+        << c.what;
+  }
+}
+
+TEST_F(StartMachine, MalformedDriveMapEndsWithStatusOne) {
+  platform::Settings s = headless_settings();
+  s.drives = "A";
+  EXPECT_EXIT(platform::start_machine(s, "machine_test"), ::testing::ExitedWithCode(1),
+              "machine_test: ");
+}
+
+TEST_F(StartMachine, WithoutAKeyScriptARedirectedStandardInputIsRead) {
+  const ChildRun run = run_in_child([&] {
+    std::FILE* in = std::fopen((dir / "keys.txt").c_str(), "w");
+    std::fputs(" b\n", in);
+    std::fclose(in);
+    if (std::freopen((dir / "keys.txt").c_str(), "r", stdin) == nullptr) std::exit(99);
+    platform::start_machine(headless_settings(), "machine_test");
+    char out[2];
+    const int r = platform::scan_one_char(out);
+    std::printf("%d %c %d\n", r, out[0], platform::scan_one_char(out));
+    platform::end_program(0);
+  });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "1 b -1\n");
+}
+
+struct EnvironmentCase {
+  const char* screen;  // nullptr: unset
+  bool headless;
+};
+
+TEST(SettingsFromEnvironment, ReadsThePlatformVariables) {
+  const EnvironmentCase cases[] = {{nullptr, false}, {"terminal", false}, {"headless", true}};
+  for (const EnvironmentCase& c : cases) {
+    const ChildRun run = run_in_child([&] {
+      setenv("WINLIB_DRIVES", "A=/tmp", 1);
+      setenv("WINLIB_KEYS", "/tmp/k.txt", 1);
+      setenv("WINLIB_SCREEN_DUMP", "/tmp/d.txt", 1);
+      if (c.screen != nullptr) {
+        setenv("WINLIB_SCREEN", c.screen, 1);
+      } else {
+        unsetenv("WINLIB_SCREEN");
+      }
+      const platform::Settings s = platform::Settings::from_environment();
+      std::printf("%s|%s|%s|%d\n", s.drives.c_str(), s.key_script.c_str(),
+                  s.screen_dump.c_str(), s.headless);
+      std::exit(0);
+    });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, std::string("A=/tmp|/tmp/k.txt|/tmp/d.txt|") + (c.headless ? "1" : "0") +
+                              "\n")
+        << (c.screen ? c.screen : "unset");
+  }
+}
+
+TEST(SettingsFromEnvironmentDeathTest, AnUnknownScreenIsABadSetting) {
+  EXPECT_EXIT(
+      {
+        setenv("WINLIB_SCREEN", "headles", 1);
+        platform::Settings::from_environment();
+      },
+      ::testing::ExitedWithCode(1), "WINLIB_SCREEN must be \"terminal\" or \"headless\", not \"headles\"");
+}
+
+TEST(InstallMachine, NullPutsBackAFreshHeadlessMachine) {
+  {
+    HeadlessMachine m;
+    platform::console().write_text("old");
+    EXPECT_EQ(trimmed_row(platform::console(), 1), "old");
+  }
+  platform::install_machine(nullptr);
+  EXPECT_EQ(platform::machine().terminal, nullptr);
+  EXPECT_EQ(platform::machine().display, nullptr);
+  EXPECT_EQ(trimmed_row(platform::console(), 1), "");
+  EXPECT_FALSE(platform::keyboard().key_waiting());
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+// Shutdown of the window system: the swap files go, the buffers are freed;
+// the window states and current_window stay for a later start-up.
+#include "platform/machine.h"
+#include "winlib/library_state.h"
+#include "winlib/window_manager.h"
+
+namespace winlib {
+
+std::int16_t end_window() {
+  LibraryState& s = library();
+  // Only files this start-up created are deleted: a failed start-up must not
+  // take a file of the same name that was there before it.
+  for (std::size_t i = 0; i < swap_file_count; ++i) {
+    std::string& host = s.swap_host_paths[i];
+    if (host.empty()) continue;
+    if (s.swap_paths[i]) platform::dos().remove(s.swap_paths[i]->data());
+    platform::unregister_cleanup_file(host);
+    host.clear();
+  }
+  s.work_image.reset();
+  s.saved_image.reset();
+  s.print_page.reset();
+  s.page_buffer.reset();
+  for (auto& p : s.swap_paths) p.reset();
+  s.directory.reset();
+  return 0;
+}
+
+}  // namespace winlib

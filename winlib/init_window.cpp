@@ -1,0 +1,205 @@
+// Start-up of the window system: buffers, the free-space test, the placement
+// of the swap files and their zero-filled slots.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "platform/machine.h"
+#include "winlib/library_file.h"
+#include "winlib/library_state.h"
+#include "winlib/window_manager.h"
+
+namespace winlib {
+
+namespace {
+
+constexpr std::size_t current_directory_max = 78;
+
+struct SwapFileSpec {
+  const char* name;          // on disk, after the directory part
+  const char* open_message;  // the open that follows the creation failed
+  const char* write_message; // a slot was not written whole
+  std::size_t slot_size;
+};
+
+constexpr std::array<SwapFileSpec, swap_file_count> swap_files{{
+    {"\\win.dat", "Can't open WIN.DAT file in init_window",
+     "Write error WIN.DAT file in init_window", swap_slot_size},
+    {"\\menutemp.dat", "Can't open MENUTEMP.DAT file in init_window",
+     "Write error MENUTEMP.DAT file in init_window", text_page_size},
+    {"\\screen.dat", "Can't open SCREEN.DAT file in init_window",
+     "Write error SCREEN.DAT file in init_window", swap_slot_size},
+}};
+
+template <typename T>
+bool allocate(std::unique_ptr<T>& buffer) {
+  LibraryState& s = library();
+  if (s.allocation_budget) {
+    if (*s.allocation_budget <= 0) return false;
+    --*s.allocation_budget;
+  }
+  buffer.reset(new (std::nothrow) T());
+  return buffer != nullptr;
+}
+
+bool allocate_buffers() {
+  LibraryState& s = library();
+  return allocate(s.work_image) && allocate(s.saved_image) && allocate(s.print_page) &&
+         allocate(s.page_buffer) && allocate(s.directory) &&
+         allocate(s.swap_paths[win_dat]) && allocate(s.swap_paths[menutemp_dat]) &&
+         allocate(s.swap_paths[screen_dat]);
+}
+
+void release_buffers() {
+  LibraryState& s = library();
+  s.work_image.reset();
+  s.saved_image.reset();
+  s.print_page.reset();
+  s.page_buffer.reset();
+  s.directory.reset();
+  for (auto& p : s.swap_paths) p.reset();
+}
+
+[[noreturn]] void fail(const char* message) {
+  platform::console().write_text(message);
+  platform::end_program(1);
+}
+
+// The drive of the free-space test (1 = A): a first character A-G in either
+// case, otherwise the current drive.
+int free_space_drive(const char* swap_drive) {
+  const auto c = static_cast<signed char>(swap_drive[0]);
+  if (c >= 'A' && c <= 'G') return c - 'A' + 1;
+  if (c >= 'a' && c <= 'g') return c - 'a' + 1;
+  return platform::dos().current_drive() + 1;
+}
+
+// Swap units of 4056 bytes free on the drive, in the 32-bit unsigned
+// arithmetic of the DOS counts. A drive that cannot be asked has none.
+std::uint32_t available_units(int drive) {
+  platform::DiskFree free{};
+  if (platform::dos().disk_free(drive, free) != 0) return 0;
+  const std::uint32_t bytes = std::uint32_t{free.free_clusters} * free.bytes_per_sector *
+                              free.sectors_per_cluster;
+  return bytes / static_cast<std::uint32_t>(swap_slot_size);
+}
+
+// Copies text into a buffer with its NUL; false when it does not fit.
+bool copy_text(PathBuffer& buffer, const std::string& text) {
+  if (text.size() >= buffer.size()) return false;
+  std::fill(buffer.begin(), buffer.end(), '\0');
+  std::copy(text.begin(), text.end(), buffer.begin());
+  return true;
+}
+
+// The directory part of the swap paths, into the directory buffer: the root
+// of the named drive ("C" becomes "C:" in the caller's buffer), or the
+// current directory without a trailing backslash. False when none fits.
+bool choose_directory(char* swap_drive, int drive) {
+  LibraryState& s = library();
+  const bool names_drive = std::strcmp(swap_drive, "A") >= 0 && std::strcmp(swap_drive, "G") <= 0;
+  std::string part;
+  if (names_drive && drive != platform::dos().current_drive() + 1) {
+    std::strcat(swap_drive, ":");
+    part = swap_drive;
+  } else {
+    part = platform::dos().current_directory(0);
+    if (part.empty() || part.size() > current_directory_max) return false;
+    if (part.back() == '\\') part.pop_back();
+  }
+  return copy_text(*s.directory, part);
+}
+
+bool build_paths() {
+  LibraryState& s = library();
+  const std::string directory = s.directory->data();
+  for (std::size_t i = 0; i < swap_file_count; ++i) {
+    if (!copy_text(*s.swap_paths[i], directory + swap_files[i].name)) return false;
+  }
+  return true;
+}
+
+// Creates one swap file with `slots` zero-filled slots; ends the program
+// after its message when that fails.
+void create_swap_file(std::size_t index, std::int32_t slots) {
+  LibraryState& s = library();
+  const SwapFileSpec& spec = swap_files[index];
+  const char* path = s.swap_paths[index]->data();
+  if (platform::dos().create(path) == 0) {
+    if (auto host = platform::dos().host_path(path)) {
+      platform::register_cleanup_file(*host);
+      s.swap_host_paths[index] = *host;
+    }
+  }
+  LibraryFile file(path, "r+b");
+  if (!file) {
+    end_window();
+    fail(spec.open_message);
+  }
+  static constexpr std::array<std::uint8_t, swap_slot_size> zeros{};
+  bool whole = true;
+  for (std::int32_t slot = 0; slot < slots && whole; ++slot) {
+    whole = file.write(zeros.data(), spec.slot_size);
+  }
+  // The close flushes the last slots: a failure there is a failed write.
+  whole = file.close() && whole;
+  if (!whole) {
+    end_window();
+    fail(spec.write_message);
+  }
+}
+
+}  // namespace
+
+std::int16_t init_window(std::int16_t window_slots, std::int16_t page_count,
+                         std::int16_t screen_slots, char* swap_drive, std::int16_t printer) {
+  char empty[1] = {'\0'};
+  if (swap_drive == nullptr) swap_drive = empty;
+  LibraryState& s = library();
+  critical_error_handler();  // nothing to install on this platform
+  s.printer_port = static_cast<std::int16_t>(printer - 1);
+
+  if (!allocate_buffers()) {
+    platform::console().write_text("Not enough memory in init_window");
+    release_buffers();
+    platform::end_program(1);
+  }
+  clear_print_page();
+  s.work_image->fill(0);
+  s.saved_image->fill(0);
+  s.page_buffer->fill(0);
+
+  // The counts are 16-bit values widened with their sign.
+  s.window_slot_count = static_cast<std::int16_t>(window_slots + 1);
+  s.page_count = page_count;
+  s.screen_slot_count = static_cast<std::int16_t>(screen_slots + 1);
+
+  const int drive = free_space_drive(swap_drive);
+  const std::uint32_t needed = static_cast<std::uint32_t>(s.window_slot_count) +
+                               static_cast<std::uint32_t>(s.page_count) / 2 +
+                               static_cast<std::uint32_t>(s.screen_slot_count);
+  if (needed > available_units(drive)) {
+    platform::console().write_text("Not enough disks space in init_window");
+    release_buffers();
+    platform::end_program(1);
+  }
+
+  for (char* c = swap_drive; *c != '\0'; ++c) {
+    *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  }
+  if (!choose_directory(swap_drive, drive) || !build_paths()) {
+    // No usable name: the creation of WIN.DAT cannot happen.
+    end_window();
+    fail(swap_files[win_dat].open_message);
+  }
+
+  create_swap_file(win_dat, s.window_slot_count);
+  create_swap_file(menutemp_dat, s.page_count);
+  create_swap_file(screen_dat, s.screen_slot_count);
+  return 0;
+}
+
+}  // namespace winlib

@@ -1,0 +1,74 @@
+// WIN.DAT slots: the screen image and the window state of one window, 4056
+// bytes at slot number x 4056.
+#include <cerrno>
+
+#include "winlib/library_file.h"
+#include "winlib/library_state.h"
+#include "winlib/window_manager.h"
+
+namespace winlib {
+
+namespace {
+
+// Slot numbers below 0 and calls while stopped are refused before any file
+// is touched.
+bool refuse_slot(std::int16_t n) {
+  LibraryState& s = library();
+  if (n >= 0 && s.started()) return false;
+  s.io_error = EINVAL;
+  return true;
+}
+
+long slot_offset(std::int16_t n) {
+  return static_cast<long>(static_cast<std::int32_t>(n) * static_cast<std::int32_t>(swap_slot_size));
+}
+
+}  // namespace
+
+std::int16_t read_window_slot(std::int16_t n) {
+  if (refuse_slot(n)) return EINVAL;
+  LibraryState& s = library();
+  s.io_error = 0;
+  LibraryFile file(swap_path(win_dat), "r+b");
+  if (!file) {
+    note_io_error(nullptr);
+    return s.io_error;
+  }
+  if (!file.seek(slot_offset(n)) || !file.read(s.work_image->data(), screen_image_size)) {
+    note_io_error(file.get());
+    return s.io_error;
+  }
+  if (std::feof(file.get()) != 0) return -1;
+  // The state is read aside and taken only when whole, so that a cut slot
+  // never leaves a mixture of two window states behind.
+  WindowState state;
+  if (!file.read(state.bytes.data(), window_state_size)) {
+    note_io_error(file.get());
+    return s.io_error;
+  }
+  s.window = state;
+  return 0;
+}
+
+std::int16_t write_window_slot(std::int16_t n) {
+  if (refuse_slot(n)) return EINVAL;
+  LibraryState& s = library();
+  s.io_error = 0;
+  LibraryFile file(swap_path(win_dat), "r+b");
+  if (!file) {
+    note_io_error(nullptr);
+    return s.io_error;
+  }
+  if (!file.seek(slot_offset(n)) || !file.write(s.work_image->data(), screen_image_size) ||
+      !file.write(s.window.bytes.data(), window_state_size)) {
+    note_io_error(file.get());
+    return s.io_error;
+  }
+  if (!file.close()) {
+    note_io_error(nullptr);
+    return s.io_error;
+  }
+  return 0;
+}
+
+}  // namespace winlib
