@@ -235,9 +235,12 @@ std::optional<std::uint16_t> KeyDecoder::decode_escape(const ReadFollowing& foll
       pending_ = next;
       return key::esc;
     }
-    // Terminals that send Alt as an Esc prefix do so for function keys too.
-    const int n = static_cast<int>(next->value) - KEY_F0;
-    if (n >= 1 && n <= 10) return key::alt_f(n);
+    // Terminals that send Alt as an Esc prefix do so for function keys too;
+    // of those, the standard BIOS read knows Alt with F1-F10 only.
+    const std::uint16_t code = key_for_curses(static_cast<int>(next->value));
+    for (int n = 1; n <= 10; ++n) {
+      if (code == key::f(n)) return key::alt_f(n);
+    }
     return std::nullopt;
   }
   const char32_t c = next->value;

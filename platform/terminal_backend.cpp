@@ -384,9 +384,13 @@ std::unique_ptr<TerminalBackend> open_terminal_on(Console& console, int in_fd, i
   if (!out) return nullptr;
 
   use_character_locale();
-  // The size comes from the terminal itself; LINES and COLUMNS left in the
-  // environment go stale at the first resize.
-  use_env(FALSE);
+  // The size comes from the terminal itself. LINES and COLUMNS left in the
+  // environment would win over it at every resize (curses reads them again
+  // then), and they are stale after the first one. use_env(FALSE) is no
+  // cure: it stops curses from asking the terminal after a resize too.
+  unsetenv("LINES");
+  unsetenv("COLUMNS");
+  use_tioctl(TRUE);
   SCREEN* screen = nullptr;
   {
     SignalsHiddenFromCurses hidden;

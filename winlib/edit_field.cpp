@@ -224,6 +224,9 @@ std::int16_t edit_field(char* value, const char* field_template, const char* mas
     if (first_key && c != enter_char && c != backspace_char) field.clear();
     first_key = false;
 
+    // A field without editable cells judges by no letter: only Enter and Esc
+    // do anything there. Under a letter that takes every key, Esc is stored
+    // like any other character and cancels only when the result is gathered.
     const int cell = field.working_cell();
     const char letter = cell >= 0 ? mask[cell] : ' ';
     if (c == enter_char || (c == esc_char && listed_mask_letter(MaskTable::field, letter))) {

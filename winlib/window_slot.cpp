@@ -20,7 +20,7 @@ bool refuse_slot(std::int16_t n) {
 }
 
 long slot_offset(std::int16_t n) {
-  return static_cast<long>(static_cast<std::int32_t>(n) * static_cast<std::int32_t>(swap_slot_size));
+  return static_cast<long>(n) * static_cast<long>(swap_slot_size);
 }
 
 }  // namespace

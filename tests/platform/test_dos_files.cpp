@@ -59,6 +59,10 @@ TEST(DosPaths, FindsAHostNameWrittenInAnotherCase) {
     EXPECT_EQ(read_all(f), "hello") << path;
     std::fclose(f);
   }
+  // A host name longer than 8.3 is found in another case too.
+  m.write_file('C', "Demo/LongFileName.text", "long");
+  EXPECT_EQ(platform::dos().host_path("C:\\demo\\LONGFILENAME.TEXT").value_or("?"),
+            (m.dir('C') / "Demo" / "LongFileName.text").string());
 }
 
 TEST(DosPaths, ANewNameGetsTheSpellingAsWrittenInsideTheDirectoryFound) {
@@ -363,7 +367,9 @@ TEST(DosFind, MatchesPatternsAsDosDoes) {
     errno = 0;
     const auto found = platform::dos().find_files(k.pattern, 0);
     EXPECT_EQ(joined(names_of(found)), k.names) << k.pattern;
-    if (found.empty()) EXPECT_EQ(errno, ENOENT) << k.pattern;
+    if (found.empty()) {
+      EXPECT_EQ(errno, ENOENT) << k.pattern;
+    }
   }
   EXPECT_TRUE(platform::dos().find_files("C:\\MISSING\\*.*", 0).empty());
 }
@@ -401,7 +407,9 @@ TEST(DosFind, TheAttributeMaskAddsHiddenSystemAndDirectoryEntries) {
     if (f.name == "HIDDEN~1") expected = attr::archive | attr::hidden;
     if (f.name == "PIPE") expected = attr::system;
     EXPECT_EQ(int(f.attributes), int(expected)) << f.name;
-    if (f.name == "PLAIN.TXT") EXPECT_EQ(f.size, 3u);
+    if (f.name == "PLAIN.TXT") {
+      EXPECT_EQ(f.size, 3u);
+    }
   }
   // The root has no "." and "..".
   EXPECT_EQ(joined(names_of(platform::dos().find_files("C:\\*.*", attr::directory))), "TOP");

@@ -436,6 +436,27 @@ TEST_F(StartMachine, WithoutAKeyScriptARedirectedStandardInputIsRead) {
   EXPECT_EQ(run.output, "1 b -1\n");
 }
 
+TEST_F(StartMachine, CommandsRunOnTheMachinesOwnScreenAndDrives) {
+  // A host program on drive A that leaves a mark in the directory it runs in.
+  const fs::path program = dir / "A" / "mark";
+  std::ofstream(program) << "#!/bin/sh\necho marked > mark.txt\n";
+  fs::permissions(program, fs::perms::owner_all);
+  const ChildRun run = run_in_child([&] {
+    platform::start_machine(headless_settings(), "machine_test");
+    auto& console = platform::console();
+    const int echo = platform::run_command("ECHO hello");
+    const int mark = platform::run_command("MARK");
+    const int missing = platform::run_command("NOSUCHPROGRAM");
+    std::printf("%d %d %d\n", echo, mark, missing != 0);
+    for (int y = 1; y <= 2; ++y) std::printf("[%s]\n", trimmed_row(console, y).c_str());
+    std::fflush(stdout);
+    std::_Exit(0);
+  });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "0 0 1\n[hello]\n[Bad command or file name]\n");
+  EXPECT_EQ(read_text(dir / "A" / "mark.txt"), "marked\n");
+}
+
 struct EnvironmentCase {
   const char* screen;  // nullptr: unset
   bool headless;

@@ -1,6 +1,7 @@
 // Frames, fills, shadows, lines and the cursor, checked cell by cell.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct FrameRow {
   std::int16_t frame_char;
   std::uint8_t top_left, top_right, bottom_left, bottom_right, horizontal, vertical;
 };
+
+void PrintTo(const FrameRow& row, std::ostream* os) { *os << "style " << row.style; }
 
 class FrameStyles : public StartedLibrary, public ::testing::WithParamInterface<FrameRow> {};
 
@@ -67,6 +70,9 @@ struct ShadowRow {
   std::int16_t shadow_kind, shadow_position;
   std::vector<Area> shadow;  // cells that take the shadow colours
 };
+
+// Failure messages name the row.
+void PrintTo(const ShadowRow& row, std::ostream* os) { *os << row.name; }
 
 class Shadows : public StartedLibrary, public ::testing::WithParamInterface<ShadowRow> {};
 

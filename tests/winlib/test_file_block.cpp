@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "tests/support/headless_machine.h"
@@ -49,6 +50,9 @@ struct ReadRow {
   std::size_t bytes_read;  // bytes of the file that land in the buffer
 };
 
+// Failure messages name the row.
+void PrintTo(const ReadRow& row, std::ostream* os) { *os << row.name; }
+
 class FileBlockRead : public FileBlock, public ::testing::WithParamInterface<ReadRow> {};
 
 TEST_P(FileBlockRead, ReadsOneBlock) {
@@ -62,7 +66,8 @@ TEST_P(FileBlockRead, ReadsOneBlock) {
   EXPECT_EQ(winlib::io_error(), row.status) << row.name;
   const std::string got(buffer.data(), row.bytes_read);
   const std::string expected =
-      row.bytes_read == 0 ? "" : content.substr(static_cast<std::size_t>(row.offset), row.bytes_read);
+      row.bytes_read == 0 ? ""
+                          : content.substr(static_cast<std::size_t>(row.offset), row.bytes_read);
   EXPECT_EQ(got, expected) << row.name;
   EXPECT_EQ(std::string(buffer.data() + row.bytes_read, buffer.size() - row.bytes_read),
             std::string(buffer.size() - row.bytes_read, '#'))
@@ -97,6 +102,8 @@ struct OpenRow {
   bool read_only;
   std::int16_t status;
 };
+
+void PrintTo(const OpenRow& row, std::ostream* os) { *os << row.name; }
 
 class FileBlockOpen : public FileBlock, public ::testing::WithParamInterface<OpenRow> {};
 
@@ -156,6 +163,8 @@ struct RuleRow {
   std::int16_t result;
   std::int16_t io_error_after;
 };
+
+void PrintTo(const RuleRow& row, std::ostream* os) { *os << row.name; }
 
 class IoErrorRule : public FileBlock, public ::testing::WithParamInterface<RuleRow> {};
 

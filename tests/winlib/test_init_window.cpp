@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "tests/support/headless_machine.h"
@@ -46,6 +47,9 @@ struct Placement {
   char host_drive;           // where the files land on the host
   const char* host_subdir;
 };
+
+// Failure messages name the row.
+void PrintTo(const Placement& row, std::ostream* os) { *os << row.name; }
 
 class InitWindowPlacement : public ::testing::TestWithParam<Placement> {};
 
@@ -123,9 +127,10 @@ TEST(InitWindow, SetsUpBuffersAndVariables) {
   const auto& page = *s.print_page;
   EXPECT_TRUE(std::all_of(page.begin(), page.begin() + 4800, [](char c) { return c == ' '; }));
   EXPECT_EQ(page[4800], '\0');
-  EXPECT_TRUE(std::all_of(s.work_image->begin(), s.work_image->end(), [](auto b) { return b == 0; }));
-  EXPECT_TRUE(std::all_of(s.saved_image->begin(), s.saved_image->end(), [](auto b) { return b == 0; }));
-  EXPECT_TRUE(std::all_of(s.page_buffer->begin(), s.page_buffer->end(), [](char c) { return c == 0; }));
+  auto zero = [](auto b) { return b == 0; };
+  EXPECT_TRUE(std::all_of(s.work_image->begin(), s.work_image->end(), zero));
+  EXPECT_TRUE(std::all_of(s.saved_image->begin(), s.saved_image->end(), zero));
+  EXPECT_TRUE(std::all_of(s.page_buffer->begin(), s.page_buffer->end(), zero));
   // The window state and current_window belong to the run, not to a start.
   EXPECT_EQ(s.window.bytes, before.bytes);
   EXPECT_EQ(s.current_window, 4);
@@ -165,6 +170,8 @@ struct SpaceRow {
   std::optional<std::uint64_t> free_a, free_c;
   bool fits;
 };
+
+void PrintTo(const SpaceRow& row, std::ostream* os) { *os << row.name; }
 
 class InitWindowSpace : public ::testing::TestWithParam<SpaceRow> {};
 
@@ -218,7 +225,10 @@ struct FailureRow {
   const char* block_name;    // a directory of this name in A:\ stops its creation
   const char* full_name;     // a file of this name in A:\ that takes no data
   const char* message;
+  std::int16_t page_count = 3;
 };
+
+void PrintTo(const FailureRow& row, std::ostream* os) { *os << row.name; }
 
 class InitWindowFailure : public ::testing::TestWithParam<FailureRow> {};
 
@@ -234,7 +244,8 @@ TEST_P(InitWindowFailure, PrintsItsMessageUndoesItsWorkAndExits) {
   StderrDisplay display;
   platform::console().attach(&display);
 
-  EXPECT_EXIT(winlib::init_window(3, 3, 2, drive.data(), 1), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(winlib::init_window(3, row.page_count, 2, drive.data(), 1),
+              ::testing::ExitedWithCode(1),
               row.message)
       << row.name;
 
@@ -272,7 +283,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRow{"MENUTEMP.DAT on a full disk", "", std::nullopt, "", "menutemp.dat",
                    "Write error MENUTEMP\\.DAT file in init_window"},
         FailureRow{"SCREEN.DAT on a full disk", "", std::nullopt, "", "screen.dat",
-                   "Write error SCREEN\\.DAT file in init_window"}),
+                   "Write error SCREEN\\.DAT file in init_window"},
+        // One page stays in the stream's buffer until the close fails.
+        FailureRow{"one MENUTEMP.DAT page on a full disk", "", std::nullopt, "", "menutemp.dat",
+                   "Write error MENUTEMP\\.DAT file in init_window", 1}),
     [](const auto& p) { return "row" + std::to_string(p.index); });
 
 TEST(InitWindow, FreeSpaceOfAnUnmappedDriveCountsAsNone) {

@@ -1,6 +1,7 @@
 // Formatted text inside the current text window.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "tests/winlib/library_fixture.h"
@@ -17,6 +18,9 @@ struct PrintRow {
   const char* text;
   int column, row;  // absolute cell of the text's first character
 };
+
+// Failure messages name the row.
+void PrintTo(const PrintRow& row, std::ostream* os) { *os << row.name; }
 
 class PrintAt : public StartedLibrary, public ::testing::WithParamInterface<PrintRow> {};
 

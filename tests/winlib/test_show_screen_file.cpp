@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "tests/winlib/library_fixture.h"
@@ -70,6 +71,9 @@ struct FailureRow {
   std::int16_t n;
   std::int16_t status;
 };
+
+// Failure messages name the row.
+void PrintTo(const FailureRow& row, std::ostream* os) { *os << row.name; }
 
 class ShowScreenFileFailure : public StartedLibrary,
                               public ::testing::WithParamInterface<FailureRow> {};

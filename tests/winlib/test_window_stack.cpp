@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "tests/winlib/library_fixture.h"
@@ -44,7 +45,8 @@ TEST_F(WindowStack, LauncherMenuOpensAndClosesExactly) {
   for (int y = 6; y <= 11; ++y) {
     for (int x = 23; x <= 24; ++x) {
       EXPECT_EQ(console().attr_at(x, y), 0x08) << x << "," << y;
-      EXPECT_EQ(console().char_at(x, y), before[static_cast<std::size_t>((y - 1) * 160 + (x - 1) * 2)]);
+      const std::size_t at = static_cast<std::size_t>((y - 1) * 160 + (x - 1) * 2);
+      EXPECT_EQ(console().char_at(x, y), before[at]) << x << "," << y;
     }
   }
   for (int x = 25; x <= 53; ++x) EXPECT_EQ(console().attr_at(x, 11), 0x08) << x;
@@ -172,6 +174,9 @@ struct RefusedRow {
   const char* name;
   int which;  // 0 open_window, 1 close_window, 2 read_window_slot, 3 write_window_slot
 };
+
+// Failure messages name the row.
+void PrintTo(const RefusedRow& row, std::ostream* os) { *os << row.name; }
 
 class NegativeSlots : public StartedLibrary, public ::testing::WithParamInterface<RefusedRow> {};
 

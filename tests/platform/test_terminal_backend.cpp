@@ -1,0 +1,391 @@
+// The terminal backend drawing on an emulated terminal: glyphs, the 16 PC
+// colours, the cursor, the notice on a terminal too small, and the terminal
+// left in its normal state. The last tests run this test program again as a
+// real program on the emulated terminal, opening /dev/tty as users run it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/terminal_backend.h"
+#include "tests/support/run_program.h"
+#include "tests/support/vterm_terminal.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::TermCell;
+using testing_support::VtermTerminal;
+
+constexpr const char* child_variable = "TERMINAL_BACKEND_TEST_CHILD";
+
+// ---- The program run on the emulated terminal --------------------------
+
+// Draws a frame and "ready", then shows every key read as "key XXXX" until
+// Esc; gives the terminal back and says "child done".
+int run_child() {
+  platform::Console console;
+  std::string error;
+  auto backend = platform::open_terminal(console, error);
+  if (!backend) {
+    std::printf("no terminal: %s\n", error.c_str());
+    return 2;
+  }
+  console.attach(backend.get());
+  console.put_cell(1, 1, 0xC9, 0x1E);
+  console.put_cell(80, 25, 0xBC, 0x1E);
+  console.move_cursor(3, 3);
+  console.write_text("ready");
+  for (;;) {
+    console.flush();
+    const auto code = backend->next_key(true);
+    if (!code) return 3;
+    if (*code == platform::key::esc) break;
+    char text[16];
+    std::snprintf(text, sizeof text, "key %04X", *code);
+    console.move_cursor(3, 4);
+    console.write_text(text);
+  }
+  backend->restore();
+  std::printf("child done\n");
+  return 0;
+}
+
+// Runs the child instead of the tests when this program was started as it.
+const int child_status = [] {
+  if (std::getenv(child_variable) == nullptr) return 0;
+  std::exit(run_child());
+}();
+
+// ---- Helpers ------------------------------------------------------------
+
+termios modes_of(int fd) {
+  termios t{};
+  tcgetattr(fd, &t);
+  return t;
+}
+
+bool is_cooked(const termios& t) { return (t.c_lflag & ICANON) != 0 && (t.c_lflag & ECHO) != 0; }
+
+// All rows joined with single blanks, so a notice wrapped over lines reads
+// as one text.
+std::string screen_words(const VtermTerminal& terminal) {
+  std::string out;
+  for (int y = 1; y <= terminal.rows(); ++y) {
+    std::string row = terminal.row_text(y);
+    std::size_t start = row.find_first_not_of(' ');
+    if (start == std::string::npos) continue;
+    if (!out.empty()) out += ' ';
+    out += row.substr(start);
+  }
+  return out;
+}
+
+std::string utf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// The backend on the slave side of an emulated terminal, showing a console.
+class TerminalScreen : public ::testing::Test {
+ protected:
+  void open(int rows = 25, int columns = 80) {
+    terminal_ = std::make_unique<VtermTerminal>(rows, columns);
+    std::string error;
+    backend_ = platform::open_terminal_on(console_, terminal_->slave_fd(), terminal_->slave_fd(),
+                                          "xterm-256color", error);
+    ASSERT_TRUE(backend_) << error;
+    console_.attach(backend_.get());
+  }
+
+  void TearDown() override {
+    console_.attach(nullptr);
+    backend_.reset();
+  }
+
+  bool shows(int x, int y, char32_t c) const {
+    return terminal_->wait_until([&] { return terminal_->cell(x, y).ch == c; });
+  }
+
+  platform::Console console_;
+  std::unique_ptr<VtermTerminal> terminal_;
+  std::unique_ptr<platform::TerminalBackend> backend_;
+};
+
+struct GlyphRow {
+  std::uint8_t byte;
+  char32_t glyph;
+};
+
+TEST_F(TerminalScreen, CharactersShowAsTheirGlyphs) {
+  open();
+  const std::vector<GlyphRow> rows = {
+      {'A', U'A'},      {0x00, U' '},     {0x01, U'\u263A'}, {0x03, U'\u2665'},
+      {0x10, U'\u25BA'}, {0x18, U'\u2191'}, {0x7F, U'\u2302'}, {0x82, U'\u00E9'},
+      {0xB0, U'\u2591'}, {0xB3, U'\u2502'}, {0xBA, U'\u2551'}, {0xC4, U'\u2500'},
+      {0xC9, U'\u2554'}, {0xCD, U'\u2550'}, {0xDA, U'\u250C'}, {0xDB, U'\u2588'},
+      {0xDF, U'\u2580'}, {0xE1, U'\u00DF'}, {0xFE, U'\u25A0'},
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    console_.put_cell(static_cast<int>(i) * 2 + 1, 3, rows[i].byte, 0x07);
+  }
+  console_.put_cell(80, 25, 'E', 0x07);  // drawn last: the whole frame is in
+  console_.flush();
+  ASSERT_TRUE(shows(80, 25, U'E')) << terminal_->screen_text();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const TermCell cell = terminal_->cell(static_cast<int>(i) * 2 + 1, 3);
+    EXPECT_EQ(cell.ch, rows[i].glyph) << "byte " << int{rows[i].byte} << " shows as "
+                                      << utf8(cell.ch) << ", expected " << utf8(rows[i].glyph);
+  }
+}
+
+struct ColourRow {
+  std::uint8_t attr;
+  int fg;  // xterm palette index
+  int bg;
+};
+
+TEST_F(TerminalScreen, AttributesShowAsTheSixteenPcColours) {
+  open();
+  // The palette numbers red 1, green 2, blue 4; the PC has blue in bit 0.
+  const std::vector<ColourRow> rows = {
+      {0x1E, 11, 4},  // yellow on blue
+      {0x07, 7, 0},   // light grey on black
+      {0x4F, 15, 1},  // white on red
+      {0x2A, 10, 2},  // light green on green
+      {0x31, 4, 6},   // blue on cyan
+      {0x5C, 9, 5},   // light red on magenta
+      {0x60, 0, 3},   // black on brown
+      {0x70, 0, 7},   // black on light grey
+      {0x9B, 14, 12}, // light cyan on bright blue: bit 7 is a bright background
+      {0xF0, 0, 15},  // black on bright white
+      {0x08, 8, 0},   // dark grey on black
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    console_.put_cell(static_cast<int>(i) + 1, 5, 'X', rows[i].attr);
+  }
+  console_.put_cell(80, 25, 'E', 0x07);
+  console_.flush();
+  ASSERT_TRUE(shows(80, 25, U'E')) << terminal_->screen_text();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const TermCell cell = terminal_->cell(static_cast<int>(i) + 1, 5);
+    EXPECT_EQ(cell.ch, U'X');
+    EXPECT_EQ(cell.fg.index, rows[i].fg) << "attribute " << std::hex << int{rows[i].attr};
+    EXPECT_EQ(cell.bg.index, rows[i].bg) << "attribute " << std::hex << int{rows[i].attr};
+    EXPECT_FALSE(cell.reverse) << "attribute " << std::hex << int{rows[i].attr};
+  }
+}
+
+TEST_F(TerminalScreen, OnlyChangedCellsAreSentAgain) {
+  open();
+  console_.move_cursor(1, 1);
+  console_.write_text("first frame");
+  console_.flush();
+  ASSERT_TRUE(terminal_->wait_for_text("first frame"));
+  const std::size_t before = terminal_->output().size();
+  console_.put_cell(40, 12, 'Q', 0x1E);
+  console_.flush();
+  ASSERT_TRUE(shows(40, 12, U'Q'));
+  std::this_thread::sleep_for(50ms);
+  const std::size_t sent = terminal_->output().size() - before;
+  // A cursor move, a colour and one character; a whole frame would be
+  // thousands of bytes.
+  EXPECT_LT(sent, 100u) << "one changed cell cost " << sent << " bytes";
+}
+
+TEST_F(TerminalScreen, CursorFollowsPositionAndShape) {
+  open();
+  console_.move_cursor(10, 7);
+  console_.set_cursor_shape(6, 7);
+  console_.put_cell(80, 25, 'E', 0x07);
+  console_.flush();
+  ASSERT_TRUE(shows(80, 25, U'E'));
+  EXPECT_TRUE(terminal_->wait_until([&] {
+    return terminal_->cursor() == std::pair{10, 7} && terminal_->cursor_visible();
+  })) << "cursor at " << terminal_->cursor().first << "," << terminal_->cursor().second;
+
+  console_.set_cursor_shape(0x20, 0);
+  console_.put_cell(80, 25, 'F', 0x07);
+  console_.flush();
+  ASSERT_TRUE(shows(80, 25, U'F'));
+  EXPECT_TRUE(terminal_->wait_until([&] { return !terminal_->cursor_visible(); }));
+}
+
+TEST_F(TerminalScreen, TooSmallTerminalGetsANoticeUntilEnlarged) {
+  open(20, 60);
+  console_.put_cell(1, 1, 0xC9, 0x1E);
+  console_.flush();
+  const std::string notice =
+      "The terminal is 60 x 20; this program needs 80 x 25. Please enlarge it.";
+  EXPECT_TRUE(terminal_->wait_until([&] { return screen_words(*terminal_) == notice; }))
+      << terminal_->screen_text();
+
+  // curses learns of the new size from SIGWINCH, which the kernel sends only
+  // to a program that has the terminal as its own; this test has not.
+  terminal_->resize(25, 80);
+  raise(SIGWINCH);
+  EXPECT_EQ(backend_->next_key(false), std::nullopt);
+  EXPECT_TRUE(shows(1, 1, U'\u2554')) << terminal_->screen_text();
+  EXPECT_EQ(screen_words(*terminal_).find("enlarge"), std::string::npos)
+      << terminal_->screen_text();
+  EXPECT_EQ(terminal_->cell(1, 1).bg.index, 4);
+}
+
+TEST_F(TerminalScreen, RestoreLeavesTheTerminalInItsNormalState) {
+  open();
+  console_.write_text("hello");
+  console_.set_cursor_shape(0x20, 0);
+  console_.flush();
+  ASSERT_TRUE(terminal_->wait_for_text("hello"));
+  EXPECT_FALSE(is_cooked(modes_of(terminal_->slave_fd())));
+
+  backend_->restore();
+  EXPECT_TRUE(is_cooked(modes_of(terminal_->slave_fd())));
+  EXPECT_TRUE(terminal_->wait_until([&] { return terminal_->cursor_visible(); }));
+  backend_->restore();  // a second time changes nothing
+  // A frame after the end is not shown, and does not take the terminal again.
+  console_.write_text(" again");
+  console_.flush();
+  EXPECT_TRUE(is_cooked(modes_of(terminal_->slave_fd())));
+  backend_.reset();
+  EXPECT_TRUE(is_cooked(modes_of(terminal_->slave_fd())));
+}
+
+TEST_F(TerminalScreen, TerminalHandedToAChildAndTakenBack) {
+  open();
+  console_.move_cursor(1, 2);
+  console_.write_text("the program's picture");
+  console_.flush();
+  ASSERT_TRUE(terminal_->wait_for_text("the program's picture"));
+
+  backend_->hand_over();
+  EXPECT_TRUE(is_cooked(modes_of(terminal_->slave_fd())));
+  // What a child program would write in the normal screen.
+  const std::string child = "\r\nchild output\r\n";
+  ASSERT_EQ(write(terminal_->slave_fd(), child.data(), child.size()),
+            static_cast<ssize_t>(child.size()));
+  ASSERT_TRUE(terminal_->wait_for_text("child output"));
+  // Frames drawn meanwhile wait for the terminal to come back.
+  console_.move_cursor(1, 3);
+  console_.write_text("drawn while away");
+  console_.flush();
+
+  backend_->take_back();
+  EXPECT_FALSE(is_cooked(modes_of(terminal_->slave_fd())));
+  EXPECT_TRUE(terminal_->wait_for_text("drawn while away")) << terminal_->screen_text();
+  EXPECT_TRUE(terminal_->wait_for_text("the program's picture")) << terminal_->screen_text();
+  EXPECT_FALSE(terminal_->wait_for_text("child output", 100ms)) << terminal_->screen_text();
+  // Keys are decoded as before.
+  terminal_->send("\x1bOA");
+  std::optional<std::uint16_t> code;
+  terminal_->wait_until([&] {
+    code = backend_->next_key(false);
+    return code.has_value();
+  });
+  EXPECT_EQ(code, std::optional<std::uint16_t>(platform::key::up));
+}
+
+TEST(OpenTerminal, UnknownTerminalTypeIsAClearFailure) {
+  VtermTerminal terminal;
+  platform::Console console;
+  std::string error;
+  auto backend = platform::open_terminal_on(console, terminal.slave_fd(), terminal.slave_fd(),
+                                            "no-such-terminal-type", error);
+  EXPECT_EQ(backend, nullptr);
+  EXPECT_NE(error.find("no-such-terminal-type"), std::string::npos) << error;
+}
+
+TEST(OpenTerminal, NotATerminalIsAClearFailure) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  platform::Console console;
+  std::string error;
+  auto backend = platform::open_terminal_on(console, fds[0], fds[1], "xterm-256color", error);
+  EXPECT_EQ(backend, nullptr);
+  EXPECT_FALSE(error.empty());
+  close(fds[0]);
+  close(fds[1]);
+}
+
+// ---- This program run on the emulated terminal ----------------------------
+
+void start_child(VtermTerminal& terminal) {
+  std::string error;
+  ASSERT_TRUE(terminal.start("/proc/self/exe", {}, {{child_variable, "1"}}, {}, &error)) << error;
+}
+
+TEST(TerminalProgram, DrawsReadsKeysAndGivesTheTerminalBack) {
+  VtermTerminal terminal;
+  start_child(terminal);
+  ASSERT_TRUE(terminal.wait_for_text("ready")) << terminal.screen_text();
+  EXPECT_EQ(terminal.cell(1, 1).ch, U'\u2554');
+  EXPECT_EQ(terminal.cell(80, 25).ch, U'\u255D');
+  EXPECT_EQ(terminal.cell(80, 25).fg.index, 11);
+  EXPECT_EQ(terminal.cell(80, 25).bg.index, 4);
+
+  terminal.send("a");
+  EXPECT_TRUE(terminal.wait_for_text("key 1E61")) << terminal.screen_text();
+  terminal.send("\x1b[1;3P");
+  EXPECT_TRUE(terminal.wait_for_text("key 6800")) << terminal.screen_text();
+  terminal.send("\x1bx");
+  EXPECT_TRUE(terminal.wait_for_text("key 2D00")) << terminal.screen_text();
+
+  terminal.send("\x1b");
+  EXPECT_EQ(terminal.wait_for_exit(), std::optional<int>(0)) << terminal.screen_text();
+  EXPECT_TRUE(terminal.wait_for_text("child done")) << terminal.screen_text();
+  EXPECT_TRUE(terminal.cursor_visible());
+}
+
+TEST(TerminalProgram, PictureComesBackWhenTheTerminalIsEnlarged) {
+  VtermTerminal terminal(20, 60);
+  start_child(terminal);
+  const std::string notice =
+      "The terminal is 60 x 20; this program needs 80 x 25. Please enlarge it.";
+  ASSERT_TRUE(terminal.wait_until([&] { return screen_words(terminal) == notice; }))
+      << terminal.screen_text();
+
+  terminal.resize(24, 100);
+  EXPECT_TRUE(terminal.wait_until([&] {
+    return screen_words(terminal) ==
+           "The terminal is 100 x 24; this program needs 80 x 25. Please enlarge it.";
+  })) << terminal.screen_text();
+
+  terminal.resize(30, 100);
+  EXPECT_TRUE(terminal.wait_for_text("ready")) << terminal.screen_text();
+  EXPECT_EQ(terminal.cell(1, 1).ch, U'\u2554');
+  EXPECT_EQ(terminal.cell(80, 25).ch, U'\u255D');
+  EXPECT_EQ(screen_words(terminal).find("enlarge"), std::string::npos) << terminal.screen_text();
+
+  terminal.send("\x1b");
+  EXPECT_EQ(terminal.wait_for_exit(), std::optional<int>(0));
+}
+
+TEST(TerminalProgram, WithoutATerminalFailsWithAMessage) {
+  // No controlling terminal: /dev/tty cannot be opened.
+  const auto run = testing_support::run_program("/proc/self/exe", {}, std::filesystem::current_path(),
+                                                {{child_variable, "1"}}, "", 20);
+  EXPECT_EQ(run.status, 2) << run.output;
+  EXPECT_NE(run.output.find("no terminal: cannot open /dev/tty"), std::string::npos) << run.output;
+}
+
+}  // namespace
