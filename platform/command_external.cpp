@@ -129,12 +129,20 @@ int read_exec_report(int fd) {
 
 }  // namespace
 
+// A program that could not be started is reported at once: the caller may
+// draw over the screen before it next waits, and the user must still see why
+// nothing ran.
+void CommandInterpreter::report_failure(std::string_view message) {
+  console_.write_text(message);
+  console_.flush();
+}
+
 int CommandInterpreter::run_external(const std::string& name,
                                      const std::vector<std::string>& args) {
   const auto program = find_program(dos_, name);
   const auto cwd = dos_.host_path(".");
   if (!program || !cwd) {
-    console_.write_text(bad_command);
+    report_failure(bad_command);
     return 1;
   }
 
@@ -146,7 +154,7 @@ int CommandInterpreter::run_external(const std::string& name,
 
   std::array<int, 2> report{};
   if (pipe2(report.data(), O_CLOEXEC) != 0) {
-    console_.write_text("Insufficient memory\r\n");
+    report_failure("Insufficient memory\r\n");
     return 1;
   }
   console_.flush();
@@ -167,11 +175,11 @@ int CommandInterpreter::run_external(const std::string& name,
   if (terminal_ != nullptr) terminal_->take_back();
   console_.repaint();
   if (pid < 0) {
-    console_.write_text("Insufficient memory\r\n");
+    report_failure("Insufficient memory\r\n");
     return 1;
   }
   if (exec_error != 0) {
-    console_.write_text(bad_command);
+    report_failure(bad_command);
     return 1;
   }
   return status;

@@ -20,11 +20,16 @@ class CommandInterpreter {
       : console_(console), dos_(dos), terminal_(terminal) {}
 
   // Runs one command line; 0 on success, non-zero on failure (the program's
-  // exit status for an external program).
+  // exit status for an external program, 128 + signal when it was killed).
+  // Internal commands: CLS, ECHO, REM and "X:". Any other name is a host
+  // executable (ELF or "#!" script) found as DOS finds programs; one that is
+  // not found or cannot run gives "Bad command or file name" and 1. A .BAT
+  // file that is not a host script is not run (batch files are not read yet).
   int run(std::string_view line);
 
  private:
   int run_external(const std::string& name, const std::vector<std::string>& args);
+  void report_failure(std::string_view message);
 
   Console& console_;
   DosFiles& dos_;

@@ -127,7 +127,8 @@ TEST(DosPaths, KeepsACurrentDirectoryForEachDrive) {
   EXPECT_EQ(dos.current_directory(1), "A:\\DISK");
   EXPECT_EQ(dos.current_directory(3), "C:\\DEMO\\DATA");
   EXPECT_EQ(dos.host_path("F.TXT").value_or("?"), (m.dir('A') / "disk" / "F.TXT").string());
-  EXPECT_EQ(dos.host_path("C:F.TXT").value_or("?"), (m.dir('C') / "Demo" / "Data" / "f.txt").string());
+  EXPECT_EQ(dos.host_path("C:F.TXT").value_or("?"),
+            (m.dir('C') / "Demo" / "Data" / "f.txt").string());
   dos.select_drive(drive_c);
   EXPECT_EQ(dos.current_directory(0), "C:\\DEMO\\DATA");
   EXPECT_TRUE(dos.exists("F.TXT"));

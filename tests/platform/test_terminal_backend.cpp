@@ -246,7 +246,8 @@ TEST_F(TerminalScreen, TooSmallTerminalGetsANoticeUntilEnlarged) {
   raise(SIGWINCH);
   EXPECT_EQ(backend_->next_key(false), std::nullopt);
   EXPECT_TRUE(shows(1, 1, U'\u2554')) << terminal_->screen_text();
-  EXPECT_EQ(screen_words(*terminal_).find("enlarge"), std::string::npos)
+  EXPECT_TRUE(terminal_->wait_until(
+      [&] { return screen_words(*terminal_).find("enlarge") == std::string::npos; }))
       << terminal_->screen_text();
   EXPECT_EQ(terminal_->cell(1, 1).bg.index, 4);
 }
@@ -337,7 +338,10 @@ void start_child(VtermTerminal& terminal) {
 TEST(TerminalProgram, DrawsReadsKeysAndGivesTheTerminalBack) {
   VtermTerminal terminal;
   start_child(terminal);
-  ASSERT_TRUE(terminal.wait_for_text("ready")) << terminal.screen_text();
+  // The bottom-right cell is the last of the frame to arrive.
+  ASSERT_TRUE(terminal.wait_until([&] { return terminal.cell(80, 25).ch == U'\u255D'; }))
+      << terminal.screen_text();
+  EXPECT_TRUE(terminal.wait_for_text("ready")) << terminal.screen_text();
   EXPECT_EQ(terminal.cell(1, 1).ch, U'\u2554');
   EXPECT_EQ(terminal.cell(80, 25).ch, U'\u255D');
   EXPECT_EQ(terminal.cell(80, 25).fg.index, 11);
@@ -371,6 +375,8 @@ TEST(TerminalProgram, PictureComesBackWhenTheTerminalIsEnlarged) {
   })) << terminal.screen_text();
 
   terminal.resize(30, 100);
+  EXPECT_TRUE(terminal.wait_until([&] { return terminal.cell(80, 25).ch == U'\u255D'; }))
+      << terminal.screen_text();
   EXPECT_TRUE(terminal.wait_for_text("ready")) << terminal.screen_text();
   EXPECT_EQ(terminal.cell(1, 1).ch, U'\u2554');
   EXPECT_EQ(terminal.cell(80, 25).ch, U'\u255D');

@@ -1,0 +1,112 @@
+// The real docmenu on a pseudo-terminal under a terminal emulator, started
+// from another directory, with the sample documentation disk's stand-in reader.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/support/run_program.h"
+#include "tests/support/vterm_terminal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::build_path;
+using testing_support::VtermTerminal;
+
+class DocmenuOnTerminal : public ::testing::Test {
+ protected:
+  fs::path root;
+  fs::path docs;
+  VtermTerminal term{25, 80};
+
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "docmenu-term-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    docs = root / "A" / "DOCS";
+    fs::create_directories(docs.parent_path());
+    fs::copy(build_path("examples/docs"), docs, fs::copy_options::recursive);
+    fs::create_directories(root / "C" / "WORK");
+  }
+  void TearDown() override {
+    term.kill(SIGKILL);
+    term.wait_for_exit();
+    fs::remove_all(root);
+  }
+  // Starts docmenu by its path from C:\WORK, as a user at another prompt would.
+  void start() {
+    std::string error;
+    ASSERT_TRUE(term.start(docs / "docmenu", {},
+                           {{"WINLIB_DRIVES", "A=" + (root / "A").string() + ",C=" +
+                                                  (root / "C").string()}},
+                           root / "C" / "WORK", &error))
+        << error;
+    ASSERT_TRUE(menu_shown()) << term.screen_text();
+  }
+  // The whole menu screen has arrived: the window and the background under it.
+  bool menu_shown() {
+    return term.wait_until([&] {
+      return term.row_text(9).find("Choice ?") != std::string::npos &&
+             term.row_text(15).find("D E M O   S U I T E   M A N U A L") != std::string::npos &&
+             term.cell(80, 25).ch == U'┘';
+    });
+  }
+  std::string reader_log() {
+    std::ifstream in(docs / "READER.LOG");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  bool swap_file_left() {
+    for (const char* name : {"win.dat", "menutemp.dat", "screen.dat"}) {
+      if (fs::exists(docs / name)) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(DocmenuOnTerminal, ReaderRunsWithoutSwapFilesAndTheMenuComesBack) {
+  start();
+  EXPECT_EQ(term.cell(25, 5).ch, U'╔');
+  EXPECT_NE(term.row_text(6).find("1) Read/Print Docs."), std::string::npos);
+  EXPECT_NE(term.row_text(7).find("2) Exit."), std::string::npos);
+  EXPECT_EQ(term.cell(44, 9).ch, U'1');
+  EXPECT_TRUE(swap_file_left()) << "swap files live in the program directory";
+
+  term.send("\r");
+  ASSERT_TRUE(term.wait_for_text("Press Enter to return to the menu.")) << term.screen_text();
+  EXPECT_EQ(reader_log(), "reader ran in " + docs.string() + ", no swap file\n");
+  term.send("\r");
+  ASSERT_TRUE(menu_shown()) << term.screen_text();
+  EXPECT_EQ(term.cell(44, 9).ch, U'1') << "the field shows the last choice";
+
+  term.send("5\r");
+  ASSERT_TRUE(term.wait_until([&] { return term.cell(44, 9).ch == U'5'; }));
+  term.send("2\r");
+  const auto status = term.wait_for_exit();
+  ASSERT_TRUE(status.has_value()) << term.screen_text();
+  EXPECT_EQ(*status, 0);
+  EXPECT_FALSE(swap_file_left());
+  EXPECT_EQ(reader_log(), "reader ran in " + docs.string() + ", no swap file\n")
+      << "5 did not run the reader";
+}
+
+TEST_F(DocmenuOnTerminal, MissingReaderIsReportedAndTheMenuComesBack) {
+  fs::remove(docs / "tindera.exe");
+  start();
+  term.send("\r");
+  ASSERT_TRUE(term.wait_until(
+      [&] { return term.output().find("Bad command or file name") != std::string::npos; }));
+  ASSERT_TRUE(menu_shown()) << term.screen_text();
+  term.send("2\r");
+  const auto status = term.wait_for_exit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+  EXPECT_FALSE(swap_file_left());
+}
+
+}  // namespace
