@@ -19,6 +19,7 @@
 
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
+#include "platform/terminal_type.h"
 
 // Last, and without the function-like macros (erase, move, timeout...) that
 // would clash with C++ names.
@@ -391,6 +392,13 @@ std::unique_ptr<TerminalBackend> open_terminal_on(Console& console, int in_fd, i
   unsetenv("LINES");
   unsetenv("COLUMNS");
   use_tioctl(TRUE);
+  // A terminal type curses does not know makes newterm fail after it has
+  // allocated what it never frees; ask the terminal database first.
+  if (!terminal_type_known(term, out_fd)) {
+    const char* name = term != nullptr ? term : std::getenv("TERM");
+    error = std::string("unknown terminal type \"") + (name != nullptr ? name : "") + "\"";
+    return nullptr;
+  }
   SCREEN* screen = nullptr;
   {
     SignalsHiddenFromCurses hidden;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/support/run_program.h"
+#include "tests/support/temp_tree.h"
 #include "tests/support/vterm_terminal.h"
 
 namespace {
@@ -19,15 +20,12 @@ using testing_support::VtermTerminal;
 
 class DocmenuOnTerminal : public ::testing::Test {
  protected:
-  fs::path root;
-  fs::path docs;
+  testing_support::TempTree tree{"docmenu-term"};
+  fs::path root = tree.root();
+  fs::path docs = root / "A" / "DOCS";
   VtermTerminal term{25, 80};
 
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "docmenu-term-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    docs = root / "A" / "DOCS";
     fs::create_directories(docs.parent_path());
     fs::copy(build_path("examples/docs"), docs, fs::copy_options::recursive);
     fs::create_directories(root / "C" / "WORK");
@@ -35,7 +33,6 @@ class DocmenuOnTerminal : public ::testing::Test {
   void TearDown() override {
     term.kill(SIGKILL);
     term.wait_for_exit();
-    fs::remove_all(root);
   }
   // Starts docmenu by its path from C:\WORK, as a user at another prompt would.
   void start() {
@@ -61,12 +58,6 @@ class DocmenuOnTerminal : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
-  bool swap_file_left() {
-    for (const char* name : {"win.dat", "menutemp.dat", "screen.dat"}) {
-      if (fs::exists(docs / name)) return true;
-    }
-    return false;
-  }
 };
 
 TEST_F(DocmenuOnTerminal, ReaderRunsWithoutSwapFilesAndTheMenuComesBack) {
@@ -75,7 +66,7 @@ TEST_F(DocmenuOnTerminal, ReaderRunsWithoutSwapFilesAndTheMenuComesBack) {
   EXPECT_NE(term.row_text(6).find("1) Read/Print Docs."), std::string::npos);
   EXPECT_NE(term.row_text(7).find("2) Exit."), std::string::npos);
   EXPECT_EQ(term.cell(44, 9).ch, U'1');
-  EXPECT_TRUE(swap_file_left()) << "swap files live in the program directory";
+  EXPECT_TRUE(testing_support::swap_file_below(docs)) << "swap files live in the program directory";
 
   term.send("\r");
   ASSERT_TRUE(term.wait_for_text("Press Enter to return to the menu.")) << term.screen_text();
@@ -90,7 +81,7 @@ TEST_F(DocmenuOnTerminal, ReaderRunsWithoutSwapFilesAndTheMenuComesBack) {
   const auto status = term.wait_for_exit();
   ASSERT_TRUE(status.has_value()) << term.screen_text();
   EXPECT_EQ(*status, 0);
-  EXPECT_FALSE(swap_file_left());
+  EXPECT_FALSE(testing_support::swap_file_below(docs));
   EXPECT_EQ(reader_log(), "reader ran in " + docs.string() + ", no swap file\n")
       << "5 did not run the reader";
 }
@@ -106,7 +97,7 @@ TEST_F(DocmenuOnTerminal, MissingReaderIsReportedAndTheMenuComesBack) {
   const auto status = term.wait_for_exit();
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 0);
-  EXPECT_FALSE(swap_file_left());
+  EXPECT_FALSE(testing_support::swap_file_below(docs));
 }
 
 }  // namespace

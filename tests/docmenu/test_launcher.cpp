@@ -13,35 +13,20 @@
 #include "docmenu/launcher.h"
 #include "platform/machine.h"
 #include "tests/support/headless_machine.h"
+#include "tests/support/watched_keys.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::HeadlessMachine;
+using testing_support::keys_of;
+using testing_support::WatchedKeys;
 
 // A reader that records where it ran and whether a swap file was there.
 const char* const reader_script =
     "#!/bin/sh\n"
     "if [ -e win.dat ] || [ -e menutemp.dat ] || [ -e screen.dat ]; then s=present; else s=none; fi\n"
     "echo \"$(pwd) $s\" >> READER.LOG\n";
-
-// Keys from a list; before each key is taken the test looks at the machine.
-class WatchedKeys : public platform::KeySource {
- public:
-  WatchedKeys(std::vector<std::uint16_t> keys, std::function<void(std::size_t)> watch)
-      : keys_(std::move(keys)), watch_(std::move(watch)) {}
-  std::optional<std::uint16_t> next_key(bool) override {
-    if (taken_ == keys_.size()) return std::nullopt;
-    watch_(taken_);
-    return keys_[taken_++];
-  }
-  bool key_waiting() override { return taken_ < keys_.size(); }
-
- private:
-  std::vector<std::uint16_t> keys_;
-  std::function<void(std::size_t)> watch_;
-  std::size_t taken_ = 0;
-};
 
 // Every picture the program showed, as text.
 class RecordingDisplay : public platform::Display {
@@ -62,12 +47,6 @@ std::string text_at(const platform::Console& con, int x, int y, int n) {
   std::string text;
   for (int i = 0; i < n; ++i) text += static_cast<char>(con.char_at(x + i, y));
   return text;
-}
-
-std::vector<std::uint16_t> keys_of(const std::string& text) {
-  std::vector<std::uint16_t> keys;
-  for (unsigned char c : text) keys.push_back(platform::key_for_char(c));
-  return keys;
 }
 
 class Launcher : public ::testing::Test {

@@ -12,43 +12,21 @@
 #include "install/installer_state.h"
 #include "platform/machine.h"
 #include "tests/support/headless_machine.h"
+#include "tests/support/watched_keys.h"
 #include "winlib/window_manager.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::HeadlessMachine;
+using testing_support::keys_of;
+using testing_support::WatchedKeys;
 
 const std::string script =
     "Demo Suite 2.1 Setup\r\n"  // 20 characters
     "<<MENU>>\r\n"
     "Full installation\r\n"
     "<<END>>\r\n";
-
-// Keys from a list; before each key is taken, the test sees the machine as
-// the user saw it at that moment.
-class WatchedKeys : public platform::KeySource {
- public:
-  WatchedKeys(std::vector<std::uint16_t> keys, std::function<void(std::size_t)> watch)
-      : keys_(std::move(keys)), watch_(std::move(watch)) {}
-  std::optional<std::uint16_t> next_key(bool) override {
-    if (taken_ == keys_.size()) return std::nullopt;
-    watch_(taken_);
-    return keys_[taken_++];
-  }
-  bool key_waiting() override { return taken_ < keys_.size(); }
-
- private:
-  std::vector<std::uint16_t> keys_;
-  std::function<void(std::size_t)> watch_;
-  std::size_t taken_ = 0;
-};
-
-std::vector<std::uint16_t> keys_of(const std::string& text) {
-  std::vector<std::uint16_t> keys;
-  for (unsigned char c : text) keys.push_back(platform::key_for_char(c));
-  return keys;
-}
 
 bool any_swap_file_in(const fs::path& dir) {
   for (const char* name : {"win.dat", "menutemp.dat", "screen.dat"}) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/run_program.h"
+#include "tests/support/temp_tree.h"
 #include "tests/support/vterm_terminal.h"
 
 namespace {
@@ -18,20 +19,17 @@ using testing_support::VtermTerminal;
 
 class InstallOnTerminal : public ::testing::Test {
  protected:
-  fs::path root;
+  testing_support::TempTree tree{"install-term"};
+  fs::path root = tree.root();
   VtermTerminal term{25, 80};
 
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "install-term-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
     fs::copy(build_path("examples/disk"), root / "A", fs::copy_options::recursive);
     fs::create_directories(root / "C");
   }
   void TearDown() override {
     term.kill(SIGKILL);
     term.wait_for_exit();
-    fs::remove_all(root);
   }
   void start() {
     std::string error;
@@ -40,13 +38,6 @@ class InstallOnTerminal : public ::testing::Test {
                                                   (root / "C").string()}},
                            root / "A", &error))
         << error;
-  }
-  bool swap_file_left() {
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-      const std::string name = e.path().filename().string();
-      if (name == "win.dat" || name == "menutemp.dat" || name == "screen.dat") return true;
-    }
-    return false;
   }
   static bool is_colour(const testing_support::TermColour& c, int r, int g, int b) {
     return c.red == r && c.green == g && c.blue == b;
@@ -82,7 +73,7 @@ TEST_F(InstallOnTerminal, TitleScreenInItsGlyphsAndColours) {
   const auto status = term.wait_for_exit();
   ASSERT_TRUE(status.has_value()) << "still running after the key";
   EXPECT_EQ(*status, 0);
-  EXPECT_FALSE(swap_file_left());
+  EXPECT_FALSE(testing_support::swap_file_below(root));
   EXPECT_TRUE(term.cursor_visible()) << "terminal given back with its cursor";
 }
 
@@ -91,12 +82,12 @@ TEST_F(InstallOnTerminal, SigtermOnTheTitleScreenRestoresAndCleansUp) {
   ASSERT_TRUE(term.wait_for_text("Enter Destination drive:"));
   term.send("C\r");
   ASSERT_TRUE(term.wait_for_text("HIT ANY KEY"));
-  ASSERT_TRUE(swap_file_left());
+  ASSERT_TRUE(testing_support::swap_file_below(root));
   term.kill(SIGTERM);
   const auto status = term.wait_for_exit();
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 128 + SIGTERM);
-  EXPECT_FALSE(swap_file_left());
+  EXPECT_FALSE(testing_support::swap_file_below(root));
   EXPECT_TRUE(term.cursor_visible());
 }
 
@@ -109,7 +100,7 @@ TEST_F(InstallOnTerminal, StartUpFailureStaysReadableAfterTheEnd) {
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 1);
   EXPECT_TRUE(term.wait_for_text("Install.sys file not found!")) << term.screen_text();
-  EXPECT_FALSE(swap_file_left());
+  EXPECT_FALSE(testing_support::swap_file_below(root));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/support/run_program.h"
+#include "tests/support/temp_tree.h"
 
 namespace {
 
@@ -17,15 +18,12 @@ using testing_support::run_program;
 
 class UnattendedInstall : public ::testing::Test {
  protected:
-  fs::path root;
+  testing_support::TempTree tree{"install-run"};
+  fs::path root = tree.root();
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "install-run-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
     fs::copy(testing_support::build_path("examples/disk"), root / "A", fs::copy_options::recursive);
     fs::create_directories(root / "C");
   }
-  void TearDown() override { fs::remove_all(root); }
 
   std::map<std::string, std::string> settings(const std::string& keys) {
     std::ofstream(root / "keys.txt") << keys;
@@ -40,13 +38,6 @@ class UnattendedInstall : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
-  bool swap_file_left() {
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-      const std::string name = e.path().filename().string();
-      if (name == "win.dat" || name == "menutemp.dat" || name == "screen.dat") return true;
-    }
-    return false;
-  }
 };
 
 TEST_F(UnattendedInstall, RunsFromDrivePromptToShutdown) {
@@ -58,7 +49,7 @@ TEST_F(UnattendedInstall, RunsFromDrivePromptToShutdown) {
   EXPECT_NE(screen.find("Demo Suite 2.1"), std::string::npos) << screen;
   EXPECT_NE(screen.find(" HIT ANY KEY"), std::string::npos) << screen;
   EXPECT_NE(screen.find("┌──"), std::string::npos) << screen;
-  EXPECT_FALSE(swap_file_left());
+  EXPECT_FALSE(testing_support::swap_file_below(root));
 }
 
 TEST_F(UnattendedInstall, UsedUpKeyScriptEndsTheRunAndCleansUp) {
@@ -67,7 +58,7 @@ TEST_F(UnattendedInstall, UsedUpKeyScriptEndsTheRunAndCleansUp) {
   EXPECT_NE(run.status, 0) << run.output;
   EXPECT_NE(run.status, -1) << "the program did not end by itself";
   EXPECT_NE(run.output.find("key script"), std::string::npos) << run.output;
-  EXPECT_FALSE(swap_file_left());
+  EXPECT_FALSE(testing_support::swap_file_below(root));
 }
 
 TEST_F(UnattendedInstall, DriveLetterFromRedirectedStandardInput) {

@@ -12,6 +12,7 @@
 
 #include "platform/machine.h"
 #include "tests/support/headless_machine.h"
+#include "tests/winlib/field_screen.h"
 #include "winlib/input_widgets.h"
 #include "winlib/mask_letters.h"
 
@@ -156,36 +157,10 @@ std::vector<std::uint16_t> keys_of(std::string_view script) {
   return keys;
 }
 
-class EditFieldTest : public ::testing::Test {
+class EditFieldTest : public FieldScreenTest {
  protected:
+  EditFieldTest() : FieldScreenTest(window, field_row, text_attr) {}
   void SetUp() override { prepare_screen(); }
-
-  // Dots on the field's row, so untouched cells can be told from blanks; the
-  // text window and attribute of the field.
-  static void prepare_screen() {
-    platform::Console& con = platform::console();
-    for (int x = 1; x <= platform::screen_columns; ++x) {
-      con.put_cell(x, window.top + field_row - 1, '.', background_attr);
-    }
-    con.set_window(window);
-    con.set_attribute(text_attr);
-  }
-
-  void type(std::string_view script) {
-    for (std::uint16_t k : keys_of(script)) machine_.keys().push(k);
-  }
-
-  // count cells of the field's row from window column first; NUL shows as _.
-  static std::string cells(int first, int count) {
-    std::string out;
-    for (int x = first; x < first + count; ++x) {
-      const std::uint8_t c = platform::console().char_at(window.left + x - 1, window.top + field_row - 1);
-      out += c == 0 ? '_' : static_cast<char>(c);
-    }
-    return out;
-  }
-
-  testing_support::HeadlessMachine machine_;
 };
 
 struct FieldCase {

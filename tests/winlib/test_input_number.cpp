@@ -7,6 +7,7 @@
 
 #include "platform/machine.h"
 #include "tests/support/headless_machine.h"
+#include "tests/winlib/field_screen.h"
 #include "winlib/input_widgets.h"
 
 namespace {
@@ -68,37 +69,10 @@ const NumberCase number_cases[] = {
     {true, 3, -99, "Backspace 1 Enter", 0, -91, ".-91."},
 };
 
-class InputNumberTest : public ::testing::Test {
+class InputNumberTest : public FieldScreenTest {
  protected:
+  InputNumberTest() : FieldScreenTest(window, field_row, 0x70) {}
   void SetUp() override { prepare_screen(); }
-
-  static void prepare_screen() {
-    platform::Console& con = platform::console();
-    for (int x = 1; x <= platform::screen_columns; ++x) {
-      con.put_cell(x, window.top + field_row - 1, '.', 0x07);
-    }
-    con.set_window(window);
-    con.set_attribute(0x70);
-  }
-
-  void type(std::string_view script) {
-    std::vector<std::uint16_t> keys;
-    std::string error;
-    ASSERT_TRUE(platform::parse_key_script(script, keys, error)) << error;
-    for (std::uint16_t k : keys) machine_.keys().push(k);
-  }
-
-  static std::string cells(int first, int count) {
-    std::string out;
-    for (int x = first; x < first + count; ++x) {
-      const std::uint8_t c =
-          platform::console().char_at(window.left + x - 1, window.top + field_row - 1);
-      out += c == 0 ? '_' : static_cast<char>(c);
-    }
-    return out;
-  }
-
-  testing_support::HeadlessMachine machine_;
 };
 
 TEST_F(InputNumberTest, KeySequences) {
