@@ -157,16 +157,19 @@ void print_screen_text(const Console& console) {
   std::fflush(stdout);
 }
 
-void give_terminal_back(MachineState& s) {
+// keep_text: a program that failed leaves its last message readable in the
+// user's shell. After a normal end (or a signal) the screen goes with the
+// program, as the terminal's own alternate screen does.
+void give_terminal_back(MachineState& s, bool keep_text) {
   if (!s.machine || !s.machine->terminal || s.terminal_restored) return;
   s.terminal_restored = true;
   s.machine->terminal->restore();
-  print_screen_text(s.machine->console);
+  if (keep_text) print_screen_text(s.machine->console);
 }
 
 // For a program that leaves by exit() or a return from main without
 // end_program: the terminal still goes back to its normal state.
-void restore_terminal_at_exit() { give_terminal_back(state()); }
+void restore_terminal_at_exit() { give_terminal_back(state(), false); }
 
 void install_exit_hook() {
   MachineState& s = state();
@@ -185,7 +188,8 @@ void install_exit_hook() {
     // The last picture: a headless run records it, a terminal shows it
     // until it is given back.
     m.console.flush();
-    give_terminal_back(s);
+    // 1 to 127: the program's own failure; 128 and up: ended by a signal.
+    give_terminal_back(s, status > 0 && status < 128);
   }
   std::fflush(nullptr);
   std::exit(status);

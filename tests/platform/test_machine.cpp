@@ -230,19 +230,28 @@ TEST(EndProgramDeathTest, DeletesTheRegisteredFilesAndExitsWithTheStatus) {
 struct ScreenCase {
   const char* what;
   std::function<void(platform::Console&)> draw;
+  int status;          // the status the program ends with
   std::string output;  // what the user's shell shows after the end
 };
+
+void write_failure_message(platform::Console& c) {
+  c.write_text("Enter Destination drive: c\r\n");
+  c.write_text("Install.sys file not found!\r\n");
+}
 
 TEST(EndProgram, GivesTheTerminalBackAndLeavesTheMessageReadable) {
   const ScreenCase cases[] = {
       {"start-up failure message",
        [](platform::Console& c) {
-         c.write_text("Enter Destination drive: c\r\n");
-         c.write_text("Install.sys file not found!\r\n");
+         write_failure_message(c);
          c.put_cell(5, 10, 'Z', 0x07);  // below the cursor: not printed
        },
-       "[terminal restored]\nEnter Destination drive: c\nInstall.sys file not found!\n"},
-      {"cleared at the end", [](platform::Console& c) { c.clear_screen(); },
+       3, "[terminal restored]\nEnter Destination drive: c\nInstall.sys file not found!\n"},
+      {"cleared at the end", [](platform::Console& c) { c.clear_screen(); }, 3,
+       "[terminal restored]\n"},
+      {"a normal end takes its screen along", write_failure_message, 0,
+       "[terminal restored]\n"},
+      {"so does an end by a signal", write_failure_message, 128 + 15,
        "[terminal restored]\n"},
       {"blank rows above and between",
        [](platform::Console& c) {
@@ -252,15 +261,15 @@ TEST(EndProgram, GivesTheTerminalBackAndLeavesTheMessageReadable) {
          c.move_cursor(1, 4);
          c.write_text("\xDA\xC4 two");
        },
-       "[terminal restored]\n  one\n\n\xE2\x94\x8C\xE2\x94\x80 two\n"},
+       3, "[terminal restored]\n  one\n\n\xE2\x94\x8C\xE2\x94\x80 two\n"},
   };
   for (const ScreenCase& c : cases) {
     const ChildRun run = run_in_child([&] {
       install_terminal_machine();
       c.draw(platform::console());
-      platform::end_program(3);
+      platform::end_program(c.status);
     });
-    EXPECT_EQ(run.status, 3) << c.what;
+    EXPECT_EQ(run.status, c.status) << c.what;
     EXPECT_EQ(run.output, c.output) << c.what;
   }
 }
@@ -272,7 +281,7 @@ TEST(EndProgram, AnExitOtherwiseStillGivesTheTerminalBack) {
     std::exit(4);
   });
   EXPECT_EQ(run.status, 4);
-  EXPECT_EQ(run.output, "[terminal restored]\nbye\n");
+  EXPECT_EQ(run.output, "[terminal restored]\n");
 }
 
 struct SignalCase {

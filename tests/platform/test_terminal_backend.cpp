@@ -17,6 +17,7 @@
 
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "platform/terminal_backend.h"
 #include "tests/support/run_program.h"
 #include "tests/support/vterm_terminal.h"
@@ -61,10 +62,28 @@ int run_child() {
   return 0;
 }
 
-// Runs the child instead of the tests when this program was started as it.
+// The same through the machine, as the system's programs start: its
+// signal handling and its way out give the terminal back.
+int run_machine_child() {
+  platform::start_machine(platform::Settings::from_environment(), "/proc/self/exe");
+  platform::Console& console = platform::console();
+  console.move_cursor(3, 3);
+  console.write_text("machine ready");
+  for (;;) {
+    const std::uint16_t code = platform::keyboard().read_key();
+    if (code == platform::key::esc) platform::end_program(0);
+    char text[16];
+    std::snprintf(text, sizeof text, "key %04X", code);
+    console.move_cursor(3, 4);
+    console.write_text(text);
+  }
+}
+
+// Runs a child instead of the tests when this program was started as one.
 const int child_status = [] {
-  if (std::getenv(child_variable) == nullptr) return 0;
-  std::exit(run_child());
+  const char* child = std::getenv(child_variable);
+  if (child == nullptr) return 0;
+  std::exit(std::string(child) == "machine" ? run_machine_child() : run_child());
 }();
 
 // ---- Helpers ------------------------------------------------------------
@@ -384,6 +403,45 @@ TEST(TerminalProgram, PictureComesBackWhenTheTerminalIsEnlarged) {
 
   terminal.send("\x1b");
   EXPECT_EQ(terminal.wait_for_exit(), std::optional<int>(0));
+}
+
+class MachineProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drive_ = std::filesystem::temp_directory_path() /
+             ("terminal-backend-test-" + std::to_string(getpid()));
+    std::filesystem::create_directories(drive_);
+    std::string error;
+    ASSERT_TRUE(terminal_.start("/proc/self/exe", {},
+                                {{child_variable, "machine"}, {"WINLIB_DRIVES", "C=" + drive_.string()}},
+                                drive_, &error))
+        << error;
+    ASSERT_TRUE(terminal_.wait_for_text("machine ready")) << terminal_.screen_text();
+    EXPECT_FALSE(terminal_.in_normal_mode());
+  }
+  void TearDown() override { std::filesystem::remove_all(drive_); }
+
+  std::filesystem::path drive_;
+  VtermTerminal terminal_;
+};
+
+TEST_F(MachineProgram, SigtermEndsItWithTheTerminalInItsNormalState) {
+  terminal_.kill(SIGTERM);
+  EXPECT_EQ(terminal_.wait_for_exit(), std::optional<int>(128 + SIGTERM));
+  EXPECT_TRUE(terminal_.in_normal_mode());
+  EXPECT_TRUE(terminal_.cursor_visible());
+}
+
+TEST_F(MachineProgram, EndLeavesTheLastScreenReadable) {
+  terminal_.send("q");
+  ASSERT_TRUE(terminal_.wait_for_text("key 1071")) << terminal_.screen_text();
+  terminal_.send("\x1b");
+  EXPECT_EQ(terminal_.wait_for_exit(), std::optional<int>(0));
+  EXPECT_TRUE(terminal_.in_normal_mode());
+  // Given back, the terminal shows its normal screen again, with the text of
+  // the program's last screen printed on it.
+  EXPECT_TRUE(terminal_.wait_for_text("machine ready")) << terminal_.screen_text();
+  EXPECT_TRUE(terminal_.wait_for_text("key 1071")) << terminal_.screen_text();
 }
 
 TEST(TerminalProgram, WithoutATerminalFailsWithAMessage) {

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
 
@@ -301,6 +302,13 @@ std::pair<int, int> VtermTerminal::cursor() const {
   VTermPos pos{};
   vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
   return {pos.col + 1, pos.row + 1};
+}
+
+bool VtermTerminal::in_normal_mode() const {
+  // Both sides of a pseudo-terminal share one set of modes.
+  termios modes{};
+  if (tcgetattr(master_, &modes) != 0) return false;
+  return (modes.c_lflag & ICANON) != 0 && (modes.c_lflag & ECHO) != 0;
 }
 
 std::string VtermTerminal::output() const {

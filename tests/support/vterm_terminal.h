@@ -79,6 +79,9 @@ class VtermTerminal {
   bool cursor_visible() const;
   // Cursor position, from 1: {column, row}.
   std::pair<int, int> cursor() const;
+  // Is the terminal in its normal state (line editing and echo on), as a
+  // shell leaves it? A program in raw mode turns both off.
+  bool in_normal_mode() const;
   // Every byte the terminal has received so far.
   std::string output() const;
   int rows() const;
