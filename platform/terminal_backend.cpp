@@ -247,20 +247,35 @@ class CursesTerminal final : public TerminalBackend {
 
   void set_up_colours() {
     if (!has_colors() || start_color() == ERR) return;
-    if (COLORS >= 16 && COLOR_PAIRS > 256) {
+    int combinations = 0;
+    if (COLORS >= 16 && COLOR_PAIRS >= 256) {
       mode_ = ColourMode::sixteen;
-      for (int attr = 0; attr < 256; ++attr) {
-        init_pair(static_cast<short>(attr + 1), terminal_colour(attr & 0x0F),
-                  terminal_colour(attr >> 4));
-      }
-    } else if (COLORS >= 8 && COLOR_PAIRS > 64) {
+      combinations = 256;
+    } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
       mode_ = ColourMode::eight;
-      for (int bg = 0; bg < 8; ++bg) {
-        for (int fg = 0; fg < 8; ++fg) {
-          init_pair(static_cast<short>(bg * 8 + fg + 1), terminal_colour(fg), terminal_colour(bg));
-        }
+      combinations = 64;
+    } else {
+      return;
+    }
+    // Pair 0 cannot be set with init_pair; this makes it light grey on
+    // black, so that every combination fits in exactly COLOR_PAIRS pairs
+    // (xterm-16color has 256, xterm 64).
+    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+    const int colours = mode_ == ColourMode::sixteen ? 16 : 8;
+    for (int c = 0; c < combinations; ++c) {
+      const short pair = pair_for(c);
+      if (pair != 0) {
+        init_pair(pair, terminal_colour(c % colours), terminal_colour(c / colours));
       }
     }
+  }
+
+  // The pair of a colour combination (background x colours + foreground):
+  // light grey on black (7) is pair 0, and black on black takes pair 7.
+  static short pair_for(int combination) {
+    if (combination == 7) return 0;
+    if (combination == 0) return 7;
+    return static_cast<short>(combination);
   }
 
   void set_cell(cchar_t& cell, std::uint8_t ch, std::uint8_t attr) const {
@@ -270,14 +285,14 @@ class CursesTerminal final : public TerminalBackend {
     const bool bright_fg = (attr & 0x08) != 0;
     switch (mode_) {
       case ColourMode::sixteen:
-        pair = static_cast<short>(attr + 1);
+        pair = pair_for(attr);
         break;
       case ColourMode::eight:
-        pair = static_cast<short>(((attr >> 4) & 7) * 8 + (attr & 7) + 1);
+        pair = pair_for(((attr >> 4) & 7) * 8 + (attr & 7));
         if (bright_fg) look |= A_BOLD;
         break;
       case ColourMode::none:
-        if ((attr & 0x70) != 0) look |= A_REVERSE;
+        if ((attr & 0xF0) != 0) look |= A_REVERSE;
         if (bright_fg) look |= A_BOLD;
         break;
     }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,6 +73,7 @@ int run_machine_child() {
   for (;;) {
     const std::uint16_t code = platform::keyboard().read_key();
     if (code == platform::key::esc) platform::end_program(0);
+    if (code == platform::key_for_char('!')) platform::end_program(1);
     char text[16];
     std::snprintf(text, sizeof text, "key %04X", code);
     console.move_cursor(3, 4);
@@ -128,11 +130,13 @@ std::string utf8(char32_t c) {
 // The backend on the slave side of an emulated terminal, showing a console.
 class TerminalScreen : public ::testing::Test {
  protected:
-  void open(int rows = 25, int columns = 80) {
+  void open(int rows = 25, int columns = 80, const char* term = "xterm-256color") {
+    console_.attach(nullptr);
+    backend_.reset();
     terminal_ = std::make_unique<VtermTerminal>(rows, columns);
     std::string error;
     backend_ = platform::open_terminal_on(console_, terminal_->slave_fd(), terminal_->slave_fd(),
-                                          "xterm-256color", error);
+                                          term, error);
     ASSERT_TRUE(backend_) << error;
     console_.attach(backend_.get());
   }
@@ -180,39 +184,81 @@ TEST_F(TerminalScreen, CharactersShowAsTheirGlyphs) {
 
 struct ColourRow {
   std::uint8_t attr;
-  int fg;  // xterm palette index
+  int fg;  // palette index
   int bg;
+  bool bold = false;
+  bool reverse = false;
 };
 
-TEST_F(TerminalScreen, AttributesShowAsTheSixteenPcColours) {
-  open();
+class TerminalColours : public TerminalScreen {
+ protected:
+  // Shows one cell per row on a terminal of type term and checks its colours.
+  void check(const char* term, const std::vector<ColourRow>& rows) {
+    open(25, 80, term);
+    if (HasFatalFailure()) return;
+    console_.clear_screen();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      console_.put_cell(static_cast<int>(i) + 1, 5, 'X', rows[i].attr);
+    }
+    console_.put_cell(80, 25, 'E', 0x07);
+    console_.flush();
+    ASSERT_TRUE(shows(80, 25, U'E')) << term << "\n" << terminal_->screen_text();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const TermCell cell = terminal_->cell(static_cast<int>(i) + 1, 5);
+      std::ostringstream where;
+      where << term << ", attribute " << std::hex << int{rows[i].attr};
+      EXPECT_EQ(cell.ch, U'X') << where.str();
+      if (rows[i].fg >= 0) {
+        EXPECT_EQ(cell.fg.index, rows[i].fg) << where.str();
+        EXPECT_EQ(cell.bg.index, rows[i].bg) << where.str();
+      }
+      EXPECT_EQ(cell.bold, rows[i].bold) << where.str();
+      EXPECT_EQ(cell.reverse, rows[i].reverse) << where.str();
+    }
+  }
+};
+
+TEST_F(TerminalColours, SixteenColourTerminalsShowThePcColours) {
   // The palette numbers red 1, green 2, blue 4; the PC has blue in bit 0.
   const std::vector<ColourRow> rows = {
-      {0x1E, 11, 4},  // yellow on blue
-      {0x07, 7, 0},   // light grey on black
-      {0x4F, 15, 1},  // white on red
-      {0x2A, 10, 2},  // light green on green
-      {0x31, 4, 6},   // blue on cyan
-      {0x5C, 9, 5},   // light red on magenta
-      {0x60, 0, 3},   // black on brown
-      {0x70, 0, 7},   // black on light grey
-      {0x9B, 14, 12}, // light cyan on bright blue: bit 7 is a bright background
-      {0xF0, 0, 15},  // black on bright white
-      {0x08, 8, 0},   // dark grey on black
+      {0x1E, 11, 4},   // yellow on blue
+      {0x07, 7, 0},    // light grey on black
+      {0x00, 0, 0},    // black on black
+      {0x4F, 15, 1},   // white on red
+      {0x2A, 10, 2},   // light green on green
+      {0x31, 4, 6},    // blue on cyan
+      {0x5C, 9, 5},    // light red on magenta
+      {0x60, 0, 3},    // black on brown
+      {0x70, 0, 7},    // black on light grey
+      {0x9B, 14, 12},  // light cyan on bright blue: bit 7 is a bright background
+      {0xF0, 0, 15},   // black on bright white
+      {0x08, 8, 0},    // dark grey on black
   };
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    console_.put_cell(static_cast<int>(i) + 1, 5, 'X', rows[i].attr);
-  }
-  console_.put_cell(80, 25, 'E', 0x07);
-  console_.flush();
-  ASSERT_TRUE(shows(80, 25, U'E')) << terminal_->screen_text();
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const TermCell cell = terminal_->cell(static_cast<int>(i) + 1, 5);
-    EXPECT_EQ(cell.ch, U'X');
-    EXPECT_EQ(cell.fg.index, rows[i].fg) << "attribute " << std::hex << int{rows[i].attr};
-    EXPECT_EQ(cell.bg.index, rows[i].bg) << "attribute " << std::hex << int{rows[i].attr};
-    EXPECT_FALSE(cell.reverse) << "attribute " << std::hex << int{rows[i].attr};
-  }
+  // 256 colours and pairs to spare; 16 colours and exactly 256 pairs.
+  check("xterm-256color", rows);
+  check("xterm-16color", rows);
+}
+
+TEST_F(TerminalColours, EightColourTerminalShowsBrightAsBold) {
+  const std::vector<ColourRow> rows = {
+      {0x1E, 3, 4, true},   // yellow: brown made bright
+      {0x07, 7, 0},
+      {0x00, 0, 0},
+      {0x4F, 7, 1, true},
+      {0x31, 4, 6},
+      {0x9B, 6, 4, true},   // no bright background on 8 colours
+  };
+  check("xterm", rows);
+}
+
+TEST_F(TerminalColours, MonochromeTerminalShowsBackgroundsReversed) {
+  const std::vector<ColourRow> rows = {
+      {0x07, -1, -1},
+      {0x0F, -1, -1, true},
+      {0x70, -1, -1, false, true},
+      {0x1E, -1, -1, true, true},
+  };
+  check("vt100", rows);
 }
 
 TEST_F(TerminalScreen, OnlyChangedCellsAreSentAgain) {
@@ -432,11 +478,20 @@ TEST_F(MachineProgram, SigtermEndsItWithTheTerminalInItsNormalState) {
   EXPECT_TRUE(terminal_.cursor_visible());
 }
 
-TEST_F(MachineProgram, EndLeavesTheLastScreenReadable) {
+TEST_F(MachineProgram, EndGivesTheTerminalBack) {
   terminal_.send("q");
   ASSERT_TRUE(terminal_.wait_for_text("key 1071")) << terminal_.screen_text();
   terminal_.send("\x1b");
   EXPECT_EQ(terminal_.wait_for_exit(), std::optional<int>(0));
+  EXPECT_TRUE(terminal_.in_normal_mode());
+  EXPECT_TRUE(terminal_.cursor_visible());
+}
+
+TEST_F(MachineProgram, FailureLeavesTheLastScreenReadable) {
+  terminal_.send("q");
+  ASSERT_TRUE(terminal_.wait_for_text("key 1071")) << terminal_.screen_text();
+  terminal_.send("!");
+  EXPECT_EQ(terminal_.wait_for_exit(), std::optional<int>(1));
   EXPECT_TRUE(terminal_.in_normal_mode());
   // Given back, the terminal shows its normal screen again, with the text of
   // the program's last screen printed on it.
