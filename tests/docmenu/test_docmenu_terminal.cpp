@@ -4,8 +4,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tests/support/run_program.h"
@@ -52,12 +50,7 @@ class DocmenuOnTerminal : public ::testing::Test {
              term.cell(80, 25).ch == U'┘';
     });
   }
-  std::string reader_log() {
-    std::ifstream in(docs / "READER.LOG");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string reader_log() { return testing_support::read_text(docs / "READER.LOG"); }
 };
 
 TEST_F(DocmenuOnTerminal, ReaderRunsWithoutSwapFilesAndTheMenuComesBack) {

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tests/support/run_program.h"
@@ -32,12 +31,7 @@ class UnattendedInstall : public ::testing::Test {
             {"WINLIB_SCREEN_DUMP", (root / "screen.txt").string()},
             {"WINLIB_DRIVES", "A=" + (root / "A").string() + ",C=" + (root / "C").string()}};
   }
-  std::string dump() {
-    std::ifstream in(root / "screen.txt");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string dump() { return testing_support::read_text(root / "screen.txt"); }
 };
 
 TEST_F(UnattendedInstall, RunsFromDrivePromptToShutdown) {

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace testing_support {
@@ -27,6 +29,14 @@ class TempTree {
  private:
   std::filesystem::path root_;
 };
+
+// The whole content of a file; empty when it cannot be read.
+inline std::string read_text(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 // True when a swap file of the window library is anywhere below dir.
 inline bool swap_file_below(const std::filesystem::path& dir) {
