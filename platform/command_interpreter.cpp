@@ -90,7 +90,7 @@ int CommandInterpreter::run(std::string_view line) {
   if (first.size() == 2 && is_letter(first[0]) && first[1] == ':') {
     const int drive = dos_names::upper(first)[0] - 'A';
     if (!dos_.is_mapped(drive)) {
-      console_.write_text("Invalid drive specification\r\n");
+      console_.write_text("Invalid drive\r\n");
       return 1;
     }
     dos_.select_drive(drive);

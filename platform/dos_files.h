@@ -53,7 +53,7 @@ class DosFiles {
   // Parses "A=/media/disk,C=/srv/dos" and replaces the map with it. Returns
   // false (map unchanged) on a malformed text, a letter given twice or a
   // directory that does not exist. A path cannot hold a comma.
-  bool map_drives(std::string_view spec, std::string& error);
+  bool map_drives(std::string_view map_text, std::string& error);
   // The setup of a program start: the map from the text (may be empty: A is
   // start_dir, C is home), current drive and directory from start_dir. With a
   // map, the drive whose directory holds start_dir is current at that place;

@@ -97,13 +97,13 @@ void DosFiles::map_drive(int drive, std::string host_dir) {
   drives_[static_cast<std::size_t>(drive)] = Drive{normal_host_dir(host_dir), {}, std::nullopt};
 }
 
-bool DosFiles::map_drives(std::string_view spec, std::string& error) {
+bool DosFiles::map_drives(std::string_view map_text, std::string& error) {
   std::array<std::optional<std::string>, drive_count_max> dirs{};
   bool any = false;
-  while (!spec.empty()) {
-    const auto comma = spec.find(',');
-    std::string_view item = spec.substr(0, comma);
-    spec = comma == std::string_view::npos ? std::string_view() : spec.substr(comma + 1);
+  while (!map_text.empty()) {
+    const auto comma = map_text.find(',');
+    std::string_view item = map_text.substr(0, comma);
+    map_text = comma == std::string_view::npos ? std::string_view() : map_text.substr(comma + 1);
     while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
     while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
     if (item.empty()) continue;

@@ -18,14 +18,14 @@ namespace {
 
 constexpr std::size_t current_directory_max = 78;
 
-struct SwapFileSpec {
+struct SwapFileKind {
   const char* name;          // on disk, after the directory part
   const char* open_message;  // the open that follows the creation failed
   const char* write_message; // a slot was not written whole
   std::size_t slot_size;
 };
 
-constexpr std::array<SwapFileSpec, swap_file_count> swap_files{{
+constexpr std::array<SwapFileKind, swap_file_count> swap_files{{
     {"\\win.dat", "Can't open WIN.DAT file in init_window",
      "Write error WIN.DAT file in init_window", swap_slot_size},
     {"\\menutemp.dat", "Can't open MENUTEMP.DAT file in init_window",
@@ -126,7 +126,7 @@ bool build_paths() {
 // after its message when that fails.
 void create_swap_file(std::size_t index, std::int32_t slots) {
   LibraryState& s = library();
-  const SwapFileSpec& spec = swap_files[index];
+  const SwapFileKind& kind = swap_files[index];
   const char* path = s.swap_paths[index]->data();
   if (platform::dos().create(path) == 0) {
     if (auto host = platform::dos().host_path(path)) {
@@ -137,18 +137,18 @@ void create_swap_file(std::size_t index, std::int32_t slots) {
   LibraryFile file(path, "r+b");
   if (!file) {
     end_window();
-    fail(spec.open_message);
+    fail(kind.open_message);
   }
   static constexpr std::array<std::uint8_t, swap_slot_size> zeros{};
   bool whole = true;
   for (std::int32_t slot = 0; slot < slots && whole; ++slot) {
-    whole = file.write(zeros.data(), spec.slot_size);
+    whole = file.write(zeros.data(), kind.slot_size);
   }
   // The close flushes the last slots: a failure there is a failed write.
   whole = file.close() && whole;
   if (!whole) {
     end_window();
-    fail(spec.write_message);
+    fail(kind.write_message);
   }
 }
 

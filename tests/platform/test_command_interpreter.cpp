@@ -106,7 +106,7 @@ TEST(CommandInterpreter, SwitchesToAMappedDriveOnly) {
   EXPECT_EQ(platform::dos().current_drive(), 2);
   EXPECT_EQ(platform::run_command("Q:"), 1);
   EXPECT_EQ(platform::dos().current_drive(), 2);
-  EXPECT_EQ(trimmed_row(m.console(), 1), "Invalid drive specification");
+  EXPECT_EQ(trimmed_row(m.console(), 1), "Invalid drive");
 }
 
 TEST(CommandInterpreter, AHostProgramGetsHostPathsForItsDosPathArgumentsAndRunsInTheDosDirectory) {
