@@ -102,11 +102,30 @@ std::string host_argument(const DosFiles& dos, const std::string& word) {
 
 // Waits for the child; signals that arrive meanwhile are acted on between
 // the waits. The exit status, or 128 + the signal that ended it.
+// A signal that ends this program ends its child too: the child gets the
+// same signal, a few seconds to go, then SIGKILL, and is reaped before the
+// program ends, so nothing keeps running on the terminal given back.
+void end_child_and_exit(pid_t pid, int sig) {
+  kill(pid, sig);
+  int status = 0;
+  for (int tries = 0; tries < 60; ++tries) {
+    if (waitpid(pid, &status, WNOHANG) != 0) {
+      check_signals();
+      return;
+    }
+    usleep(50 * 1000);
+  }
+  kill(pid, SIGKILL);
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  check_signals();
+}
+
 int wait_for(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return 127;
-    check_signals();
+    if (const int sig = pending_signal_number(); sig != 0) end_child_and_exit(pid, sig);
   }
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 127;
@@ -119,10 +138,8 @@ int read_exec_report(int fd) {
   for (;;) {
     const ssize_t n = read(fd, &error, sizeof error);
     if (n == static_cast<ssize_t>(sizeof error)) return error;
-    if (n < 0 && errno == EINTR) {
-      check_signals();
-      continue;
-    }
+    // A signal: stop listening; the wait for the child deals with it.
+    if (n < 0 && errno == EINTR && pending_signal_number() == 0) continue;
     return 0;
   }
 }

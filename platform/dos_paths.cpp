@@ -220,13 +220,17 @@ std::optional<DosFiles::Parsed> DosFiles::parse(std::string_view dos_path) const
   while (!rest.empty()) {
     std::size_t n = 0;
     while (n < rest.size() && !is_separator(rest[n])) ++n;
-    const std::string_view part = rest.substr(0, n);
+    std::string_view part = rest.substr(0, n);
     rest.remove_prefix(n < rest.size() ? n + 1 : n);
     if (part.empty() || part == ".") continue;
     if (part == "..") {
       if (!p.components.empty()) p.components.pop_back();  // never above the root
       continue;
     }
+    // "README." is README with an empty extension, as the directory search
+    // reads it too.
+    while (!part.empty() && part.back() == '.') part.remove_suffix(1);
+    if (part.empty()) continue;
     p.components.emplace_back(part);
   }
   return p;

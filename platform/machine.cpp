@@ -364,6 +364,8 @@ void unregister_cleanup_file(const std::string& host_path) {
 
 void end_program(int status) { shut_down(status); }
 
+int pending_signal_number() { return pending_signal; }
+
 void check_signals() {
   if (pending_signal != 0) shut_down(128 + pending_signal);
 }

@@ -85,6 +85,8 @@ void unregister_cleanup_file(const std::string& host_path);
 // Called at every wait point: ends the program when SIGINT, SIGTERM or SIGHUP
 // arrived (cleanup files deleted, terminal restored, status 128 + signal).
 void check_signals();
+// The signal that check_signals() would end the program for; 0 when none.
+int pending_signal_number();
 
 // The program's own path as a DOS path on a mapped drive; a program outside
 // every mapped drive gets a free drive letter for its directory.

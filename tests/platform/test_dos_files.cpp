@@ -65,6 +65,18 @@ TEST(DosPaths, FindsAHostNameWrittenInAnotherCase) {
             (m.dir('C') / "Demo" / "LongFileName.text").string());
 }
 
+TEST(DosPaths, ANameWithATrailingDotIsTheNameWithoutExtension) {
+  HeadlessMachine m;
+  m.write_file('C', "README", "text");
+  for (const char* path : {"C:\\README.", "C:\\readme..", "C:\\.\\README."}) {
+    EXPECT_TRUE(platform::dos().exists(path)) << path;
+    EXPECT_EQ(platform::dos().find_files(path, 0).size(), 1u) << path;
+  }
+  ASSERT_EQ(platform::dos().create("C:\\NEW."), 0);
+  EXPECT_TRUE(std::filesystem::exists(m.dir('C') / "NEW"));
+  EXPECT_FALSE(std::filesystem::exists(m.dir('C') / "NEW."));
+}
+
 TEST(DosPaths, ANewNameGetsTheSpellingAsWrittenInsideTheDirectoryFound) {
   HeadlessMachine m;
   fs::create_directories(m.dir('C') / "Demo");

@@ -315,6 +315,38 @@ TEST(Signals, EndTheRunAtTheNextWaitWithFilesDeleted) {
   }
 }
 
+TEST(Signals, EndAChildProgramThatIgnoresThemBeforeTheRunEnds) {
+  // The child ignores SIGTERM and would sleep on: the run must not end and
+  // leave it running on the terminal it gave back.
+  const fs::path dir = make_temp_dir();
+  {
+    std::ofstream script(dir / "SLEEPER");
+    script << "#!/bin/sh\necho $$ > child.pid\necho ready\ntrap '' TERM\n"
+              "exec sleep 30 >/dev/null 2>&1\n";
+  }
+  fs::permissions(dir / "SLEEPER", fs::perms::owner_all);
+  const fs::path swap = dir / "win.dat";
+  touch(swap);
+  const ChildRun run = run_in_child(
+      [&] {
+        platform::Settings settings;
+        settings.headless = true;
+        settings.drives = "A=" + dir.string();
+        platform::start_machine(settings, "machine_test");
+        platform::register_cleanup_file(swap.string());
+        platform::run_command("SLEEPER");
+        std::_Exit(121);  // the signal should have ended the run first
+      },
+      [&](pid_t pid) { kill(pid, SIGTERM); });
+  EXPECT_EQ(run.status, 128 + SIGTERM) << run.output;
+  EXPECT_FALSE(fs::exists(swap));
+  pid_t child = 0;
+  std::ifstream(dir / "child.pid") >> child;
+  ASSERT_GT(child, 0);
+  EXPECT_NE(kill(child, 0), 0) << "the child program is still running";
+  fs::remove_all(dir);
+}
+
 TEST(Signals, NothingHappensWithoutOne) {
   const ChildRun run = run_in_child([] {
     platform::install_machine(nullptr);

@@ -25,7 +25,15 @@ ProgramRun run_program(const std::filesystem::path& program, const std::vector<s
   ProgramRun run;
   int in_pipe[2];
   int out_pipe[2];
-  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) return run;
+  if (pipe(in_pipe) != 0) return run;
+  if (pipe(out_pipe) != 0) {
+    close(in_pipe[0]);
+    close(in_pipe[1]);
+    return run;
+  }
+  // A program that ends before reading all its input must not take the
+  // test program down with SIGPIPE: the write then fails with EPIPE.
+  signal(SIGPIPE, SIG_IGN);
 
   const pid_t pid = fork();
   if (pid == 0) {
@@ -50,26 +58,46 @@ ProgramRun run_program(const std::filesystem::path& program, const std::vector<s
   }
   close(in_pipe[0]);
   close(out_pipe[1]);
-  if (!stdin_text.empty()) {
-    ssize_t written = write(in_pipe[1], stdin_text.data(), stdin_text.size());
-    (void)written;
+  if (pid < 0) {
+    close(in_pipe[1]);
+    close(out_pipe[0]);
+    return run;  // status -1: it never ran
   }
-  close(in_pipe[1]);
 
+  // Input and output go through one loop under the deadline, so a program
+  // that writes without reading cannot block the harness.
+  int input = in_pipe[1];
+  std::size_t written = 0;
+  if (stdin_text.empty()) {
+    close(input);
+    input = -1;
+  } else {
+    fcntl(input, F_SETFL, fcntl(input, F_GETFL) | O_NONBLOCK);
+  }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
   bool open = true;
   char buffer[4096];
   while (open && std::chrono::steady_clock::now() < deadline) {
-    pollfd p{out_pipe[0], POLLIN, 0};
-    if (poll(&p, 1, 100) > 0) {
+    pollfd p[2] = {{out_pipe[0], POLLIN, 0}, {input, POLLOUT, 0}};
+    if (poll(p, input >= 0 ? 2 : 1, 100) <= 0) continue;
+    if (input >= 0 && (p[1].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+      const ssize_t n = write(input, stdin_text.data() + written, stdin_text.size() - written);
+      if (n > 0) written += static_cast<std::size_t>(n);
+      if (written == stdin_text.size() || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+        close(input);
+        input = -1;
+      }
+    }
+    if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
       const ssize_t n = read(out_pipe[0], buffer, sizeof buffer);
-      if (n <= 0) {
+      if (n <= 0 && !(n < 0 && errno == EINTR)) {
         open = false;
-      } else {
+      } else if (n > 0) {
         run.output.append(buffer, static_cast<std::size_t>(n));
       }
     }
   }
+  if (input >= 0) close(input);
   int wstatus = 0;
   if (open) {
     kill(pid, SIGKILL);
