@@ -64,7 +64,8 @@ int run_docmenu(const char* program_path) {
   }
 
   dos.select_drive(start_drive);
-  return dos.change_directory(start_directory) == 0 ? 0 : 1;
+  // As the C library's chdir answers: 0, or -1 when it failed.
+  return dos.change_directory(start_directory) == 0 ? 0 : -1;
 }
 
 }  // namespace launcher

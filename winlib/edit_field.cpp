@@ -107,11 +107,10 @@ class Field {
     }
   }
 
-  // Erases the cell at the insertion point and the editable cell before it,
-  // which becomes the insertion point. A literal cell keeps its template
-  // character on the screen: it never holds a typed one.
+  // Erases the cell at the insertion point (when it lies inside the field)
+  // and the editable cell before it, which becomes the insertion point.
   void backspace() {
-    if (editable(point_)) store(point_, 0);
+    if (point_ >= 0 && point_ < width_) store(point_, 0);
     int previous = point_ - 1;
     while (previous >= 0 && !editable(previous)) --previous;
     if (previous >= 0) {

@@ -150,4 +150,13 @@ TEST_F(Launcher, MissingReaderIsReportedAndTheMenuComesBack) {
   EXPECT_FALSE(swap_file_in_docs());
 }
 
+TEST_F(Launcher, ExitStatusIsThatOfTheWayBackToTheStartDirectory) {
+  // A reader that removes the directory the user started from.
+  disks.write_file('A', "DOCS/tindera.exe",
+                   "#!/bin/sh\nrm -rf '" + (disks.dir('C') / "WORK").string() + "'\n");
+  use_keys("\r2\r");
+  EXPECT_EQ(launcher::run_docmenu("A:\\DOCS\\DOCMENU.EXE"), -1);
+  EXPECT_EQ(disks.machine().dos.current_drive(), 2) << "the start drive is selected again";
+}
+
 }  // namespace

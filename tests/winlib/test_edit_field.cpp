@@ -237,10 +237,10 @@ const FieldCase field_cases[] = {
      "Enter", 0, "05/03/90", ".05/03/90."},
     {"Backspace passes back over a slash", "  /  /  ", "99 99 99", 0, 1, "05/03/90",
      "Backspace Backspace Backspace 4 Enter", 0, "05/04/", ".05/04/__."},
-    // The value ends on the slash cell; Backspace leaves the literal's cell as
-    // it is and erases the digit before it.
-    {"Backspace from a literal cell keeps it", "  /  /  ", "99 99 99", 0, 1, "12/05",
-     "Backspace Enter", 0, "12/0", ".12/0_...."},
+    // The value ends just before a slash cell, where the insertion point
+    // rests: Backspace blanks that cell and the digit before it.
+    {"Backspace from a literal cell", "  /  /  ", "99 99 99", 0, 1, "12/05",
+     "Backspace Enter", 0, "12/0", ".12/0__..."},
     {"field ending in a literal cell", "  %", "99 ", 0, 0, "", "1 2 Enter", 0, "12%", ".12%."},
     {"field ending in a literal cell, stripped", "  %", "99 ", 1, 0, "", "1 2 3 Enter", 0, "13",
      ".13%."},
