@@ -28,7 +28,7 @@ bool read_destination_drive(InstallerState& s) {
 
 // The title is the script's first line, cut at its carriage return, and cut
 // further to what fits inside the frame when there is none within the block.
-void cut_title(std::array<char, 256>& line) {
+void cut_title(Line& line) {
   const auto end = std::find(line.begin(), line.end(), '\r');
   if (end != line.end()) *end = '\0';
   line[std::min<std::size_t>(title_width_max, line.size() - 1)] = '\0';

@@ -29,7 +29,7 @@ using PathTable = Table<path_slots, path_slot_size>;
 using LabelTable = Table<label_slots, label_slot_size>;
 using CommandTable = Table<command_slots, command_slot_size>;
 using CreatedDirTable = Table<created_dir_slots, created_dir_slot_size>;
-using Line = std::array<char, 256>;
+using Line = std::array<char, script_line_size>;
 
 struct InstallerState {
   std::int16_t start_drive = 0;                // 0 = A

@@ -23,6 +23,20 @@ long slot_offset(std::int16_t n) {
   return static_cast<long>(n) * static_cast<long>(swap_slot_size);
 }
 
+// Opens WIN.DAT for update and positions it at slot n. On failure the I/O
+// error rule has run and the status is in io_error.
+bool open_slot(std::int16_t n, LibraryFile& file) {
+  if (!file) {
+    note_io_error(nullptr);
+    return false;
+  }
+  if (!file.seek(slot_offset(n))) {
+    note_io_error(file.get());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::int16_t read_window_slot(std::int16_t n) {
@@ -30,11 +44,8 @@ std::int16_t read_window_slot(std::int16_t n) {
   LibraryState& s = library();
   s.io_error = 0;
   LibraryFile file(swap_path(win_dat), "r+b");
-  if (!file) {
-    note_io_error(nullptr);
-    return s.io_error;
-  }
-  if (!file.seek(slot_offset(n)) || !file.read(s.work_image->data(), screen_image_size)) {
+  if (!open_slot(n, file)) return s.io_error;
+  if (!file.read(s.work_image->data(), screen_image_size)) {
     note_io_error(file.get());
     return s.io_error;
   }
@@ -55,11 +66,8 @@ std::int16_t write_window_slot(std::int16_t n) {
   LibraryState& s = library();
   s.io_error = 0;
   LibraryFile file(swap_path(win_dat), "r+b");
-  if (!file) {
-    note_io_error(nullptr);
-    return s.io_error;
-  }
-  if (!file.seek(slot_offset(n)) || !file.write(s.work_image->data(), screen_image_size) ||
+  if (!open_slot(n, file)) return s.io_error;
+  if (!file.write(s.work_image->data(), screen_image_size) ||
       !file.write(s.window.bytes.data(), window_state_size)) {
     note_io_error(file.get());
     return s.io_error;

@@ -289,6 +289,16 @@ struct SignalCase {
   const char* name;
 };
 
+// In a child run: a headless machine on drive A = dir, with swap registered
+// for deletion as the window library registers its swap files.
+void start_headless_machine(const fs::path& dir, const fs::path& swap) {
+  platform::Settings settings;
+  settings.headless = true;
+  settings.drives = "A=" + dir.string();
+  platform::start_machine(settings, "machine_test");
+  platform::register_cleanup_file(swap.string());
+}
+
 TEST(Signals, EndTheRunAtTheNextWaitWithFilesDeleted) {
   const SignalCase cases[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
   for (const SignalCase& c : cases) {
@@ -297,11 +307,7 @@ TEST(Signals, EndTheRunAtTheNextWaitWithFilesDeleted) {
     touch(swap);
     const ChildRun run = run_in_child(
         [&] {
-          platform::Settings settings;
-          settings.headless = true;
-          settings.drives = "A=" + dir.string();
-          platform::start_machine(settings, "machine_test");
-          platform::register_cleanup_file(swap.string());
+          start_headless_machine(dir, swap);
           say_ready();
           for (;;) {
             platform::check_signals();
@@ -329,11 +335,7 @@ TEST(Signals, EndAChildProgramThatIgnoresThemBeforeTheRunEnds) {
   touch(swap);
   const ChildRun run = run_in_child(
       [&] {
-        platform::Settings settings;
-        settings.headless = true;
-        settings.drives = "A=" + dir.string();
-        platform::start_machine(settings, "machine_test");
-        platform::register_cleanup_file(swap.string());
+        start_headless_machine(dir, swap);
         platform::run_command("SLEEPER");
         std::_Exit(121);  // the signal should have ended the run first
       },
