@@ -9,8 +9,10 @@
 // binary, a batch file that is no host script) is passed over, and a name
 // with no runnable candidate gives "Bad command or file name".
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,46 +102,95 @@ std::string host_argument(const DosFiles& dos, const std::string& word) {
   _exit(127);
 }
 
-// Waits for the child; signals that arrive meanwhile are acted on between
-// the waits. The exit status, or 128 + the signal that ended it.
+// The signals that end the program are held back from fork until the wait
+// for the child: each wait below lets them in only while it sleeps (ppoll
+// with the caller's mask), so a signal that comes just before a wait cannot
+// be missed and leave the program asleep until the child ends by itself.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
+    sigprocmask(SIG_BLOCK, &ending, &open_);
+  }
+  ~HeldSignals() { sigprocmask(SIG_SETMASK, &open_, nullptr); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+  // Sleeps until fd is readable, the timeout (ms, -1 for none) passes or
+  // a signal comes in; false only for a signal.
+  bool sleep_on(int fd, int timeout_ms) const {
+    pollfd watch{fd, POLLIN, 0};
+    timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+    const int n = ppoll(fd < 0 ? nullptr : &watch, fd < 0 ? 0 : 1,
+                        timeout_ms < 0 ? nullptr : &limit, &open_);
+    return !(n < 0 && errno == EINTR && pending_signal_number() != 0);
+  }
+
+ private:
+  sigset_t open_{};
+};
+
+// A descriptor that becomes readable when the child ends, or -1 where the
+// kernel has none; the wait then looks every 50 ms.
+int open_child_watch(pid_t pid) {
+  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
+
 // A signal that ends this program ends its child too: the child gets the
 // same signal, a few seconds to go, then SIGKILL, and is reaped before the
 // program ends, so nothing keeps running on the terminal given back.
-void end_child_and_exit(pid_t pid, int sig) {
+[[noreturn]] void end_child_and_exit(pid_t pid, int sig) {
   kill(pid, sig);
   int status = 0;
   for (int tries = 0; tries < 60; ++tries) {
-    if (waitpid(pid, &status, WNOHANG) != 0) {
-      check_signals();
-      return;
-    }
+    if (waitpid(pid, &status, WNOHANG) != 0) break;
     usleep(50 * 1000);
   }
-  kill(pid, SIGKILL);
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
   }
   check_signals();
+  std::_Exit(128 + sig);  // check_signals ends the run; this is never reached
 }
 
-int wait_for(pid_t pid) {
+// Waits for the child, ending it and the run on a signal. The exit status,
+// or 128 + the signal that ended it.
+int wait_for(pid_t pid, const HeldSignals& held) {
+  const int watch = open_child_watch(pid);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return 127;
-    if (const int sig = pending_signal_number(); sig != 0) end_child_and_exit(pid, sig);
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) {
+      status = -1;
+      break;
+    }
+    if (const int sig = pending_signal_number(); sig != 0) {
+      if (watch >= 0) close(watch);
+      end_child_and_exit(pid, sig);
+    }
+    held.sleep_on(watch, watch >= 0 ? -1 : 50);
   }
+  if (watch >= 0) close(watch);
+  if (status == -1) return 127;
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 127;
 }
 
 // The errno the child reported before exec, or 0 when exec succeeded (the
-// pipe closed without a word).
-int read_exec_report(int fd) {
+// pipe closed without a word). A signal stops the listening; the wait for
+// the child deals with it.
+int read_exec_report(int fd, const HeldSignals& held) {
   int error = 0;
   for (;;) {
+    if (!held.sleep_on(fd, -1)) return 0;
     const ssize_t n = read(fd, &error, sizeof error);
     if (n == static_cast<ssize_t>(sizeof error)) return error;
-    // A signal: stop listening; the wait for the child deals with it.
-    if (n < 0 && errno == EINTR && pending_signal_number() == 0) continue;
+    if (n < 0 && errno == EINTR) continue;
     return 0;
   }
 }
@@ -178,16 +229,20 @@ int CommandInterpreter::run_external(const std::string& name,
   if (terminal_ != nullptr) terminal_->hand_over();
   std::fflush(nullptr);
 
-  const pid_t pid = fork();
-  if (pid == 0) exec_child(program->c_str(), argv.data(), cwd->c_str(), report[1]);
-  close(report[1]);
   int exec_error = 0;
   int status = 1;
-  if (pid > 0) {
-    exec_error = read_exec_report(report[0]);
-    status = wait_for(pid);
+  pid_t pid = -1;
+  {
+    const HeldSignals held;
+    pid = fork();
+    if (pid == 0) exec_child(program->c_str(), argv.data(), cwd->c_str(), report[1]);
+    close(report[1]);
+    if (pid > 0) {
+      exec_error = read_exec_report(report[0], held);
+      status = wait_for(pid, held);
+    }
+    close(report[0]);
   }
-  close(report[0]);
 
   if (terminal_ != nullptr) terminal_->take_back();
   console_.repaint();

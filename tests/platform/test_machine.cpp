@@ -45,6 +45,10 @@ ChildRun run_in_child(const std::function<void()>& body,
     dup2(fds[1], STDOUT_FILENO);
     dup2(fds[1], STDERR_FILENO);
     close(fds[1]);
+    // A shell's background job starts with SIGINT ignored, which the
+    // machine would keep as it keeps nohup's choice; the tests want the
+    // signals as an interactive start has them.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
     alarm(20);
     body();
     std::_Exit(120);  // body is expected to end the program itself
