@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -554,6 +555,27 @@ TEST(ProgramDosPath, GivesTheProgramsPathOnItsDriveOrOnADriveOfItsOwn) {
   std::ofstream(other / "tool").put('\n');
   EXPECT_EQ(platform::program_dos_path((other / "tool").c_str()), "E:\\TOOL");
   EXPECT_EQ(platform::program_dos_path(""), "");
+}
+
+TEST(ProgramDosPath, FindsABareNameOnThePathAsTheShellDid) {
+  HeadlessMachine m({'A', 'C'}, 'C');
+  // The first PATH directory holds a file of that name without an execute
+  // bit: the shell passed over it, and so must we.
+  m.write_file('A', "Tools/DOCMENU", "");
+  m.write_file('C', "Bin/DOCMENU", "");
+  fs::permissions(m.dir('C') / "Bin" / "DOCMENU", fs::perms::owner_all);
+  const char* old = std::getenv("PATH");
+  const std::string saved = old != nullptr ? old : "";
+  const std::string path =
+      (m.dir('A') / "Tools").string() + ":" + (m.dir('C') / "Bin").string();
+  setenv("PATH", path.c_str(), 1);
+  const std::string found = platform::program_dos_path("DOCMENU");
+  const std::string missing = platform::program_dos_path("NOSUCH");
+  setenv("PATH", saved.c_str(), 1);
+  EXPECT_EQ(found, "C:\\BIN\\DOCMENU");
+  // Not on PATH: taken from the working directory, which is on no drive.
+  EXPECT_NE(missing.find(":\\NOSUCH"), std::string::npos) << missing;
+  EXPECT_NE(missing.substr(0, 2), "C:") << missing;
 }
 
 }  // namespace
