@@ -9,7 +9,6 @@
 // binary, a batch file that is no host script) is passed over, and a name
 // with no runnable candidate gives "Bad command or file name".
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -26,6 +25,7 @@
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
+#include "platform/held_signals.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -101,36 +101,6 @@ std::string host_argument(const DosFiles& dos, const std::string& word) {
   [[maybe_unused]] const ssize_t n = write(report_fd, &error, sizeof error);
   _exit(127);
 }
-
-// The signals that end the program are held back from fork until the wait
-// for the child: each wait below lets them in only while it sleeps (ppoll
-// with the caller's mask), so a signal that comes just before a wait cannot
-// be missed and leave the program asleep until the child ends by itself.
-class HeldSignals {
- public:
-  HeldSignals() {
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
-    sigprocmask(SIG_BLOCK, &ending, &open_);
-  }
-  ~HeldSignals() { sigprocmask(SIG_SETMASK, &open_, nullptr); }
-  HeldSignals(const HeldSignals&) = delete;
-  HeldSignals& operator=(const HeldSignals&) = delete;
-
-  // Sleeps until fd is readable, the timeout (ms, -1 for none) passes or
-  // a signal comes in; false only for a signal.
-  bool sleep_on(int fd, int timeout_ms) const {
-    pollfd watch{fd, POLLIN, 0};
-    timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-    const int n = ppoll(fd < 0 ? nullptr : &watch, fd < 0 ? 0 : 1,
-                        timeout_ms < 0 ? nullptr : &limit, &open_);
-    return !(n < 0 && errno == EINTR && pending_signal_number() != 0);
-  }
-
- private:
-  sigset_t open_{};
-};
 
 // A descriptor that becomes readable when the child ends, or -1 where the
 // kernel has none; the wait then looks every 50 ms.
@@ -233,6 +203,10 @@ int CommandInterpreter::run_external(const std::string& name,
   int status = 1;
   pid_t pid = -1;
   {
+    // The signals that end the program are held back from fork until the
+    // wait for the child: each wait lets them in only while it sleeps, so a
+    // signal that comes just before a wait cannot be missed and leave the
+    // program asleep until the child ends by itself.
     const HeldSignals held;
     pid = fork();
     if (pid == 0) exec_child(program->c_str(), argv.data(), cwd->c_str(), report[1]);

@@ -3,6 +3,7 @@
 #include "platform/machine.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/headless_display.h"
+#include "platform/held_signals.h"
 #include "platform/terminal_backend.h"
 
 namespace platform {
@@ -229,9 +231,28 @@ std::string read_console_line(Keyboard& keyboard, Console& console) {
   }
 }
 
+// A pipe or a device can keep a read waiting for as long as its writer
+// likes, so the read of one waits first, with the ending signals held and
+// let in only while it sleeps: a signal that came before the read, or just
+// as it began, ends the run at once rather than after the next line. A
+// regular file never keeps a read waiting.
+bool read_may_wait(std::FILE* in) {
+  struct stat st {};
+  const int fd = fileno(in);
+  return fd >= 0 && fstat(fd, &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+void wait_until_readable(std::FILE* in) {
+  const HeldSignals held;
+  check_signals();
+  while (!held.sleep_on(fileno(in), -1)) check_signals();
+}
+
 int scan_file_char(std::FILE* in, char* out) {
-  auto next = [in]() {
+  const bool may_wait = read_may_wait(in);
+  auto next = [in, may_wait]() {
     for (;;) {
+      if (may_wait) wait_until_readable(in);
       const int c = std::fgetc(in);
       if (c != EOF || !std::ferror(in) || errno != EINTR) return c;
       std::clearerr(in);
@@ -310,6 +331,10 @@ void start_machine(const Settings& settings, const char* program_path) {
   m->console.attach(m->display.get());
   m->terminal = std::move(backend);
   m->redirected_input = (!scripted && isatty(STDIN_FILENO) == 0) ? stdin : nullptr;
+  // Unbuffered: the wait for a pipe then never sleeps while the next line is
+  // already read ahead, and what a line leaves is there for a program that
+  // the command interpreter runs next.
+  if (m->redirected_input != nullptr) std::setvbuf(stdin, nullptr, _IONBF, 0);
   // The interpreter holds references, so it is built anew for the terminal.
   std::destroy_at(&m->commands);
   std::construct_at(&m->commands, m->console, m->dos, m->terminal.get());

@@ -46,7 +46,9 @@ struct Machine {
   std::unique_ptr<Terminal> terminal;  // null when headless
   Keyboard keyboard{std::make_unique<KeyQueue>(), console};
   CommandInterpreter commands{console, dos, nullptr};
-  // Where a redirected standard input comes from; null: the keyboard.
+  // Where a redirected standard input comes from; null: the keyboard. A pipe
+  // or device here must be unbuffered (start_machine makes stdin so): its
+  // read waits on the descriptor, which cannot see bytes read ahead.
   std::FILE* redirected_input = nullptr;
 
   Machine() = default;

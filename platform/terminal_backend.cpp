@@ -102,18 +102,34 @@ void use_character_locale() {
 // curses takes SIGINT and SIGTERM for its own clean-up (end the screen and
 // exit) when they are at their defaults. The machine ends the program on
 // them with its own clean-up, so curses must not see them as defaults.
+// A signal that has a handler already (the machine's) is left alone; one at
+// its default gets a stand-in handler while curses starts. Both are held
+// back meanwhile, so one that comes then is not lost: it is acted on as
+// before once they are let in again. (Ignoring them for the time instead
+// would throw such a signal away.)
+void stand_in_handler(int /*sig*/) {}
+
 class SignalsHiddenFromCurses {
  public:
   SignalsHiddenFromCurses() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
+    sigset_t hidden;
+    sigemptyset(&hidden);
+    for (int sig : signals_) sigaddset(&hidden, sig);
+    sigprocmask(SIG_BLOCK, &hidden, &mask_);
+    struct sigaction stand_in {};
+    stand_in.sa_handler = stand_in_handler;
+    sigemptyset(&stand_in.sa_mask);
     for (std::size_t i = 0; i < signals_.size(); ++i) {
-      sigaction(signals_[i], &ignore, &saved_[i]);
+      sigaction(signals_[i], nullptr, &saved_[i]);
+      replaced_[i] = saved_[i].sa_handler == SIG_DFL;
+      if (replaced_[i]) sigaction(signals_[i], &stand_in, nullptr);
     }
   }
   ~SignalsHiddenFromCurses() {
-    for (std::size_t i = 0; i < signals_.size(); ++i) sigaction(signals_[i], &saved_[i], nullptr);
+    for (std::size_t i = 0; i < signals_.size(); ++i) {
+      if (replaced_[i]) sigaction(signals_[i], &saved_[i], nullptr);
+    }
+    sigprocmask(SIG_SETMASK, &mask_, nullptr);
   }
   SignalsHiddenFromCurses(const SignalsHiddenFromCurses&) = delete;
   SignalsHiddenFromCurses& operator=(const SignalsHiddenFromCurses&) = delete;
@@ -121,6 +137,8 @@ class SignalsHiddenFromCurses {
  private:
   static constexpr std::array<int, 2> signals_{SIGINT, SIGTERM};
   std::array<struct sigaction, 2> saved_{};
+  std::array<bool, 2> replaced_{};
+  sigset_t mask_{};
 };
 
 File open_stream(int fd, const char* mode, std::string& error) {

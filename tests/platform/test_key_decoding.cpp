@@ -2,6 +2,7 @@
 // pseudo-terminal, give the BIOS key codes; and the decoder's handling of
 // what follows an Esc, fed input by input.
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <chrono>
 #include <cstdio>
@@ -25,6 +26,10 @@ namespace {
 using namespace std::chrono_literals;
 using platform::CursesInput;
 namespace key = platform::key;
+
+// The longest wait for typed bytes to come through: it bounds a failure
+// only, and is long for a loaded machine.
+constexpr std::chrono::milliseconds key_wait = 5s;
 
 std::string hex(std::uint16_t code) {
   char text[8];
@@ -66,11 +71,11 @@ class TerminalKeys : public ::testing::Test {
   }
 
   // Keys decoded until `until` arrives (included), or until nothing has come
-  // for `quiet`; never longer than two seconds.
+  // for `quiet`; never longer than key_wait.
   std::vector<std::uint16_t> read_keys(std::optional<std::uint16_t> until,
                                        std::chrono::milliseconds quiet = 300ms) {
     std::vector<std::uint16_t> codes;
-    const auto give_up = std::chrono::steady_clock::now() + 2s;
+    const auto give_up = std::chrono::steady_clock::now() + key_wait;
     auto last = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() < give_up) {
       if (auto code = backend_->next_key(false)) {
@@ -83,6 +88,14 @@ class TerminalKeys : public ::testing::Test {
       std::this_thread::sleep_for(2ms);
     }
     return codes;
+  }
+
+  // Waits until bytes typed on the terminal can be read on its slave side.
+  // A quiet time counted from then is quiet for the backend too, however
+  // long the bytes took to come through the pseudo-terminal.
+  bool typed_bytes_arrived() {
+    pollfd p{terminal_.slave_fd(), POLLIN, 0};
+    return poll(&p, 1, static_cast<int>(key_wait.count())) == 1;
   }
 
   testing_support::VtermTerminal terminal_;
@@ -179,6 +192,7 @@ TEST_F(TerminalKeys, TerminalBytesGiveBiosKeyCodes) {
     std::vector<std::uint16_t> got;
     if (row.pause_after) {
       terminal_.send(row.bytes);
+      EXPECT_TRUE(typed_bytes_arrived()) << "bytes \"" << printable(row.bytes) << "\"";
       got = read_keys(std::nullopt);
       terminal_.send("/");
       auto rest = read_keys(marker);
@@ -198,7 +212,7 @@ TEST_F(TerminalKeys, KeyWaitingKeepsTheKeyForTheNextRead) {
   EXPECT_FALSE(backend_->key_waiting());
   terminal_.send("\x1b[5~");
   bool waiting = false;
-  const auto give_up = std::chrono::steady_clock::now() + 2s;
+  const auto give_up = std::chrono::steady_clock::now() + key_wait;
   while (!waiting && std::chrono::steady_clock::now() < give_up) {
     waiting = backend_->key_waiting();
     if (!waiting) std::this_thread::sleep_for(2ms);
@@ -212,8 +226,9 @@ TEST_F(TerminalKeys, KeyWaitingKeepsTheKeyForTheNextRead) {
 
 TEST_F(TerminalKeys, NoKeysOnceRestored) {
   backend_->restore();
-  terminal_.send("a");
-  std::this_thread::sleep_for(50ms);
+  // The terminal reads lines again: the key is readable once its line ends.
+  terminal_.send("a\r");
+  EXPECT_TRUE(typed_bytes_arrived());
   EXPECT_EQ(backend_->next_key(true), std::nullopt);
 }
 

@@ -3,6 +3,7 @@
 // exit) with its files deleted and the terminal given back.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 
 #include "platform/machine.h"
 #include "tests/support/headless_machine.h"
+#include "tests/support/temp_tree.h"
 
 namespace {
 
@@ -77,6 +79,16 @@ ChildRun run_in_child(const std::function<void()>& body,
 void say_ready() {
   std::fputs("ready\n", stdout);
   std::fflush(stdout);
+}
+
+// In a child run: standard input becomes a pipe holding text whose writing
+// end stays open, so a read past text waits for ever.
+void read_from_open_pipe(const std::string& text) {
+  int fds[2];
+  if (pipe(fds) != 0) std::_Exit(98);
+  if (write(fds[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::_Exit(98);
+  dup2(fds[0], STDIN_FILENO);
+  close(fds[0]);
 }
 
 // A terminal that says on standard output when it is given back.
@@ -206,6 +218,33 @@ TEST(ScanOneChar, ReadsARedirectedFile) {
   }
 }
 
+TEST(ScanOneChar, ReadsAPipeLineByLineAndLeavesTheRestInIt) {
+  // The writer keeps the pipe open: a read that waited for more input than
+  // it needs would never come back. What the reads leave is still in the
+  // pipe for a program run next.
+  const testing_support::TempTree tree("machine-test");
+  const ChildRun run = run_in_child([&] {
+    read_from_open_pipe("x\n\n  y z\nrest\n");
+    platform::Settings settings;
+    settings.headless = true;
+    settings.drives = "A=" + tree.root().string();
+    platform::start_machine(settings, "machine_test");
+    char first[2] = {'?', '?'};
+    char second[2] = {'?', '?'};
+    const int r1 = platform::scan_one_char(first);
+    const int r2 = platform::scan_one_char(second);
+    std::string rest(64, '\0');
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    const ssize_t n = poll(&p, 1, 0) == 1 ? read(STDIN_FILENO, rest.data(), rest.size()) : 0;
+    rest.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    std::printf("%d %c %d %c [%s]\n", r1, first[0], r2, second[0], rest.c_str());
+    std::fflush(stdout);
+    std::_Exit(0);
+  });
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "1 x 1 y [rest\n]\n");
+}
+
 // ---------------------------------------------------------------------------
 // Ending a run
 
@@ -328,7 +367,8 @@ TEST(Signals, EndTheRunAtTheNextWaitWithFilesDeleted) {
 TEST(Signals, EndAChildProgramThatIgnoresThemBeforeTheRunEnds) {
   // The child ignores SIGTERM and would sleep on: the run must not end and
   // leave it running on the terminal it gave back.
-  const fs::path dir = make_temp_dir();
+  const testing_support::TempTree tree("machine-test");
+  const fs::path dir = tree.root();
   {
     std::ofstream script(dir / "SLEEPER");
     script << "#!/bin/sh\necho $$ > child.pid\necho ready\ntrap '' TERM\n"
@@ -349,8 +389,38 @@ TEST(Signals, EndAChildProgramThatIgnoresThemBeforeTheRunEnds) {
   pid_t child = 0;
   std::ifstream(dir / "child.pid") >> child;
   ASSERT_GT(child, 0);
-  EXPECT_NE(kill(child, 0), 0) << "the child program is still running";
-  fs::remove_all(dir);
+  const bool running = kill(child, 0) == 0;
+  if (running) kill(child, SIGKILL);  // not left to sleep on beside the runs that follow
+  EXPECT_FALSE(running) << "the child program is still running";
+}
+
+TEST(Signals, EndARedirectedReadThatWaitsOnAPipe) {
+  struct Case {
+    const char* what;
+    bool before;  // raised by the program itself before the read, or sent while it waits
+  };
+  const Case cases[] = {{"raised before the read", true}, {"sent while it waits", false}};
+  for (const Case& c : cases) {
+    const testing_support::TempTree tree("machine-test");
+    const fs::path swap = tree / "win.dat";
+    touch(swap);
+    const ChildRun run = run_in_child(
+        [&] {
+          read_from_open_pipe("");
+          start_headless_machine(tree.root(), swap);
+          if (c.before) {
+            raise(SIGTERM);
+          } else {
+            say_ready();
+          }
+          char out[2];
+          platform::scan_one_char(out);
+          std::_Exit(121);  // the signal should have ended the run first
+        },
+        [&](pid_t pid) { kill(pid, SIGTERM); });
+    EXPECT_EQ(run.status, 128 + SIGTERM) << c.what << "\n" << run.output;
+    EXPECT_FALSE(fs::exists(swap)) << c.what;
+  }
 }
 
 TEST(Signals, NothingHappensWithoutOne) {

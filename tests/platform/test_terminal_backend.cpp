@@ -3,14 +3,17 @@
 // left in its normal state. The last tests run this test program again as a
 // real program on the emulated terminal, opening /dev/tty as users run it.
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -391,6 +394,58 @@ TEST(OpenTerminal, NotATerminalIsAClearFailure) {
   EXPECT_FALSE(error.empty());
   close(fds[0]);
   close(fds[1]);
+}
+
+volatile std::sig_atomic_t handled_signal = 0;
+void note_handled(int sig) { handled_signal = sig; }
+
+// In a death test's child: a SIGTERM pending (held back, as one that comes
+// in the middle would be) while curses starts on a fresh pseudo-terminal,
+// let in afterwards. Exits 0 when the program's handler got it, 3 when it
+// was lost, 4 when curses kept a handler of its own (5, 6: no terminal).
+void start_curses_with_sigterm_pending(void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int master = -1;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) std::_Exit(5);
+  sigset_t term;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  sigprocmask(SIG_BLOCK, &term, nullptr);
+  raise(SIGTERM);
+  platform::Console console;
+  std::string error;
+  const auto backend = platform::open_terminal_on(console, slave, slave, "xterm-256color", error);
+  if (!backend) std::_Exit(6);
+  for (int sig : {SIGTERM, SIGINT}) {
+    struct sigaction now {};
+    sigaction(sig, nullptr, &now);
+    if (now.sa_handler != handler) std::_Exit(4);
+  }
+  sigprocmask(SIG_UNBLOCK, &term, nullptr);
+  std::_Exit(handled_signal == SIGTERM ? 0 : 3);
+}
+
+TEST(OpenTerminalDeathTest, ASignalWhileCursesStartsIsNotLost) {
+  struct Case {
+    const char* what;
+    void (*handler)(int);
+    std::function<bool(int)> ends;
+  };
+  const Case cases[] = {
+      {"the program's own handler", note_handled, ::testing::ExitedWithCode(0)},
+      {"the default", SIG_DFL, ::testing::KilledBySignal(SIGTERM)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(start_curses_with_sigterm_pending(c.handler), c.ends, "") << c.what;
+  }
 }
 
 // ---- This program run on the emulated terminal ----------------------------

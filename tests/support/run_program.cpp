@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -98,15 +99,26 @@ ProgramRun run_program(const std::filesystem::path& program, const std::vector<s
     }
   }
   if (input >= 0) close(input);
-  int wstatus = 0;
-  if (open) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &wstatus, 0);
-    close(out_pipe[0]);
-    return run;  // status -1: it did not end in time
-  }
   close(out_pipe[0]);
-  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  // Its output closed, the program has ended or is about to; one that
+  // closed its output and runs on is given a few seconds more at most.
+  int wstatus = 0;
+  pid_t done = 0;
+  if (!open) {
+    using Clock = std::chrono::steady_clock;
+    const auto end_by = std::max(deadline, Clock::now() + std::chrono::seconds(5));
+    while ((done = waitpid(pid, &wstatus, WNOHANG)) == 0 && Clock::now() < end_by) {
+      poll(nullptr, 0, 10);
+    }
+  }
+  if (done != pid) {
+    // The program (a session leader) and whatever it started, which may be
+    // what kept the output open: nothing of a failed run is left running.
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    return run;  // status -1: it did not end in time
   }
   run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   return run;

@@ -15,7 +15,8 @@ struct ProgramRun {
 
 // Starts program with args in dir, with these variables added to the
 // environment, stdin_text on its standard input (a pipe), and no controlling
-// terminal. Kills it after timeout_seconds.
+// terminal. Kills it, and what it started, when it has not ended after
+// timeout_seconds.
 ProgramRun run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
                        const std::filesystem::path& dir,
                        const std::map<std::string, std::string>& env,

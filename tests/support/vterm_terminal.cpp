@@ -99,12 +99,16 @@ VtermTerminal::VtermTerminal(int rows, int columns) {
 }
 
 VtermTerminal::~VtermTerminal() {
-  if (child_ > 0 && !exit_status_) {
-    // The program is a session leader: end its whole process group.
+  if (child_ > 0) {
+    // The program is a session leader: end its whole process group, also
+    // when it has ended itself and left a child of its own running (as a
+    // test that failed midway can leave it).
     ::kill(-child_, SIGKILL);
-    ::kill(child_, SIGKILL);
-    int status = 0;
-    waitpid(child_, &status, 0);
+    if (!exit_status_) {
+      ::kill(child_, SIGKILL);
+      int status = 0;
+      waitpid(child_, &status, 0);
+    }
   }
   {
     std::lock_guard lock(mutex_);
@@ -358,9 +362,11 @@ std::optional<int> VtermTerminal::wait_for_exit(std::chrono::milliseconds timeou
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   // Let the last output reach the screen: it is all read once the slave
-  // side is closed everywhere.
+  // side is closed everywhere. The reader may be slow to get there on a
+  // loaded machine; only a child of the program that keeps the terminal
+  // open makes this wait its whole time.
   std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, std::chrono::milliseconds(500), [this] { return hung_up_; });
+  changed_.wait_for(lock, timeout, [this] { return hung_up_; });
   return exit_status_;
 }
 

@@ -43,7 +43,9 @@ struct TermCell {
 class VtermTerminal {
  public:
   using Clock = std::chrono::steady_clock;
-  static constexpr std::chrono::milliseconds default_timeout{5000};
+  // Only bounds a wait that fails: a wait that succeeds ends when its
+  // condition holds. Long, for a loaded machine and a sanitizer build.
+  static constexpr std::chrono::milliseconds default_timeout{15000};
 
   explicit VtermTerminal(int rows = 25, int columns = 80);
   ~VtermTerminal();
@@ -91,7 +93,8 @@ class VtermTerminal {
   void resize(int rows, int columns);
 
   // Waits for the program's end: its exit status, 128 + signal when a
-  // signal ended it, nullopt when it still runs after timeout.
+  // signal ended it, nullopt when it still runs after timeout. Then waits
+  // (as long again at most) until its last output is on the screen.
   std::optional<int> wait_for_exit(std::chrono::milliseconds timeout = default_timeout);
   void kill(int signal);
 
