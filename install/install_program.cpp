@@ -1,7 +1,6 @@
 #include "install/install_program.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "install/installer_state.h"
@@ -22,8 +21,10 @@ bool read_destination_drive(InstallerState& s) {
   say("Enter Destination drive: ");
   s.dest_drive.fill('\0');
   if (platform::scan_one_char(s.dest_drive.data()) != 1) return false;
-  s.dest_drive[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s.dest_drive[0])));
-  return s.dest_drive[0] >= 'A' && s.dest_drive[0] <= 'Z';
+  // Upper case as DOS has it, a-z only: the host's locale has no say.
+  char& letter = s.dest_drive[0];
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  return letter >= 'A' && letter <= 'Z';
 }
 
 // The title is the script's first line, cut at its carriage return, and cut

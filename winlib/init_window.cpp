@@ -2,7 +2,6 @@
 // of the swap files and their zero-filled slots.
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstring>
 #include <new>
 #include <string>
@@ -187,8 +186,9 @@ std::int16_t init_window(std::int16_t window_slots, std::int16_t page_count,
     platform::end_program(1);
   }
 
+  // As DOS upper-cases: a-z only, whatever the host's locale says.
   for (char* c = swap_drive; *c != '\0'; ++c) {
-    *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
   }
   if (!choose_directory(swap_drive, drive) || !build_paths()) {
     // No usable name: the creation of WIN.DAT cannot happen.

@@ -69,6 +69,64 @@ TEST_F(InstallStartup, CharacterThatIsNoDriveLetterIsRefusedAtThePrompt) {
   }
 }
 
+// The typed letter decides, with the drives there are, whether the run goes
+// on and where the swap files go: the root of a drive A-G that is not the
+// current one (dest_drive then gets its colon), else the current directory.
+// The distribution disk is A:\DISK, so that root and current directory differ.
+struct DestinationRow {
+  const char* name;
+  std::string extra_drives;  // mapped besides A and C
+  const char* typed;
+  const char* dest_drive;  // as the title screen finds it
+  char swap_drive;         // host drive and folder of the swap files
+  const char* swap_folder;
+};
+
+TEST(InstallDestination, LetterPlacesTheSwapFiles) {
+  const DestinationRow rows[] = {
+      // A, C and E mapped: DOS counts five drives, and E is the last.
+      {"e, the last of five drives, is accepted", "E", "e", "E:", 'E', ""},
+      {"g is the last letter for a drive root", "G", "g", "G:", 'G', ""},
+      {"the current drive: current directory", "", "a", "A", 'A', "DISK"},
+      {"h is past g: current directory", "H", "H", "H", 'A', "DISK"},
+  };
+  for (const DestinationRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    installer::state() = installer::InstallerState{};
+    HeadlessMachine m{{'A', 'C'}, 'A'};
+    const std::string drives = "AC" + row.extra_drives;
+    for (char d : row.extra_drives) {
+      fs::create_directories(m.dir(d));
+      platform::dos().map_drive(d - 'A', m.dir(d).string());
+    }
+    m.write_file('A', "DISK/install.sys", script);
+    ASSERT_EQ(platform::dos().change_directory("A:\\DISK"), 0);
+
+    bool looked = false;
+    auto watch = [&](std::size_t key_index) {
+      if (key_index != 2) return;  // the key on the title screen
+      looked = true;
+      EXPECT_STREQ(installer::state().dest_drive.data(), row.dest_drive);
+      for (char d : drives) {
+        for (const char* folder : {"", "DISK"}) {
+          const bool expected = d == row.swap_drive && std::string(folder) == row.swap_folder;
+          EXPECT_EQ(any_swap_file_in(m.dir(d) / folder), expected) << d << ":\\" << folder;
+        }
+      }
+      EXPECT_TRUE(fs::exists(m.dir(row.swap_drive) / row.swap_folder / "win.dat"));
+    };
+    m.machine().keyboard.set_source(
+        std::make_unique<WatchedKeys>(keys_of(std::string(row.typed) + "\r "), watch));
+    EXPECT_EQ(installer::run_install_program(), 0);
+    EXPECT_TRUE(looked) << "the title screen was not reached";
+    for (char d : drives) {
+      EXPECT_FALSE(any_swap_file_in(m.dir(d))) << d;
+      EXPECT_FALSE(any_swap_file_in(m.dir(d) / "DISK")) << d;
+    }
+  }
+  installer::state() = installer::InstallerState{};
+}
+
 TEST_F(InstallStartup, MissingScriptEndsWithMessageAndNoSwapFile) {
   disks.keys().type("C\r");
   EXPECT_EQ(installer::run_install_program(), 1);
