@@ -102,11 +102,22 @@ std::string host_argument(const DosFiles& dos, const std::string& word) {
   _exit(127);
 }
 
-// A descriptor that becomes readable when the child ends, or -1 where the
-// kernel has none; the wait then looks every 50 ms.
-int open_child_watch(pid_t pid) {
-  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-}
+// A descriptor that becomes readable when the child ends, closed with it;
+// -1 where the kernel has none, and the wait then looks every 50 ms.
+class ChildWatch {
+ public:
+  explicit ChildWatch(pid_t pid) : fd_(static_cast<int>(syscall(SYS_pidfd_open, pid, 0))) {}
+  ~ChildWatch() {
+    if (fd_ >= 0) close(fd_);
+  }
+  ChildWatch(const ChildWatch&) = delete;
+  ChildWatch& operator=(const ChildWatch&) = delete;
+
+  void sleep(const HeldSignals& held) const { held.sleep_on(fd_, fd_ >= 0 ? -1 : 50); }
+
+ private:
+  int fd_;
+};
 
 // A signal that ends this program ends its child too: the child gets the
 // same signal, a few seconds to go, then SIGKILL, and is reaped before the
@@ -130,23 +141,15 @@ int open_child_watch(pid_t pid) {
 // Waits for the child, ending it and the run on a signal. The exit status,
 // or 128 + the signal that ended it.
 int wait_for(pid_t pid, const HeldSignals& held) {
-  const int watch = open_child_watch(pid);
+  const ChildWatch watch(pid);
   int status = 0;
   for (;;) {
     const pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
-    if (done < 0 && errno != EINTR) {
-      status = -1;
-      break;
-    }
-    if (const int sig = pending_signal_number(); sig != 0) {
-      if (watch >= 0) close(watch);
-      end_child_and_exit(pid, sig);
-    }
-    held.sleep_on(watch, watch >= 0 ? -1 : 50);
+    if (done < 0 && errno != EINTR) return 127;
+    if (const int sig = pending_signal_number(); sig != 0) end_child_and_exit(pid, sig);
+    watch.sleep(held);
   }
-  if (watch >= 0) close(watch);
-  if (status == -1) return 127;
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 127;
 }
