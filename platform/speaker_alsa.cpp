@@ -67,11 +67,16 @@ class AlsaSpeaker : public Speaker {
   Clock::Duration due_{0};  // when the last sample written is due to sound
 };
 
+// ALSA prints its own complaints on standard error, which would land on the
+// program's screen; the speaker reports failures itself.
+void quiet(const char*, int, const char*, int, const char*, ...) {}
+
 }  // namespace
 
 std::unique_ptr<Speaker> make_alsa_speaker(const std::string& device, Clock& clock,
                                            std::string& error) {
   const std::string name = device.empty() ? "default" : device;
+  snd_lib_error_set_handler(quiet);
   snd_pcm_t* pcm = nullptr;
   int rc = snd_pcm_open(&pcm, name.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
   if (rc < 0) {
