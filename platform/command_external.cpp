@@ -5,9 +5,10 @@
 // and .BAT appended, each found without regard to case, in the current
 // directory of the current drive or at the DOS path given. The first
 // candidate that is a host executable runs: a regular file with an execute
-// bit that starts with an ELF header or "#!". A candidate that is not (a DOS
-// binary, a batch file that is no host script) is passed over, and a name
-// with no runnable candidate gives "Bad command or file name".
+// bit that starts with an ELF header or "#!". A .BAT file that is not one is
+// a batch file, which the interpreter reads itself. Any other candidate (a
+// DOS binary) is passed over, and a name with no runnable candidate gives
+// "Bad command or file name".
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -22,6 +23,7 @@
 #include <optional>
 
 #include "platform/command_interpreter.h"
+#include "platform/command_internal.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
@@ -50,7 +52,17 @@ bool is_host_executable(const std::string& host) {
   return elf || script;
 }
 
-std::optional<std::string> find_program(const DosFiles& dos, const std::string& name) {
+// A .BAT file that is no host executable is read by the interpreter.
+bool is_batch_file(const std::string& dos_name, const std::string& host) {
+  const auto dot = dos_name.rfind('.');
+  if (dot == std::string::npos || !dos_names::iequals(dos_name.substr(dot), ".BAT")) return false;
+  struct stat st {};
+  return stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+std::optional<FoundProgram> find_program(const DosFiles& dos, const std::string& name) {
   const auto sep = name.find_last_of("\\/:");
   const std::string dir = sep == std::string::npos ? std::string() : name.substr(0, sep + 1);
   const std::string base = sep == std::string::npos ? name : name.substr(sep + 1);
@@ -61,10 +73,16 @@ std::optional<std::string> find_program(const DosFiles& dos, const std::string& 
     for (const char* ext : {".COM", ".EXE", ".BAT"}) candidates.push_back(base + ext);
   for (const std::string& c : candidates) {
     const auto host = dos.host_path(dir + c);
-    if (host && is_host_executable(*host)) return host;
+    if (!host) continue;
+    if (is_host_executable(*host)) return FoundProgram{*host, false};
+    if (is_batch_file(c, *host)) {
+      if (auto full = dos.full_path(dir + c)) return FoundProgram{*full, true};
+    }
   }
   return std::nullopt;
 }
+
+namespace {
 
 // A word that names a DOS path (a drive letter and colon in front, or a
 // backslash in it) becomes the host path; a final separator is kept, so
@@ -79,19 +97,26 @@ std::string host_argument(const DosFiles& dos, const std::string& word) {
   return *host;
 }
 
-// The child's side of the fork: default signal handling, no descriptor of
-// ours but standard input, output and error, then the program. Only
-// async-signal-safe calls; a failure writes errno to the report pipe.
+// The child's side of the fork: default signal handling, standard input
+// and output from a redirection (-1: as they are), no descriptor of ours but
+// standard input, output and error, then the program. Only async-signal-safe
+// calls; a failure writes errno to the report pipe.
 [[noreturn]] void exec_child(const char* path, char* const* argv, const char* cwd,
-                             int report_fd) {
+                             int report_fd, int input_fd, int output_fd) {
   for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU,
                   SIGWINCH, SIGALRM})
     std::signal(sig, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);  // the report pipe is close-on-exec already
   int error = 0;
+  if ((input_fd >= 0 && dup2(input_fd, STDIN_FILENO) < 0) ||
+      (output_fd >= 0 && dup2(output_fd, STDOUT_FILENO) < 0)) {
+    error = errno;
+    [[maybe_unused]] const ssize_t n = write(report_fd, &error, sizeof error);
+    _exit(127);
+  }
+  close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);  // the report pipe is close-on-exec already
   if (chdir(cwd) != 0) {
     error = errno;
   } else {
@@ -178,16 +203,21 @@ void CommandInterpreter::report_failure(std::string_view message) {
   console_.flush();
 }
 
-int CommandInterpreter::run_external(const std::string& name,
-                                     const std::vector<std::string>& args) {
-  const auto program = find_program(dos_, name);
+int CommandInterpreter::run_external(const std::string& program,
+                                     const std::vector<std::string>& args, CommandOutput& out,
+                                     CommandInput& in) {
   const auto cwd = dos_.host_path(".");
-  if (!program || !cwd) {
+  if (!cwd) {
     report_failure(bad_command);
     return 1;
   }
+  // What was written to a redirection file before goes ahead of the
+  // program's own output.
+  if (out.file() != nullptr) std::fflush(out.file());
+  const int input_fd = in.file() != nullptr ? fileno(in.file()) : -1;
+  const int output_fd = out.file() != nullptr ? fileno(out.file()) : -1;
 
-  std::vector<std::string> words{*program};
+  std::vector<std::string> words{program};
   for (const std::string& a : args) words.push_back(host_argument(dos_, a));
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
@@ -212,7 +242,8 @@ int CommandInterpreter::run_external(const std::string& name,
     // program asleep until the child ends by itself.
     const HeldSignals held;
     pid = fork();
-    if (pid == 0) exec_child(program->c_str(), argv.data(), cwd->c_str(), report[1]);
+    if (pid == 0)
+      exec_child(program.c_str(), argv.data(), cwd->c_str(), report[1], input_fd, output_fd);
     close(report[1]);
     if (pid > 0) {
       exec_error = read_exec_report(report[0], held);

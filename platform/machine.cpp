@@ -337,7 +337,7 @@ void start_machine(const Settings& settings, const char* program_path) {
   if (m->redirected_input != nullptr) std::setvbuf(stdin, nullptr, _IONBF, 0);
   // The interpreter holds references, so it is built anew for the terminal.
   std::destroy_at(&m->commands);
-  std::construct_at(&m->commands, m->console, m->dos, m->terminal.get());
+  std::construct_at(&m->commands, m->console, m->dos, m->terminal.get(), &m->keyboard);
 
   install_machine(std::move(m));
 }

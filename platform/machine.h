@@ -45,7 +45,7 @@ struct Machine {
   std::unique_ptr<Display> display;
   std::unique_ptr<Terminal> terminal;  // null when headless
   Keyboard keyboard{std::make_unique<KeyQueue>(), console};
-  CommandInterpreter commands{console, dos, nullptr};
+  CommandInterpreter commands{console, dos, nullptr, &keyboard};
   // Where a redirected standard input comes from; null: the keyboard. A pipe
   // or device here must be unbuffered (start_machine makes stdin so): its
   // read waits on the descriptor, which cannot see bytes read ahead.
