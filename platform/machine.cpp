@@ -279,6 +279,7 @@ Settings Settings::from_environment() {
   s.drives = get("WINLIB_DRIVES");
   s.key_script = get("WINLIB_KEYS");
   s.screen_dump = get("WINLIB_SCREEN_DUMP");
+  s.install_log = get("WINLIB_INSTALL_LOG");
   const std::string screen = get("WINLIB_SCREEN");
   if (screen == "headless") {
     s.headless = true;
@@ -330,6 +331,7 @@ void start_machine(const Settings& settings, const char* program_path) {
   }
   m->console.attach(m->display.get());
   m->terminal = std::move(backend);
+  m->install_log = settings.install_log;
   m->redirected_input = (!scripted && isatty(STDIN_FILENO) == 0) ? stdin : nullptr;
   // Unbuffered: the wait for a pipe then never sleeps while the next line is
   // already read ahead, and what a line leaves is there for a program that
