@@ -174,8 +174,9 @@ TEST_F(PathList, PathsOfTheChosenPackage) {
     EXPECT_EQ(installer::load_paths(), r.result);
     ASSERT_EQ(st().path_count, static_cast<std::int16_t>(r.paths.size()));
     for (std::size_t k = 0; k < r.paths.size(); ++k) EXPECT_EQ(path(k), r.paths[k]) << k;
-    if (r.paths.size() < installer::path_slots)
+    if (r.paths.size() < installer::path_slots) {
       EXPECT_EQ(path(r.paths.size()), "") << "the slot after the last is clear";
+    }
   }
 }
 
