@@ -20,6 +20,8 @@ namespace installer {
 bool install_log_set();
 // Appends "<current directory>> <command> => <result>".
 void log_command(std::string_view command, int result);
+// The same for a command that changed the directory: the one it ran in.
+void log_command_in(std::string_view directory, std::string_view command, int result);
 // Appends a line that was refused and not run: "... => refused: <why>".
 void log_refused(std::string_view command, std::string_view why);
 // Whether the log file can be appended to (true when none is set); error

@@ -99,8 +99,9 @@ void remove_directories() {
   const std::string root =
       has_drive ? std::string(first.substr(0, 2)) + "\\" : destination_root();
   dos.select_drive(root[0] - 'A');
+  std::string was = dos.current_directory(0);
   const int entered = dos.change_directory(first);
-  log_directory("CD ", first, entered);
+  log_command_in(was, "CD " + std::string(first), entered);
   // The later names are relative to the first directory: with the change
   // into it failed they would act on whatever directory is current.
   if (entered == 0) {
@@ -109,7 +110,8 @@ void remove_directories() {
       log_directory("RD ", name, dos.remove_directory(name));
     }
   }
-  log_directory("CD ", root, dos.change_directory(root));
+  was = dos.current_directory(0);
+  log_command_in(was, "CD " + root, dos.change_directory(root));
   log_directory("RD ", first, dos.remove_directory(first));
   return_to_start();
 }

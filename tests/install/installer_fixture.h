@@ -118,3 +118,25 @@ inline std::vector<std::uint16_t> operator+(std::vector<std::uint16_t> a,
 }
 
 }  // namespace install_testing
+
+namespace install_testing {
+
+// Host programs on drive A that the command interpreter runs: REC appends
+// its arguments to A:\CALLS.TXT and succeeds, FAIL ends with status 3.
+inline void put_programs(testing_support::HeadlessMachine& disks) {
+  disks.write_file('A', "REC", "#!/bin/sh\necho \"$*\" >> \"" + disks.dir('A').string() +
+                                   "/CALLS.TXT\"\n");
+  disks.write_file('A', "FAIL", "#!/bin/sh\nexit 3\n");
+  for (const char* name : {"REC", "FAIL"})
+    fs::permissions(disks.dir('A') / name, fs::perms::owner_all, fs::perm_options::add);
+}
+
+// The lines of a host file, without their line ends.
+inline std::vector<std::string> lines_of(const fs::path& file) {
+  std::vector<std::string> lines;
+  std::istringstream in(testing_support::read_text(file));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace install_testing
