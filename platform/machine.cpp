@@ -300,7 +300,7 @@ void start_machine(const Settings& settings, const char* program_path) {
   const std::string start_dir = std::filesystem::current_path(ec).string();
   if (ec) fail_start(program, "cannot find the current directory: " + ec.message());
   std::string error;
-  if (!m->dos.start(settings.drives, start_dir, home_directory(), error)) {
+  if (m->dos.start(settings.drives, start_dir, home_directory(), error) != 0) {
     fail_start(program, error);
   }
 
