@@ -30,7 +30,7 @@ void append_line(std::string_view dir, std::string_view command, std::string_vie
 
 bool install_log_set() { return !log_path().empty(); }
 
-std::string current_directory() { return platform::dos().current_directory(0); }
+std::string current_directory() { return platform::dos().current_directory(0).value; }
 
 void log_command(std::string_view command, int result) {
   append_line(current_directory(), command, std::to_string(result));

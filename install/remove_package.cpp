@@ -40,7 +40,8 @@ bool delete_file(bool fits) {
 bool probe_finds(bool fits) {
   if (!fits) return false;  // a name past 255 characters names no file DOS can have
   const std::string_view name = slot_text(*state().command_line);
-  const bool found = !platform::dos().find_files(name, 0).empty();
+  const auto files = platform::dos().find_files(name, 0);
+  const bool found = files && !files->empty();
   log_command("IF EXIST " + std::string(name), found ? 0 : 1);
   return found;
 }
@@ -99,7 +100,7 @@ void remove_directories() {
   const std::string root =
       has_drive ? std::string(first.substr(0, 2)) + "\\" : destination_root();
   dos.select_drive(root[0] - 'A');
-  std::string was = dos.current_directory(0);
+  std::string was = dos.current_directory(0).value;
   const int entered = dos.change_directory(first);
   log_command_in(was, "CD " + std::string(first), entered);
   // The later names are relative to the first directory: with the change
@@ -110,7 +111,7 @@ void remove_directories() {
       log_directory("RD ", name, dos.remove_directory(name));
     }
   }
-  was = dos.current_directory(0);
+  was = dos.current_directory(0).value;
   log_command_in(was, "CD " + root, dos.change_directory(root));
   log_directory("RD ", first, dos.remove_directory(first));
   return_to_start();

@@ -142,9 +142,9 @@ TEST_F(RemovePackage, RootIsCurrentAfterAndTheStartIsSelected) {
   write_script(crlf({"T", "<<DFILES>><1><1><0>", "A.EXE", "<<END>>"}));
   EXPECT_EQ(installer::remove_package(), 0);
   EXPECT_FALSE(fs::exists(c_dir() / "PKG"));
-  EXPECT_EQ(platform::dos().current_directory(3), "C:\\");
+  EXPECT_EQ(platform::dos().current_directory(3).value, "C:\\");
   EXPECT_EQ(platform::dos().current_drive(), 0);
-  EXPECT_EQ(platform::dos().current_directory(0), "A:\\");
+  EXPECT_EQ(platform::dos().current_directory(0).value, "A:\\");
 }
 
 // When the first directory cannot be entered, its relative names would
