@@ -62,7 +62,7 @@ std::optional<std::string> find_program(const DosFiles& dos, const std::string& 
     for (const char* ext : {".COM", ".EXE", ".BAT"}) candidates.push_back(base + ext);
   for (const std::string& c : candidates) {
     const auto host = dos.host_path(dir + c);
-    if (host && is_host_executable(*host)) return host;
+    if (host && is_host_executable(*host)) return *host;
   }
   return std::nullopt;
 }

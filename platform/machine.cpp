@@ -134,7 +134,8 @@ Machine::Machine(MachineSetup setup)
       headless_display(make_headless_display(setup, console, terminal.get())),
       keyboard(make_keys(setup, terminal.get()), console),
       commands(console, dos, terminal.get()),
-      redirected_input(setup.redirected_input) {
+      redirected_input(setup.redirected_input),
+      install_log(std::move(setup.install_log)) {
   if (terminal) {
     console.attach(terminal.get());
   } else {
@@ -153,6 +154,7 @@ Settings Settings::from_environment() {
   s.drives = get("WINLIB_DRIVES");
   s.key_script = get("WINLIB_KEYS");
   s.screen_dump = get("WINLIB_SCREEN_DUMP");
+  s.install_log = get("WINLIB_INSTALL_LOG");
   const std::string screen = get("WINLIB_SCREEN");
   if (screen == "headless") {
     s.headless = true;
@@ -173,7 +175,7 @@ void start_machine(const Settings& settings, const char* program_path) {
   const std::string start_dir = std::filesystem::current_path(ec).string();
   if (ec) fail_start(program, "cannot find the current directory: " + ec.message());
   std::string error;
-  if (!setup.dos.start(settings.drives, start_dir, home_directory(), error)) {
+  if (setup.dos.start(settings.drives, start_dir, home_directory(), error) != 0) {
     fail_start(program, error);
   }
 
@@ -190,6 +192,7 @@ void start_machine(const Settings& settings, const char* program_path) {
     if (!check_dump_file(settings.screen_dump, error)) fail_start(program, error);
     setup.screen_dump = settings.screen_dump;
   }
+  setup.install_log = settings.install_log;
   setup.redirected_input = (!scripted && isatty(STDIN_FILENO) == 0) ? stdin : nullptr;
   setup.no_more_keys = no_more_keys_message(scripted, setup.redirected_input != nullptr);
   // Unbuffered: the wait for a pipe then never sleeps while the next line is

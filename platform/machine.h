@@ -28,11 +28,13 @@ class TerminalBackend;
 //   WINLIB_SCREEN       "terminal" (default) or "headless"
 //   WINLIB_KEYS         key script file; keys come from it instead of the terminal
 //   WINLIB_SCREEN_DUMP  file to which a headless run appends the screen at every wait
+//   WINLIB_INSTALL_LOG  host file to which the installer appends every command it runs
 struct Settings {
   std::string drives;
   bool headless = false;
   std::string key_script;
   std::string screen_dump;
+  std::string install_log;
   static Settings from_environment();
 };
 
@@ -50,6 +52,7 @@ struct MachineSetup {
   std::string no_more_keys = "key script used up; no terminal to read keys from";
   // Where a redirected standard input comes from; null: the keyboard.
   std::FILE* redirected_input = nullptr;
+  std::string install_log;  // Settings::install_log
 };
 
 // Members are built in this order, once, each from those above it.
@@ -69,6 +72,7 @@ struct Machine {
   // or device here must be unbuffered (start_machine makes stdin so): its
   // read waits on the descriptor, which cannot see bytes read ahead.
   std::FILE* redirected_input = nullptr;
+  std::string install_log;  // Settings::install_log; empty: no log is written
 };
 
 // Builds the machine of a program run from the settings: drive map, screen

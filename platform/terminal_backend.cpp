@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -157,8 +158,12 @@ File open_stream(int fd, const char* mode, std::string& error) {
 
 class CursesTerminal final : public TerminalBackend {
  public:
-  CursesTerminal(Console& console, File in, File out, SCREEN* screen)
-      : console_(console), in_(std::move(in)), out_(std::move(out)), screen_(screen) {
+  CursesTerminal(Console& console, File in, File out, SCREEN* screen, const termios& modes)
+      : console_(console),
+        in_(std::move(in)),
+        out_(std::move(out)),
+        screen_(screen),
+        saved_modes_(modes) {
     set_up_input();
     set_up_colours();
   }
@@ -229,6 +234,7 @@ class CursesTerminal final : public TerminalBackend {
 
   void take_back() override {
     if (state_ != State::handed_over) return;
+    claim_foreground();
     reset_prog_mode();
     state_ = State::active;
     // The child wrote over the terminal: send every cell, not only changes.
@@ -242,6 +248,10 @@ class CursesTerminal final : public TerminalBackend {
     if (state_ == State::restored) return;
     if (state_ == State::active) endwin();
     state_ = State::restored;
+    // Handed over, the terminal is in whatever state the child left it
+    // (stty -echo), and may still be the child's: take it and its modes back.
+    claim_foreground();
+    tcsetattr(fileno(in_.get()), TCSADRAIN, &saved_modes_);
   }
 
  private:
@@ -387,6 +397,22 @@ class CursesTerminal final : public TerminalBackend {
     return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
   }
 
+  // Makes this program's process group the terminal's foreground again
+  // when a child's group has it. Only for the controlling terminal. SIGTTOU
+  // is held back meanwhile: from the background, tcsetpgrp and tcsetattr
+  // would stop the program with it.
+  void claim_foreground() const {
+    const int fd = fileno(in_.get());
+    sigset_t ttou;
+    sigset_t before;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &before);
+    const pid_t group = getpgrp();
+    if (tcgetsid(fd) == getsid(0) && tcgetpgrp(fd) != group) tcsetpgrp(fd, group);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+  }
+
   Console& console_;
   File in_;
   File out_;
@@ -402,6 +428,7 @@ class CursesTerminal final : public TerminalBackend {
   bool has_frame_ = false;
   unsigned presents_ = 0;
   int cursor_visibility_ = -1;  // as last set by curs_set; -1 not known
+  termios saved_modes_;
 };
 
 }  // namespace
@@ -427,9 +454,15 @@ std::unique_ptr<TerminalBackend> open_terminal_on(Console& console, int in_fd, i
   use_tioctl(TRUE);
   // A terminal type curses does not know makes newterm fail after it has
   // allocated what it never frees; ask the terminal database first.
-  if (!terminal_type_known(term, out_fd)) {
-    const char* name = term != nullptr ? term : std::getenv("TERM");
-    error = std::string("unknown terminal type \"") + (name != nullptr ? name : "") + "\"";
+  if (std::string problem = terminal_type_problem(term, out_fd); !problem.empty()) {
+    error = std::move(problem);
+    return nullptr;
+  }
+  // The modes the user's shell left, given back at every way out whatever
+  // a child program did to them meanwhile.
+  termios modes{};
+  if (tcgetattr(fileno(in.get()), &modes) != 0) {
+    error = std::string("cannot use the terminal: ") + std::strerror(errno);
     return nullptr;
   }
   SCREEN* screen = nullptr;
@@ -443,7 +476,7 @@ std::unique_ptr<TerminalBackend> open_terminal_on(Console& console, int in_fd, i
     return nullptr;
   }
   set_term(screen);
-  return std::make_unique<CursesTerminal>(console, std::move(in), std::move(out), screen);
+  return std::make_unique<CursesTerminal>(console, std::move(in), std::move(out), screen, modes);
 }
 
 std::unique_ptr<TerminalBackend> open_terminal(Console& console, std::string& error) {

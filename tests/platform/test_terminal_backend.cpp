@@ -77,6 +77,7 @@ int run_machine_child() {
     const std::uint16_t code = platform::keyboard().read_key();
     if (code == platform::key::esc) platform::end_program(0);
     if (code == platform::key_for_char('!')) platform::end_program(1);
+    if (code == platform::key_for_char('c')) platform::run_command("mute");
     char text[16];
     std::snprintf(text, sizeof text, "key %04X", code);
     console.move_cursor(3, 4);
@@ -512,6 +513,14 @@ class MachineProgram : public ::testing::Test {
     drive_ = std::filesystem::temp_directory_path() /
              ("terminal-backend-test-" + std::to_string(getpid()));
     std::filesystem::create_directories(drive_);
+    // A child that turns echo off and stays, as a reader with a password
+    // prompt would.
+    const auto mute = drive_ / "mute";
+    std::FILE* f = std::fopen(mute.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("#!/bin/sh\nstty -echo\necho echo is off\nexec sleep 30\n", f);
+    std::fclose(f);
+    std::filesystem::permissions(mute, std::filesystem::perms::owner_all);
     std::string error;
     ASSERT_TRUE(terminal_.start("/proc/self/exe", {},
                                 {{child_variable, "machine"}, {"WINLIB_DRIVES", "C=" + drive_.string()}},
@@ -527,6 +536,16 @@ class MachineProgram : public ::testing::Test {
 };
 
 TEST_F(MachineProgram, SigtermEndsItWithTheTerminalInItsNormalState) {
+  terminal_.kill(SIGTERM);
+  EXPECT_EQ(terminal_.wait_for_exit(), std::optional<int>(128 + SIGTERM));
+  EXPECT_TRUE(terminal_.in_normal_mode());
+  EXPECT_TRUE(terminal_.cursor_visible());
+}
+
+TEST_F(MachineProgram, SigtermWhileAChildHasTheTerminalGivesBackItsModes) {
+  terminal_.send("c");
+  ASSERT_TRUE(terminal_.wait_for_text("echo is off")) << terminal_.screen_text();
+  ASSERT_FALSE(terminal_.in_normal_mode());
   terminal_.kill(SIGTERM);
   EXPECT_EQ(terminal_.wait_for_exit(), std::optional<int>(128 + SIGTERM));
   EXPECT_TRUE(terminal_.in_normal_mode());
@@ -552,6 +571,32 @@ TEST_F(MachineProgram, FailureLeavesTheLastScreenReadable) {
   // the program's last screen printed on it.
   EXPECT_TRUE(terminal_.wait_for_text("machine ready")) << terminal_.screen_text();
   EXPECT_TRUE(terminal_.wait_for_text("key 1071")) << terminal_.screen_text();
+}
+
+TEST(TerminalProgram, TerminalThatCannotShowTheScreenIsRefused) {
+  struct Case {
+    const char* term;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"dumb", "the terminal type \"dumb\" cannot place the cursor"},
+      {"glasstty", "the terminal type \"glasstty\" cannot place the cursor"},
+      {"", "TERM is not set"},
+      {"no-such-terminal-type", "unknown terminal type \"no-such-terminal-type\""},
+  };
+  for (const Case& c : cases) {
+    VtermTerminal terminal;
+    std::string error;
+    ASSERT_TRUE(terminal.start("/proc/self/exe", {}, {{child_variable, "machine"}, {"TERM", c.term}},
+                               {}, &error))
+        << error;
+    EXPECT_EQ(terminal.wait_for_exit(), std::optional<int>(1)) << c.term;
+    const std::string shown = screen_words(terminal);
+    EXPECT_NE(shown.find(c.says), std::string::npos) << "TERM=" << c.term << ": " << shown;
+    EXPECT_NE(shown.find("WINLIB_SCREEN=headless"), std::string::npos)
+        << "TERM=" << c.term << ": " << shown;
+    EXPECT_TRUE(terminal.in_normal_mode()) << c.term;
+  }
 }
 
 TEST(TerminalProgram, WithoutATerminalFailsWithAMessage) {
