@@ -19,8 +19,11 @@ inline constexpr const char* settings_text =
     "                      (unset: A: is the current directory, C: your home)\n"
     "  WINLIB_SCREEN       terminal (default) or headless (screen in memory only)\n"
     "  WINLIB_KEYS         key script: a file of key names typed before the terminal's\n"
-    "  WINLIB_SCREEN_DUMP  with headless: file the screen is written to at every wait\n"
-    "  ESCDELAY            milliseconds the terminal waits after Esc for more bytes\n";
+    "  WINLIB_SCREEN_DUMP  with headless: file the screen is written to at every wait\n";
+
+// Read by install only.
+inline constexpr const char* install_settings_text =
+    "  WINLIB_INSTALL_LOG  file to which every command line the installer runs is added\n";
 
 inline constexpr const char* install_usage =
     "Usage: install\n"
@@ -41,7 +44,7 @@ inline constexpr const char* manual_text =
 // When the first argument is --help or --version, prints the answer and
 // returns true: the caller then ends with status 0.
 inline bool answer(int argc, char** argv, const char* name, const char* usage,
-                   bool with_settings = true) {
+                   bool with_settings = true, const char* more_settings = "") {
   if (argc < 2 || argv[1] == nullptr) return false;
   if (std::strcmp(argv[1], "--version") == 0) {
     std::printf("%s (dosinstall) %s\n", name, PROJECT_VERSION_TEXT);
@@ -52,6 +55,7 @@ inline bool answer(int argc, char** argv, const char* name, const char* usage,
     if (with_settings) {
       std::fputs("\n", stdout);
       std::fputs(settings_text, stdout);
+      std::fputs(more_settings, stdout);
     }
     std::fputs("\n", stdout);
     std::fputs(manual_text, stdout);
