@@ -42,7 +42,7 @@ int run_install_program() {
   platform::DosFiles& dos = platform::dos();
 
   s.start_drive = static_cast<std::int16_t>(dos.current_drive());
-  const std::string start_dir = dos.current_directory(0);
+  const std::string start_dir = dos.current_directory(0).value_or(std::string());
   s.start_directory.fill('\0');
   std::memcpy(s.start_directory.data(), start_dir.data(),
               std::min(start_dir.size(), s.start_directory.size() - 1));

@@ -26,7 +26,8 @@
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
 #include "platform/held_signals.h"
-#include "platform/machine.h"
+#include "platform/run_ending.h"
+#include "platform/terminal.h"
 
 namespace platform {
 
@@ -61,7 +62,7 @@ std::optional<std::string> find_program(const DosFiles& dos, const std::string& 
     for (const char* ext : {".COM", ".EXE", ".BAT"}) candidates.push_back(base + ext);
   for (const std::string& c : candidates) {
     const auto host = dos.host_path(dir + c);
-    if (host && is_host_executable(*host)) return host;
+    if (host && is_host_executable(*host)) return *host;
   }
   return std::nullopt;
 }
