@@ -4,7 +4,7 @@
 #include "platform/command_interpreter.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
-#include "platform/machine.h"
+#include "platform/run_ending.h"
 
 namespace platform {
 
@@ -63,7 +63,7 @@ int CommandInterpreter::run_batch(std::string path, std::vector<std::string> par
     const bool quiet = text.front() == '@';
     if (echo_ && !quiet) {
       out.write("\r\n");
-      out.write(dos_.current_directory());
+      out.write(dos_.current_directory().value);
       out.write(">");
       out.line(text);
     }

@@ -18,7 +18,7 @@ int run_cd(CommandCall& call) {
     int drive = 0;
     if (!arg.empty()) drive = dos_names::upper(arg)[0] - 'A' + 1;
     if (drive < 0 || drive > drive_count_max) drive = -1;
-    const std::string dir = drive < 0 ? std::string() : call.dos.current_directory(drive);
+    const std::string dir = drive < 0 ? std::string() : call.dos.current_directory(drive).value;
     if (dir.empty()) {
       call.message("Invalid drive specification");
       return 1;

@@ -30,11 +30,10 @@ int drive_number_of(const DosFiles& dos, std::string_view dos_path) {
 // Bytes free on the drive of a path; nullopt when unknown or when the
 // 16-bit cluster count is at its ceiling and says only "at least this".
 std::optional<std::uint64_t> bytes_free(const DosFiles& dos, std::string_view dos_path) {
-  DiskFree df;
-  if (dos.disk_free(drive_number_of(dos, dos_path), df) != 0) return std::nullopt;
-  if (df.free_clusters == 0xFFFF) return std::nullopt;
-  return static_cast<std::uint64_t>(df.free_clusters) * df.sectors_per_cluster *
-         df.bytes_per_sector;
+  const Result<DiskFree> df = dos.disk_free(drive_number_of(dos, dos_path));
+  if (!df || df->free_clusters == 0xFFFF) return std::nullopt;
+  return static_cast<std::uint64_t>(df->free_clusters) * df->sectors_per_cluster *
+         df->bytes_per_sector;
 }
 
 }  // namespace
@@ -82,14 +81,14 @@ std::string_view dos_error_text(int error, std::string_view fallback) {
 std::vector<FoundFile> matching_files(const DosFiles& dos, std::string_view pattern) {
   std::vector<FoundFile> files;
   constexpr std::uint8_t not_ordinary = attr::directory | attr::hidden | attr::system;
-  for (FoundFile& f : dos.find_files(pattern, 0))
+  for (FoundFile& f : dos.find_files(pattern, 0).value)
     if ((f.attributes & not_ordinary) == 0) files.push_back(std::move(f));
   return files;
 }
 
 std::vector<std::string> subdirectories(const DosFiles& dos, std::string_view dir) {
   std::vector<std::string> names;
-  for (const FoundFile& f : dos.find_files(join_path(dir, "*.*"), attr::directory)) {
+  for (const FoundFile& f : dos.find_files(join_path(dir, "*.*"), attr::directory).value) {
     if ((f.attributes & attr::directory) == 0 || f.name == "." || f.name == "..") continue;
     names.push_back(f.name);
   }
@@ -129,17 +128,15 @@ int copy_file_bytes(const DosFiles& dos, const std::vector<std::string>& sources
                     const std::string& target, bool append) {
   std::uint64_t needed = 0;
   for (const std::string& s : sources) {
-    errno = 0;
-    const long length = dos.file_length(s);
-    if (length < 0) return errno != 0 ? errno : ENOENT;
-    needed += static_cast<std::uint64_t>(length);
+    const Result<std::int64_t> length = dos.file_length(s);
+    if (!length) return length.error;
+    needed += static_cast<std::uint64_t>(*length);
   }
   const bool existed = dos.exists(target);
   if (auto room = bytes_free(dos, target)) {
     // An existing target that is overwritten gives its space back.
     if (existed && !append) {
-      const long old = dos.file_length(target);
-      if (old > 0) *room += static_cast<std::uint64_t>(old);
+      *room += static_cast<std::uint64_t>(dos.file_length(target).value_or(0));
     }
     if (needed > *room) return ENOSPC;
   }
@@ -177,7 +174,7 @@ int copy_file_bytes(const DosFiles& dos, const std::vector<std::string>& sources
 
 int make_directory_tree(const DosFiles& dos, std::string_view dos_path) {
   const auto full = dos.full_path(dos_path);
-  if (!full) return errno != 0 ? errno : ENOENT;
+  if (!full) return full.error;
   // "C:\" and then each component in turn.
   std::size_t at = 3;
   while (at <= full->size()) {

@@ -79,8 +79,9 @@ int free_space_drive(const char* swap_drive) {
 // Swap units of 4056 bytes free on the drive, in the 32-bit unsigned
 // arithmetic of the DOS counts. A drive that cannot be asked has none.
 std::uint32_t available_units(int drive) {
-  platform::DiskFree free{};
-  if (platform::dos().disk_free(drive, free) != 0) return 0;
+  const auto space = platform::dos().disk_free(drive);
+  if (!space) return 0;
+  const platform::DiskFree& free = *space;
   const std::uint32_t bytes = std::uint32_t{free.free_clusters} * free.bytes_per_sector *
                               free.sectors_per_cluster;
   return bytes / static_cast<std::uint32_t>(swap_slot_size);
@@ -105,7 +106,7 @@ bool choose_directory(char* swap_drive, int drive) {
     std::strcat(swap_drive, ":");
     part = swap_drive;
   } else {
-    part = platform::dos().current_directory(0);
+    part = platform::dos().current_directory(0).value_or(std::string());
     if (part.empty() || part.size() > current_directory_max) return false;
     if (part.back() == '\\') part.pop_back();
   }
