@@ -26,7 +26,8 @@
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
 #include "platform/held_signals.h"
-#include "platform/machine.h"
+#include "platform/run_ending.h"
+#include "platform/terminal.h"
 
 namespace platform {
 

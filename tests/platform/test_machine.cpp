@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/terminal_backend.h"
 #include "tests/support/headless_machine.h"
 #include "tests/support/temp_tree.h"
 
@@ -92,8 +93,12 @@ void read_from_open_pipe(const std::string& text) {
 }
 
 // A terminal that says on standard output when it is given back.
-class MarkingTerminal : public platform::Terminal {
+class MarkingTerminal : public platform::TerminalBackend {
  public:
+  void present(std::span<const std::uint8_t, platform::screen_image_bytes>, int, int,
+               platform::CursorShape) override {}
+  std::optional<std::uint16_t> next_key(bool) override { return std::nullopt; }
+  bool key_waiting() override { return false; }
   void hand_over() override {}
   void take_back() override {}
   void restore() override {
@@ -103,9 +108,9 @@ class MarkingTerminal : public platform::Terminal {
 };
 
 void install_terminal_machine() {
-  auto m = std::make_unique<platform::Machine>();
-  m->terminal = std::make_unique<MarkingTerminal>();
-  platform::install_machine(std::move(m));
+  platform::MachineSetup setup;
+  setup.open_terminal = [](platform::Console&) { return std::make_unique<MarkingTerminal>(); };
+  platform::install_machine(std::make_unique<platform::Machine>(std::move(setup)));
 }
 
 fs::path make_temp_dir() {
@@ -620,7 +625,7 @@ TEST(InstallMachine, NullPutsBackAFreshHeadlessMachine) {
   }
   platform::install_machine(nullptr);
   EXPECT_EQ(platform::machine().terminal, nullptr);
-  EXPECT_EQ(platform::machine().display, nullptr);
+  EXPECT_EQ(platform::machine().headless_display, nullptr);
   EXPECT_EQ(trimmed_row(platform::console(), 1), "");
   EXPECT_FALSE(platform::keyboard().key_waiting());
 }
