@@ -21,6 +21,10 @@ std::int16_t load_paths();
 // the missing directories and turns path_table into full paths ending in
 // "\"; records the directories made in created_dirs.
 std::int16_t edit_paths();
+// The directories of path_table made where missing, after the user confirmed
+// them; path_table becomes full paths ending in "\" and created_dirs the
+// directories as made. 1 when one cannot be made.
+std::int16_t make_package_directories();
 // Installation: the package's command sections, path by path.
 std::int16_t run_install_commands();
 // Deinstallation: the package's listed files deleted, pass by pass, then its
