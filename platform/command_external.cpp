@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -21,6 +22,7 @@
 #include <csignal>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 #include "platform/command_interpreter.h"
 #include "platform/command_internal.h"
@@ -98,15 +100,38 @@ std::string host_argument(const DosFiles& dos, const std::string& word) {
   return *host;
 }
 
-// The child's side of the fork: default signal handling, standard input
-// and output from a redirection (-1: as they are), no descriptor of ours but
-// standard input, output and error, then the program. Only async-signal-safe
-// calls; a failure writes errno to the report pipe.
+// Signals set back to their default in the child: the ending signals this
+// program handles (a handler would go at exec anyway) and the job-control
+// signals, except those that whoever started this program had ignored, which
+// stay ignored for the child as a shell leaves them (nohup). Made before the
+// fork: the child only reads it.
+std::vector<int> signals_to_default() {
+  std::vector<int> out;
+  for (int sig : ending_signals()) {
+    if (!ignored_from_start(sig)) out.push_back(sig);
+  }
+  for (int sig : {SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU, SIGWINCH}) out.push_back(sig);
+  return out;
+}
+
+// The child's side of the fork: a process group of its own (in the
+// terminal's foreground when terminal_fd is the controlling terminal),
+// default signal handling, no descriptor of ours but standard input, output
+// and error (input and output from a redirection when input_fd or
+// output_fd is not -1), then the program. Only async-signal-safe calls; a
+// failure writes errno to the report pipe.
 [[noreturn]] void exec_child(const char* path, char* const* argv, const char* cwd,
-                             int report_fd, int input_fd, int output_fd) {
-  for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU,
-                  SIGWINCH, SIGALRM})
-    std::signal(sig, SIG_DFL);
+                             int report_fd, int terminal_fd, const std::vector<int>& to_default,
+                             int input_fd, int output_fd) {
+  setpgid(0, 0);
+  // SIGTTOU is held here (as are the ending signals): a process group that
+  // is not yet the foreground one may still take the foreground.
+  sigset_t tty_out;
+  sigemptyset(&tty_out);
+  sigaddset(&tty_out, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &tty_out, nullptr);
+  if (terminal_fd >= 0) tcsetpgrp(terminal_fd, getpid());
+  for (int sig : to_default) std::signal(sig, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -128,6 +153,56 @@ std::string host_argument(const DosFiles& dos, const std::string& word) {
   _exit(127);
 }
 
+// The terminal's foreground, handed to the child's process group while it
+// runs and taken back after: the child reads and writes the terminal as a
+// shell's foreground job does, and Ctrl+C or Ctrl+\ typed there reach the
+// child's group. Nothing is handed over when this program has no controlling
+// terminal or does not hold its foreground (started in the background).
+class Foreground {
+ public:
+  Foreground() : fd_(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+    if (fd_ >= 0 && tcgetpgrp(fd_) != getpgrp()) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~Foreground() {
+    take_back();
+    if (fd_ >= 0) close(fd_);
+  }
+  Foreground(const Foreground&) = delete;
+  Foreground& operator=(const Foreground&) = delete;
+
+  int fd() const { return fd_; }
+  // Also done by the child itself: whichever runs first, the child owns the
+  // foreground before it execs and before this program waits for it.
+  void give(pid_t group) {
+    if (fd_ < 0) return;
+    set_foreground(group);
+    given_ = true;
+  }
+  void take_back() {
+    if (!given_) return;
+    given_ = false;
+    set_foreground(getpgrp());
+  }
+
+ private:
+  // A process that is not in the foreground gets SIGTTOU for this unless it
+  // holds the signal back.
+  void set_foreground(pid_t group) const {
+    sigset_t tty_out, old;
+    sigemptyset(&tty_out);
+    sigaddset(&tty_out, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &tty_out, &old);
+    tcsetpgrp(fd_, group);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+  }
+
+  int fd_;
+  bool given_ = false;
+};
+
 // A descriptor that becomes readable when the child ends, closed with it;
 // -1 where the kernel has none, and the wait then looks every 50 ms.
 class ChildWatch {
@@ -139,41 +214,64 @@ class ChildWatch {
   ChildWatch(const ChildWatch&) = delete;
   ChildWatch& operator=(const ChildWatch&) = delete;
 
-  void sleep(const HeldSignals& held) const { held.sleep_on(fd_, fd_ >= 0 ? -1 : 50); }
+  // The descriptor only tells the end; a stop of the child is looked for
+  // every 250 ms.
+  void sleep(const HeldSignals& held) const { held.sleep_on(fd_, fd_ >= 0 ? 250 : 50); }
 
  private:
   int fd_;
 };
 
-// A signal that ends this program ends its child too: the child gets the
-// same signal, a few seconds to go, then SIGKILL, and is reaped before the
-// program ends, so nothing keeps running on the terminal given back.
-[[noreturn]] void end_child_and_exit(pid_t pid, int sig) {
-  kill(pid, sig);
+// How long the child's group has, after an ending signal, before SIGKILL.
+constexpr int grace_ms = 3000;
+
+// The child has ended (a zombie not yet reaped), or the wait failed.
+bool child_gone(pid_t pid) {
+  siginfo_t info{};
+  if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+    return errno != EINTR;
+  }
+  return info.si_pid == pid;
+}
+
+// A signal that ends this program ends its child's whole process group too
+// (the child and whatever it started): the group gets the same signal and
+// the grace time to go, then SIGKILL for whatever is left. The child is
+// reaped only after that, so its process group id cannot pass to another
+// process before the SIGKILL. The terminal's foreground comes back before
+// the run ends and restores the terminal.
+[[noreturn]] void end_child_and_exit(pid_t pid, int sig, Foreground& foreground) {
+  kill(-pid, sig);
+  kill(-pid, SIGCONT);  // a stopped group would never see the signal
+  constexpr int step_ms = 20;
+  for (int waited = 0; waited < grace_ms && !child_gone(pid); waited += step_ms) {
+    usleep(step_ms * 1000);
+  }
+  kill(-pid, SIGKILL);
   int status = 0;
-  for (int tries = 0; tries < 60; ++tries) {
-    if (waitpid(pid, &status, WNOHANG) != 0) break;
-    usleep(50 * 1000);
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (waitpid(pid, &status, WNOHANG) == 0) {
-    kill(pid, SIGKILL);
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
+  foreground.take_back();
   check_signals();
   std::_Exit(128 + sig);  // check_signals ends the run; this is never reached
 }
 
-// Waits for the child, ending it and the run on a signal. The exit status,
-// or 128 + the signal that ended it.
-int wait_for(pid_t pid, const HeldSignals& held) {
+// Waits for the child, ending its group and the run on a signal. The exit
+// status, or 128 + the signal that ended it. A child stopped by a signal
+// (Ctrl+Z typed to it) is let go on: a DOS program cannot be suspended, and
+// this program would otherwise wait for ever.
+int wait_for(pid_t pid, const HeldSignals& held, Foreground& foreground) {
   const ChildWatch watch(pid);
   int status = 0;
   for (;;) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
+    const pid_t done = waitpid(pid, &status, WNOHANG | WUNTRACED);
+    if (done == pid && WIFSTOPPED(status)) {
+      kill(-pid, SIGCONT);
+      continue;
+    }
     if (done == pid) break;
     if (done < 0 && errno != EINTR) return 127;
-    if (const int sig = pending_signal_number(); sig != 0) end_child_and_exit(pid, sig);
+    if (const int sig = pending_signal_number(); sig != 0) end_child_and_exit(pid, sig, foreground);
     watch.sleep(held);
   }
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -242,13 +340,21 @@ int CommandInterpreter::run_external(const std::string& program,
     // signal that comes just before a wait cannot be missed and leave the
     // program asleep until the child ends by itself.
     const HeldSignals held;
+    Foreground foreground;
+    const std::vector<int> to_default = signals_to_default();
     pid = fork();
-    if (pid == 0)
-      exec_child(program.c_str(), argv.data(), cwd->c_str(), report[1], input_fd, output_fd);
+    if (pid == 0) {
+      exec_child(program.c_str(), argv.data(), cwd->c_str(), report[1], foreground.fd(),
+                 to_default, input_fd, output_fd);
+    }
     close(report[1]);
     if (pid > 0) {
+      // Also done by the child: whichever comes first, the group exists
+      // before a signal is sent to it.
+      setpgid(pid, pid);
+      foreground.give(pid);
       exec_error = read_exec_report(report[0], held);
-      status = wait_for(pid, held);
+      status = wait_for(pid, held, foreground);
     }
     close(report[0]);
   }
