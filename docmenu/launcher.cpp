@@ -31,7 +31,8 @@ int run_docmenu(const char* program_path) {
   platform::DosFiles& dos = platform::dos();
   std::int16_t choice = 1;
   const int start_drive = dos.current_drive();
-  const std::string start_directory = dos.current_directory(0).substr(0, 250);
+  const std::string start_directory =
+      dos.current_directory(0).value_or(std::string()).substr(0, 250);
 
   const std::string program = program_path;
   if (!program.empty()) dos.select_drive(program[0] - 'A');

@@ -25,8 +25,9 @@ constexpr std::int32_t restarts_max = 32768;
 // -1 when the file's length cannot be had.
 long bytes_in_block(std::int16_t status, std::int32_t offset) {
   if (status == 0) return static_cast<long>(script_line_size);
-  const long length = platform::dos().file_length(script_file_name);
-  if (length < 0) return -1;
+  const auto file_length = platform::dos().file_length(script_file_name);
+  if (!file_length) return -1;
+  const long length = static_cast<long>(*file_length);
   if (length <= offset) return 0;
   return std::min<long>(length - offset, static_cast<long>(script_line_size));
 }

@@ -33,21 +33,18 @@ DiskFree clusters_of(std::uint64_t total_bytes, std::uint64_t free_bytes) {
 
 }  // namespace
 
-int DosFiles::disk_free(int drive, DiskFree& out) const {
+Result<DiskFree> DosFiles::disk_free(int drive) const {
   const int d = drive == 0 ? current_drive_ : drive - 1;
-  if (d < 0 || d >= drive_count_max) return EINVAL;
-  if (!is_mapped(d)) return ENXIO;
+  if (d < 0 || d >= drive_count_max) return Result<DiskFree>::failure(EINVAL);
+  if (!is_mapped(d)) return Result<DiskFree>::failure(ENXIO);
   const Drive& info = *drives_[static_cast<std::size_t>(d)];
-  if (info.free_bytes_override) {
-    out = clusters_of(*info.free_bytes_override, *info.free_bytes_override);
-    return 0;
-  }
+  if (info.free_bytes_override)
+    return success(clusters_of(*info.free_bytes_override, *info.free_bytes_override));
   struct statvfs vfs {};
-  if (statvfs(info.host_root.c_str(), &vfs) != 0) return errno;
+  if (statvfs(info.host_root.c_str(), &vfs) != 0) return Result<DiskFree>::failure(errno);
   const std::uint64_t unit = vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize;
-  out = clusters_of(static_cast<std::uint64_t>(vfs.f_blocks) * unit,
-                    static_cast<std::uint64_t>(vfs.f_bavail) * unit);
-  return 0;
+  return success(clusters_of(static_cast<std::uint64_t>(vfs.f_blocks) * unit,
+                             static_cast<std::uint64_t>(vfs.f_bavail) * unit));
 }
 
 void DosFiles::set_free_bytes(int drive, std::optional<std::uint64_t> bytes) {

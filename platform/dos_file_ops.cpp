@@ -33,7 +33,10 @@ std::FILE* DosFiles::open(std::string_view dos_path, const char* mode) const {
   }
   const bool writing = mode[0] != 'r' || std::strchr(mode, '+') != nullptr;
   const auto host = host_path(dos_path);
-  if (!host) return nullptr;
+  if (!host) {
+    errno = host.error;
+    return nullptr;
+  }
   struct stat st {};
   if (stat(host->c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) {
@@ -56,7 +59,7 @@ std::FILE* DosFiles::open(std::string_view dos_path, const char* mode) const {
 
 int DosFiles::create(std::string_view dos_path) const {
   const auto host = host_path(dos_path);
-  if (!host) return errno;
+  if (!host) return host.error;
   struct stat st {};
   if (stat(host->c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return EISDIR;
@@ -72,7 +75,7 @@ int DosFiles::create(std::string_view dos_path) const {
 
 int DosFiles::remove(std::string_view dos_path) const {
   const auto host = host_path(dos_path);
-  if (!host) return errno;
+  if (!host) return host.error;
   struct stat st {};
   if (lstat(host->c_str(), &st) != 0) return errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
@@ -82,9 +85,9 @@ int DosFiles::remove(std::string_view dos_path) const {
 
 int DosFiles::rename(std::string_view from, std::string_view to) const {
   const auto p_from = parse(from);
-  if (!p_from) return errno;
+  if (!p_from) return p_from.error;
   const auto p_to = parse(to);
-  if (!p_to) return errno;
+  if (!p_to) return p_to.error;
   if (p_from->drive != p_to->drive) return EXDEV;
   if (p_from->components.empty() || p_to->components.empty()) return EACCES;  // a root
   const std::string source = host_of(*p_from);
@@ -113,7 +116,7 @@ int DosFiles::rename(std::string_view from, std::string_view to) const {
 
 int DosFiles::make_directory(std::string_view dos_path) const {
   const auto p = parse(dos_path);
-  if (!p) return errno;
+  if (!p) return p.error;
   if (p->components.empty()) return EEXIST;  // the root
   if (dos_names::has_wildcard(p->components.back())) return ENOENT;
   return ::mkdir(host_of(*p).c_str(), 0777) == 0 ? 0 : errno;
@@ -121,7 +124,7 @@ int DosFiles::make_directory(std::string_view dos_path) const {
 
 int DosFiles::remove_directory(std::string_view dos_path) const {
   const auto p = parse(dos_path);
-  if (!p) return errno;
+  if (!p) return p.error;
   if (p->components.empty()) return EACCES;  // a drive's root is never removed
   const std::string host = host_of(*p);
   struct stat st {};
@@ -151,16 +154,13 @@ bool DosFiles::is_directory(std::string_view dos_path) const {
   return host && stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-long DosFiles::file_length(std::string_view dos_path) const {
+Result<std::int64_t> DosFiles::file_length(std::string_view dos_path) const {
   const auto host = host_path(dos_path);
-  if (!host) return -1;
+  if (!host) return Result<std::int64_t>::failure(host.error);
   struct stat st {};
-  if (stat(host->c_str(), &st) != 0) return -1;
-  if (S_ISDIR(st.st_mode)) {
-    errno = EISDIR;
-    return -1;
-  }
-  return static_cast<long>(st.st_size);
+  if (stat(host->c_str(), &st) != 0) return Result<std::int64_t>::failure(errno);
+  if (S_ISDIR(st.st_mode)) return Result<std::int64_t>::failure(EISDIR);
+  return success(static_cast<std::int64_t>(st.st_size));
 }
 
 }  // namespace platform

@@ -1,9 +1,16 @@
 // DOS drives, paths and files on host directories. Drives A-Z map to host
 // directories; DOS keeps one current drive and a current directory per drive.
 // Paths are DOS paths ("C:\DEMO\FILE.TXT", "/" accepted as "\"), resolved
-// without regard to case and never above a drive's root. Failures are errno
-// values (ENOENT, EACCES, ...), as DOS error numbers would be; a drive that is
-// not mapped fails with ENXIO everywhere, as a drive that is not ready.
+// without regard to case and never above a drive's root.
+//
+// Errors: every call reports its host errno itself, as a Result's error or an
+// int return (0 = success); only open(), which hands out a stdio FILE*, sets
+// errno, for the library's I/O error rule. The numbers stand for DOS's:
+//   ENOENT  file not found          ENOTDIR  path not found (find_files)
+//   EACCES  access denied: a read-only file, or a link that leads out of
+//           its drive
+//   ENXIO   drive not ready: the drive letter is not mapped
+//   EROFS   write-protected disk: a write on a read-only medium
 #pragma once
 
 #include <array>
@@ -13,6 +20,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/result.h"
 
 namespace platform {
 
@@ -50,18 +59,20 @@ class DosFiles {
   // Maps drive (0 = A) to a host directory. The drive's current directory
   // becomes its root.
   void map_drive(int drive, std::string host_dir);
-  // Parses "A=/media/disk,C=/srv/dos" and replaces the map with it. Returns
-  // false (map unchanged) on a malformed text, a letter given twice or a
-  // directory that does not exist. A path cannot hold a comma.
-  bool map_drives(std::string_view map_text, std::string& error);
+  // Parses "A=/media/disk,C=/srv/dos" and replaces the map with it. 0, or
+  // EINVAL (malformed text, a letter given twice, no drive) or ENOTDIR (not a
+  // directory) with the map unchanged and `why` saying what is wrong. A path
+  // cannot hold a comma.
+  int map_drives(std::string_view map_text, std::string& why);
   // The setup of a program start: the map from the text (may be empty: A is
   // start_dir, C is home), current drive and directory from start_dir. With a
   // map, the drive whose directory holds start_dir is current at that place;
-  // when none holds it, the lowest mapped drive at its root.
-  bool start(std::string_view drive_spec, const std::string& start_dir, const std::string& home,
-             std::string& error);
+  // when none holds it, the lowest mapped drive at its root. 0 or errno, with
+  // `why` for the user.
+  int start(std::string_view drive_spec, const std::string& start_dir, const std::string& home,
+            std::string& why);
   bool is_mapped(int drive) const;
-  std::optional<std::string> drive_root(int drive) const;
+  Result<std::string> drive_root(int drive) const;  // ENXIO when not mapped
 
   int current_drive() const { return current_drive_; }  // 0 = A
   // Makes drive current when it is mapped. Answers the number of drives as
@@ -70,22 +81,22 @@ class DosFiles {
   int drive_count() const;
 
   // Current directory of a drive (0 = current drive, 1 = A) in DOS form,
-  // "C:\DEMO" or "C:\". Empty when the drive is not mapped.
-  std::string current_directory(int drive = 0) const;
+  // "C:\DEMO" or "C:\". ENXIO when the drive is not mapped.
+  Result<std::string> current_directory(int drive = 0) const;
   // CD: 0 or errno (ENOENT for a missing directory, ENXIO for an unmapped drive).
   int change_directory(std::string_view dos_path);
 
   // The host path of a DOS path. Existing components are found without
-  // regard to case; missing ones keep the name as written. nullopt when the
-  // drive is not mapped or the path is malformed (errno set). Existing
-  // components are also found by their short form (LONGFI~1.TXT). Wildcards
-  // are kept as written; creating a name with a wildcard fails with ENOENT.
-  std::optional<std::string> host_path(std::string_view dos_path) const;
+  // regard to case, also by their short form (LONGFI~1.TXT); missing ones
+  // keep the name as written. Wildcards are kept as written. EINVAL for a
+  // malformed path, ENXIO for an unmapped drive.
+  Result<std::string> host_path(std::string_view dos_path) const;
   // The full DOS form of a path ("C:\DEMO\X.TXT"), without touching the disk
   // (names upper-cased, no short forms).
-  std::optional<std::string> full_path(std::string_view dos_path) const;
-  // The DOS form of a host path that lies inside a mapped drive.
-  std::optional<std::string> dos_path_of_host(const std::string& host) const;
+  Result<std::string> full_path(std::string_view dos_path) const;
+  // The DOS form of a host path that lies inside a mapped drive; ENOENT when
+  // no drive holds it.
+  Result<std::string> dos_path_of_host(const std::string& host) const;
 
   // fopen with "rb", "wb", "r+b" (and the other stdio modes). A host file
   // without write permission is read-only: opening it for writing fails with
@@ -99,20 +110,22 @@ class DosFiles {
   int remove_directory(std::string_view dos_path) const;
   bool exists(std::string_view dos_path) const;
   bool is_directory(std::string_view dos_path) const;
-  // Length in bytes, or -1 with errno.
-  long file_length(std::string_view dos_path) const;
+  // Length in bytes; EISDIR for a directory.
+  Result<std::int64_t> file_length(std::string_view dos_path) const;
 
-  // Free space of a drive (0 = current, 1 = A). 0 or errno (ENXIO unmapped).
-  int disk_free(int drive, DiskFree& out) const;
+  // Free space of a drive (0 = current, 1 = A); ENXIO unmapped, EINVAL for a
+  // number past Z.
+  Result<DiskFree> disk_free(int drive) const;
   // Tests pretend a drive (0 = A, as map_drive counts) has only this many
   // bytes free: disk_free then reports a disk of that size, all of it free,
   // in whole clusters (512-byte ones up to 32 MB). nullopt: the host's figure.
   void set_free_bytes(int drive, std::optional<std::uint64_t> bytes);
 
   // Directory search with a DOS pattern ("C:\DEMO\*.TXT") and attribute mask.
-  // Returns the matches in directory order (host names sorted bytewise, "."
-  // and ".." first in a subdirectory); empty when none (errno set).
-  std::vector<FoundFile> find_files(std::string_view pattern, std::uint8_t mask) const;
+  // The matches in directory order (host names sorted bytewise, "." and ".."
+  // first in a subdirectory). ENOENT when nothing matches (DOS's "file not
+  // found"), ENOTDIR when the directory is missing ("path not found").
+  Result<std::vector<FoundFile>> find_files(std::string_view pattern, std::uint8_t mask) const;
 
  private:
   struct Drive {
@@ -124,7 +137,7 @@ class DosFiles {
     int drive = 0;
     std::vector<std::string> components;  // normalised, . and .. applied
   };
-  std::optional<Parsed> parse(std::string_view dos_path) const;
+  Result<Parsed> parse(std::string_view dos_path) const;
   std::string host_of(const Parsed& p) const;
 
   std::array<std::optional<Drive>, drive_count_max> drives_{};

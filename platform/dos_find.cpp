@@ -31,7 +31,9 @@ std::uint8_t attributes_of(const std::string& host_name, const struct stat& st) 
 
 }  // namespace
 
-std::vector<FoundFile> DosFiles::find_files(std::string_view pattern, std::uint8_t mask) const {
+Result<std::vector<FoundFile>> DosFiles::find_files(std::string_view pattern,
+                                                    std::uint8_t mask) const {
+  using Found = Result<std::vector<FoundFile>>;
   std::vector<FoundFile> found;
   const auto sep = pattern.find_last_of("\\/:");
   const std::string_view name_pattern =
@@ -40,15 +42,13 @@ std::vector<FoundFile> DosFiles::find_files(std::string_view pattern, std::uint8
                                                      : pattern.substr(0, sep + 1));
   if (dir_part.size() == 2 && dir_part[1] == ':') dir_part += '.';  // "C:*.TXT"
   const auto dir = parse(dir_part);
-  if (!dir) return found;
+  if (!dir) return Found::failure(dir.error);
   const auto resolved =
       dos_names::resolve(drives_[static_cast<std::size_t>(dir->drive)]->host_root, dir->components);
   struct stat dir_st {};
-  if (name_pattern.empty() || !resolved.found || stat(resolved.host.c_str(), &dir_st) != 0 ||
-      !S_ISDIR(dir_st.st_mode)) {
-    errno = ENOENT;
-    return found;
-  }
+  if (!resolved.found || stat(resolved.host.c_str(), &dir_st) != 0 || !S_ISDIR(dir_st.st_mode))
+    return Found::failure(ENOTDIR);
+  if (name_pattern.empty()) return Found::failure(ENOENT);
 
   const dos_names::Padded wanted = dos_names::pad_name(name_pattern);
   constexpr std::uint8_t selective = attr::hidden | attr::system | attr::directory;
@@ -73,8 +73,8 @@ std::vector<FoundFile> DosFiles::find_files(std::string_view pattern, std::uint8
     if (stat(dos_names::join_host(resolved.host, e.host).c_str(), &st) != 0) continue;
     offer(e.dos, attributes_of(e.host, st), st);
   }
-  if (found.empty()) errno = ENOENT;
-  return found;
+  if (found.empty()) return Found::failure(ENOENT);
+  return success(std::move(found));
 }
 
 }  // namespace platform

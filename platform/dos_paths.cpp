@@ -97,7 +97,7 @@ void DosFiles::map_drive(int drive, std::string host_dir) {
   drives_[static_cast<std::size_t>(drive)] = Drive{normal_host_dir(host_dir), {}, std::nullopt};
 }
 
-bool DosFiles::map_drives(std::string_view map_text, std::string& error) {
+int DosFiles::map_drives(std::string_view map_text, std::string& why) {
   std::array<std::optional<std::string>, drive_count_max> dirs{};
   bool any = false;
   while (!map_text.empty()) {
@@ -108,27 +108,27 @@ bool DosFiles::map_drives(std::string_view map_text, std::string& error) {
     while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
     if (item.empty()) continue;
     if (item.size() < 3 || !is_letter(item[0]) || item[1] != '=') {
-      error = "drive map entry \"" + std::string(item) + "\" is not of the form X=/directory";
-      return false;
+      why = "drive map entry \"" + std::string(item) + "\" is not of the form X=/directory";
+      return EINVAL;
     }
     const int drive = drive_of_letter(item[0]);
     const std::string dir(item.substr(2));
     const auto d = static_cast<std::size_t>(drive);
     if (dirs[d]) {
-      error = std::string("drive ") + static_cast<char>('A' + drive) + ": is mapped twice";
-      return false;
+      why = std::string("drive ") + static_cast<char>('A' + drive) + ": is mapped twice";
+      return EINVAL;
     }
     if (!is_directory_on_host(dir)) {
-      error = std::string("drive ") + static_cast<char>('A' + drive) + ": " + dir +
-              " is not a directory";
-      return false;
+      why = std::string("drive ") + static_cast<char>('A' + drive) + ": " + dir +
+            " is not a directory";
+      return ENOTDIR;
     }
     dirs[d] = dir;
     any = true;
   }
   if (!any) {
-    error = "the drive map maps no drive";
-    return false;
+    why = "the drive map maps no drive";
+    return EINVAL;
   }
   drives_ = {};
   for (int d = 0; d < drive_count_max; ++d)
@@ -137,23 +137,23 @@ bool DosFiles::map_drives(std::string_view map_text, std::string& error) {
     for (int d = drive_count_max - 1; d >= 0; --d)
       if (is_mapped(d)) current_drive_ = d;
   }
-  return true;
+  return 0;
 }
 
-bool DosFiles::start(std::string_view drive_spec, const std::string& start_dir,
-                     const std::string& home, std::string& error) {
+int DosFiles::start(std::string_view drive_spec, const std::string& start_dir,
+                    const std::string& home, std::string& why) {
   if (start_dir.empty()) {
-    error = "no start directory";
-    return false;
+    why = "no start directory";
+    return EINVAL;
   }
   if (drive_spec.empty()) {
     drives_ = {};
     map_drive(0, start_dir);
     if (!home.empty() && is_directory_on_host(home)) map_drive(2, home);
     current_drive_ = 0;
-    return true;
+    return 0;
   }
-  if (!map_drives(drive_spec, error)) return false;
+  if (const int err = map_drives(drive_spec, why); err != 0) return err;
 
   // The drive whose directory holds the start directory becomes current, at
   // that place; else the lowest mapped drive, at its root.
@@ -161,7 +161,7 @@ bool DosFiles::start(std::string_view drive_spec, const std::string& start_dir,
   if (holder.drive >= 0) {
     current_drive_ = holder.drive;
     drives_[static_cast<std::size_t>(holder.drive)]->current = std::move(holder.below);
-    return true;
+    return 0;
   }
   for (int d = 0; d < drive_count_max; ++d) {
     if (drives_[static_cast<std::size_t>(d)]) {
@@ -169,16 +169,16 @@ bool DosFiles::start(std::string_view drive_spec, const std::string& start_dir,
       break;
     }
   }
-  return true;
+  return 0;
 }
 
 bool DosFiles::is_mapped(int drive) const {
   return drive >= 0 && drive < drive_count_max && drives_[static_cast<std::size_t>(drive)];
 }
 
-std::optional<std::string> DosFiles::drive_root(int drive) const {
-  if (!is_mapped(drive)) return std::nullopt;
-  return drives_[static_cast<std::size_t>(drive)]->host_root;
+Result<std::string> DosFiles::drive_root(int drive) const {
+  if (!is_mapped(drive)) return Result<std::string>::failure(ENXIO);
+  return success(drives_[static_cast<std::size_t>(drive)]->host_root);
 }
 
 int DosFiles::select_drive(int drive) {
@@ -193,11 +193,8 @@ int DosFiles::drive_count() const {
   return count;
 }
 
-std::optional<DosFiles::Parsed> DosFiles::parse(std::string_view dos_path) const {
-  if (dos_path.empty()) {
-    errno = ENOENT;
-    return std::nullopt;
-  }
+Result<DosFiles::Parsed> DosFiles::parse(std::string_view dos_path) const {
+  if (dos_path.empty()) return Result<Parsed>::failure(ENOENT);
   Parsed p;
   p.drive = current_drive_;
   std::string_view rest = dos_path;
@@ -206,15 +203,9 @@ std::optional<DosFiles::Parsed> DosFiles::parse(std::string_view dos_path) const
     rest.remove_prefix(2);
   }
   for (char c : rest) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == ':') {
-      errno = EINVAL;
-      return std::nullopt;
-    }
+    if (static_cast<unsigned char>(c) < 0x20 || c == ':') return Result<Parsed>::failure(EINVAL);
   }
-  if (!is_mapped(p.drive)) {
-    errno = ENXIO;
-    return std::nullopt;
-  }
+  if (!is_mapped(p.drive)) return Result<Parsed>::failure(ENXIO);
   if (rest.empty() || !is_separator(rest.front()))
     p.components = drives_[static_cast<std::size_t>(p.drive)]->current;
   while (!rest.empty()) {
@@ -233,7 +224,7 @@ std::optional<DosFiles::Parsed> DosFiles::parse(std::string_view dos_path) const
     if (part.empty()) continue;
     p.components.emplace_back(part);
   }
-  return p;
+  return success(std::move(p));
 }
 
 std::string DosFiles::host_of(const Parsed& p) const {
@@ -241,9 +232,9 @@ std::string DosFiles::host_of(const Parsed& p) const {
       .host;
 }
 
-std::string DosFiles::current_directory(int drive) const {
+Result<std::string> DosFiles::current_directory(int drive) const {
   const int d = drive == 0 ? current_drive_ : drive - 1;
-  if (!is_mapped(d)) return {};
+  if (!is_mapped(d)) return Result<std::string>::failure(ENXIO);
   const Drive& info = *drives_[static_cast<std::size_t>(d)];
   std::string out = std::string(1, static_cast<char>('A' + d)) + ":\\";
   std::string host = info.host_root;
@@ -252,12 +243,12 @@ std::string DosFiles::current_directory(int drive) const {
     out += dos_names::dos_name_of(host, info.current[i]);
     host = join_host(host, info.current[i]);
   }
-  return out;
+  return success(std::move(out));
 }
 
 int DosFiles::change_directory(std::string_view dos_path) {
   const auto p = parse(dos_path);
-  if (!p) return errno;
+  if (!p) return p.error;
   Drive& drive = *drives_[static_cast<std::size_t>(p->drive)];
   auto r = dos_names::resolve(drive.host_root, p->components);
   if (!r.found) return ENOENT;
@@ -266,26 +257,26 @@ int DosFiles::change_directory(std::string_view dos_path) {
   return 0;
 }
 
-std::optional<std::string> DosFiles::host_path(std::string_view dos_path) const {
+Result<std::string> DosFiles::host_path(std::string_view dos_path) const {
   const auto p = parse(dos_path);
-  if (!p) return std::nullopt;
-  return host_of(*p);
+  if (!p) return Result<std::string>::failure(p.error);
+  return success(host_of(*p));
 }
 
-std::optional<std::string> DosFiles::full_path(std::string_view dos_path) const {
+Result<std::string> DosFiles::full_path(std::string_view dos_path) const {
   const auto p = parse(dos_path);
-  if (!p) return std::nullopt;
+  if (!p) return Result<std::string>::failure(p.error);
   std::string out = std::string(1, static_cast<char>('A' + p->drive)) + ":\\";
   for (std::size_t i = 0; i < p->components.size(); ++i) {
     if (i > 0) out += '\\';
     out += dos_names::upper(p->components[i]);
   }
-  return out;
+  return success(std::move(out));
 }
 
-std::optional<std::string> DosFiles::dos_path_of_host(const std::string& host) const {
+Result<std::string> DosFiles::dos_path_of_host(const std::string& host) const {
   const Holder holder = find_holding_drive(roots_of(*this), host);
-  if (holder.drive < 0) return std::nullopt;
+  if (holder.drive < 0) return Result<std::string>::failure(ENOENT);
   std::string out = std::string(1, static_cast<char>('A' + holder.drive)) + ":\\";
   std::string dir =
       canonical_or_normal(drives_[static_cast<std::size_t>(holder.drive)]->host_root).string();
@@ -294,7 +285,7 @@ std::optional<std::string> DosFiles::dos_path_of_host(const std::string& host) c
     out += dos_names::dos_name_of(dir, holder.below[i]);
     dir = join_host(dir, holder.below[i]);
   }
-  return out;
+  return success(std::move(out));
 }
 
 }  // namespace platform

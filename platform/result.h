@@ -18,6 +18,8 @@ struct Result {
   T& operator*() { return value; }
   const T* operator->() const { return &value; }
   T* operator->() { return &value; }
+  // The value, or the fallback when the result is a failure.
+  T value_or(T fallback) const& { return error == 0 ? value : std::move(fallback); }
 };
 
 template <class T>

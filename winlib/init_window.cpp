@@ -35,11 +35,6 @@ constexpr std::array<SwapFileKind, swap_file_count> swap_files{{
 
 template <typename T>
 bool allocate(std::unique_ptr<T>& buffer) {
-  LibraryState& s = library();
-  if (s.allocation_budget) {
-    if (*s.allocation_budget <= 0) return false;
-    --*s.allocation_budget;
-  }
   buffer.reset(new (std::nothrow) T());
   return buffer != nullptr;
 }
@@ -50,16 +45,6 @@ bool allocate_buffers() {
          allocate(s.page_buffer) && allocate(s.directory) &&
          allocate(s.swap_paths[win_dat]) && allocate(s.swap_paths[menutemp_dat]) &&
          allocate(s.swap_paths[screen_dat]);
-}
-
-void release_buffers() {
-  LibraryState& s = library();
-  s.work_image.reset();
-  s.saved_image.reset();
-  s.print_page.reset();
-  s.page_buffer.reset();
-  s.directory.reset();
-  for (auto& p : s.swap_paths) p.reset();
 }
 
 [[noreturn]] void fail(const char* message) {
@@ -79,8 +64,9 @@ int free_space_drive(const char* swap_drive) {
 // Swap units of 4056 bytes free on the drive, in the 32-bit unsigned
 // arithmetic of the DOS counts. A drive that cannot be asked has none.
 std::uint32_t available_units(int drive) {
-  platform::DiskFree free{};
-  if (platform::dos().disk_free(drive, free) != 0) return 0;
+  const auto space = platform::dos().disk_free(drive);
+  if (!space) return 0;
+  const platform::DiskFree& free = *space;
   const std::uint32_t bytes = std::uint32_t{free.free_clusters} * free.bytes_per_sector *
                               free.sectors_per_cluster;
   return bytes / static_cast<std::uint32_t>(swap_slot_size);
@@ -105,7 +91,7 @@ bool choose_directory(char* swap_drive, int drive) {
     std::strcat(swap_drive, ":");
     part = swap_drive;
   } else {
-    part = platform::dos().current_directory(0);
+    part = platform::dos().current_directory(0).value_or(std::string());
     if (part.empty() || part.size() > current_directory_max) return false;
     if (part.back() == '\\') part.pop_back();
   }
@@ -163,7 +149,7 @@ std::int16_t init_window(std::int16_t window_slots, std::int16_t page_count,
 
   if (!allocate_buffers()) {
     platform::console().write_text("Not enough memory in init_window");
-    release_buffers();
+    s.release_buffers();
     platform::end_program(1);
   }
   clear_print_page();
@@ -182,7 +168,7 @@ std::int16_t init_window(std::int16_t window_slots, std::int16_t page_count,
                                static_cast<std::uint32_t>(s.screen_slot_count);
   if (needed > available_units(drive)) {
     platform::console().write_text("Not enough disks space in init_window");
-    release_buffers();
+    s.release_buffers();
     platform::end_program(1);
   }
 

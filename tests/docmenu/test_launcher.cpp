@@ -114,7 +114,7 @@ TEST_F(Launcher, EnterRunsTheReaderWithoutSwapFilesAndComesBack) {
   EXPECT_EQ(reader_log(), docs.string() + " none\n");
   EXPECT_FALSE(swap_file_in_docs());
   EXPECT_EQ(disks.machine().dos.current_drive(), 2);
-  EXPECT_EQ(disks.machine().dos.current_directory(0), "C:\\WORK");
+  EXPECT_EQ(disks.machine().dos.current_directory(0).value_or("?"), "C:\\WORK");
 }
 
 TEST_F(Launcher, OtherNumbersAskAgainAndEscKeepsTheChoice) {

@@ -71,7 +71,7 @@ TEST(DosPaths, ANameWithATrailingDotIsTheNameWithoutExtension) {
   m.write_file('C', "README", "text");
   for (const char* path : {"C:\\README.", "C:\\readme..", "C:\\.\\README."}) {
     EXPECT_TRUE(platform::dos().exists(path)) << path;
-    EXPECT_EQ(platform::dos().find_files(path, 0).size(), 1u) << path;
+    EXPECT_EQ(platform::dos().find_files(path, 0)->size(), 1u) << path;
   }
   ASSERT_EQ(platform::dos().create("C:\\NEW."), 0);
   EXPECT_TRUE(std::filesystem::exists(m.dir('C') / "NEW"));
@@ -123,7 +123,7 @@ TEST(DosPaths, DotDotNeverClimbsAboveTheDriveRoot) {
         << k.path;
   }
   ASSERT_EQ(dos.change_directory("..\\..\\.."), 0);
-  EXPECT_EQ(dos.current_directory(), "C:\\");
+  EXPECT_EQ(dos.current_directory().value_or("?"), "C:\\");
 }
 
 TEST(DosPaths, KeepsACurrentDirectoryForEachDrive) {
@@ -136,20 +136,20 @@ TEST(DosPaths, KeepsACurrentDirectoryForEachDrive) {
   EXPECT_EQ(dos.change_directory("A:\\DISK"), 0);
   EXPECT_EQ(dos.change_directory("C:DATA"), 0);  // relative to C's own directory
   EXPECT_EQ(dos.current_drive(), drive_a);       // CD does not switch drives
-  EXPECT_EQ(dos.current_directory(0), "A:\\DISK");
-  EXPECT_EQ(dos.current_directory(1), "A:\\DISK");
-  EXPECT_EQ(dos.current_directory(3), "C:\\DEMO\\DATA");
+  EXPECT_EQ(dos.current_directory(0).value_or("?"), "A:\\DISK");
+  EXPECT_EQ(dos.current_directory(1).value_or("?"), "A:\\DISK");
+  EXPECT_EQ(dos.current_directory(3).value_or("?"), "C:\\DEMO\\DATA");
   EXPECT_EQ(dos.host_path("F.TXT").value_or("?"), (m.dir('A') / "disk" / "F.TXT").string());
   EXPECT_EQ(dos.host_path("C:F.TXT").value_or("?"),
             (m.dir('C') / "Demo" / "Data" / "f.txt").string());
   dos.select_drive(drive_c);
-  EXPECT_EQ(dos.current_directory(0), "C:\\DEMO\\DATA");
+  EXPECT_EQ(dos.current_directory(0).value_or("?"), "C:\\DEMO\\DATA");
   EXPECT_TRUE(dos.exists("F.TXT"));
 
   // A failed CD leaves the directory as it was.
   EXPECT_EQ(dos.change_directory("C:\\NOWHERE"), ENOENT);
   EXPECT_EQ(dos.change_directory("C:\\DEMO\\DATA\\F.TXT"), ENOTDIR);
-  EXPECT_EQ(dos.current_directory(3), "C:\\DEMO\\DATA");
+  EXPECT_EQ(dos.current_directory(3).value_or("?"), "C:\\DEMO\\DATA");
 }
 
 TEST(DosPaths, AnUnmappedDriveFailsLikeADriveThatIsNotReady) {
@@ -163,17 +163,13 @@ TEST(DosPaths, AnUnmappedDriveFailsLikeADriveThatIsNotReady) {
   errno = 0;
   const std::FILE* opened = dos.open("Q:\\X.TXT", "rb");
   const int open_errno = errno;
-  errno = 0;
-  const long length = dos.file_length("B:\\X.TXT");
-  const int length_errno = errno;
-  errno = 0;
-  const bool found_none = dos.find_files("Q:\\*.*", 0).empty();
-  const int find_errno = errno;
-  platform::DiskFree space;
   const Case cases[] = {
       {"open", opened == nullptr ? open_errno : 0},
-      {"file_length", length == -1 ? length_errno : 0},
-      {"find_files", found_none ? find_errno : 0},
+      {"file_length", dos.file_length("B:\\X.TXT").error},
+      {"find_files", dos.find_files("Q:\\*.*", 0).error},
+      {"host_path", dos.host_path("B:X").error},
+      {"full_path", dos.full_path("B:X").error},
+      {"current_directory", dos.current_directory(17).error},
       {"create", dos.create("Q:\\X.TXT")},
       {"remove", dos.remove("Q:\\X.TXT")},
       {"rename from", dos.rename("Q:\\X.TXT", "C:\\Y.TXT")},
@@ -181,13 +177,11 @@ TEST(DosPaths, AnUnmappedDriveFailsLikeADriveThatIsNotReady) {
       {"make_directory", dos.make_directory("Q:\\D")},
       {"remove_directory", dos.remove_directory("Q:\\D")},
       {"change_directory", dos.change_directory("Z:\\")},
-      {"disk_free", dos.disk_free(17, space)},
+      {"disk_free", dos.disk_free(17).error},
   };
   for (const Case& k : cases) EXPECT_EQ(k.result, ENXIO) << k.what;
   EXPECT_FALSE(dos.exists("Q:\\X.TXT"));
   EXPECT_FALSE(dos.is_directory("Q:\\"));
-  EXPECT_EQ(dos.current_directory(17), "");
-  EXPECT_FALSE(dos.host_path("B:X").has_value());
   EXPECT_TRUE(fs::exists(m.dir('C') / "X.TXT"));  // the failed rename left it alone
 }
 
@@ -216,12 +210,13 @@ TEST(DosStart, WithoutAMapTheStartDirectoryIsACurrentAndHomeIsC) {
   HeadlessMachine m({'A', 'C'});
   DosFiles dos;
   std::string error;
-  ASSERT_TRUE(dos.start("", m.dir('A').string(), m.dir('C').string(), error)) << error;
+  ASSERT_EQ(dos.start("", m.dir('A').string(), m.dir('C').string(), error), 0) << error;
   EXPECT_EQ(dos.current_drive(), drive_a);
-  EXPECT_EQ(dos.current_directory(), "A:\\");
+  EXPECT_EQ(dos.current_directory().value_or("?"), "A:\\");
   EXPECT_EQ(dos.drive_root(drive_a).value_or("?"), m.dir('A').string());
   EXPECT_EQ(dos.drive_root(drive_c).value_or("?"), m.dir('C').string());
   EXPECT_FALSE(dos.is_mapped(1));
+  EXPECT_EQ(dos.drive_root(1).error, ENXIO);
   EXPECT_EQ(dos.drive_count(), 5);
 }
 
@@ -248,30 +243,35 @@ TEST(DosStart, WithAMapTheDriveHoldingTheStartDirectoryIsCurrentThere) {
   for (const Case& k : cases) {
     DosFiles dos;
     std::string error;
-    ASSERT_TRUE(dos.start(k.map, k.start.string(), "/nonexistent-home", error))
+    ASSERT_EQ(dos.start(k.map, k.start.string(), "/nonexistent-home", error), 0)
         << k.map << ": " << error;
     EXPECT_EQ(dos.current_drive(), k.drive) << k.map << " from " << k.start;
-    EXPECT_EQ(dos.current_directory(), k.directory) << k.map << " from " << k.start;
+    EXPECT_EQ(dos.current_directory().value_or("?"), k.directory) << k.map << " from " << k.start;
   }
 }
 
 TEST(DosStart, RefusesAMalformedDriveMapAndKeepsTheOldOne) {
   HeadlessMachine m({'C'});
   const std::string c = m.dir('C').string();
-  const std::string cases[] = {
-      "C",  "C=",  "1=" + c,  "CC=" + c,  "C=" + c + ",C=" + c,  "C=" + c + "/missing",
-      "C=" + c + ",A:" + c, ",",
+  struct Case {
+    std::string text;
+    int error;
+  } cases[] = {
+      {"C", EINVAL},        {"C=", EINVAL},          {"1=" + c, EINVAL},
+      {"CC=" + c, EINVAL},  {"C=" + c + ",C=" + c, EINVAL},
+      {"C=" + c + "/missing", ENOTDIR},             {"C=" + c + ",A:" + c, EINVAL},
+      {",", EINVAL},
   };
-  for (const std::string& text : cases) {
+  for (const Case& k : cases) {
     DosFiles dos;
     dos.map_drive(1, c);
-    std::string error;
-    EXPECT_FALSE(dos.map_drives(text, error)) << text;
-    EXPECT_FALSE(error.empty()) << text;
-    EXPECT_TRUE(dos.is_mapped(1)) << text;
-    EXPECT_FALSE(dos.is_mapped(2)) << text;
+    std::string why;
+    EXPECT_EQ(dos.map_drives(k.text, why), k.error) << k.text;
+    EXPECT_FALSE(why.empty()) << k.text;
+    EXPECT_TRUE(dos.is_mapped(1)) << k.text;
+    EXPECT_FALSE(dos.is_mapped(2)) << k.text;
     DosFiles fresh;
-    EXPECT_FALSE(fresh.start(text, c, c, error)) << text;
+    EXPECT_EQ(fresh.start(k.text, c, c, why), k.error) << k.text;
   }
 }
 
@@ -295,8 +295,8 @@ TEST(DosFiles, AReadOnlyHostFileIsRefusedForEveryWritingMode) {
   std::fclose(f);
   EXPECT_EQ(m.read_file('C', "ro.txt"), "keep");
   const auto found = dos.find_files("C:\\*.*", 0);
-  ASSERT_EQ(found.size(), 1u);
-  EXPECT_EQ(found[0].attributes & attr::read_only, attr::read_only);
+  ASSERT_EQ(found->size(), 1u);
+  EXPECT_EQ(found->at(0).attributes & attr::read_only, attr::read_only);
 }
 
 TEST(DosFiles, CreateRemoveRenameAndLengths) {
@@ -304,16 +304,14 @@ TEST(DosFiles, CreateRemoveRenameAndLengths) {
   m.write_file('C', "Demo/old.txt", "12345");
   m.write_file('C', "Demo/other.txt", "x");
   DosFiles& dos = platform::dos();
-  EXPECT_EQ(dos.file_length("C:\\DEMO\\OLD.TXT"), 5);
-  errno = 0;
-  EXPECT_EQ(dos.file_length("C:\\DEMO"), -1);
-  EXPECT_EQ(errno, EISDIR);
+  EXPECT_EQ(dos.file_length("C:\\DEMO\\OLD.TXT").value_or(-1), 5);
+  EXPECT_EQ(dos.file_length("C:\\DEMO").error, EISDIR);
   EXPECT_EQ(dos.open("C:\\DEMO", "rb"), nullptr);
-  EXPECT_EQ(dos.file_length("C:\\DEMO\\NONE.TXT"), -1);
+  EXPECT_EQ(dos.file_length("C:\\DEMO\\NONE.TXT").error, ENOENT);
 
   // create truncates an existing file.
   EXPECT_EQ(dos.create("C:\\DEMO\\OTHER.TXT"), 0);
-  EXPECT_EQ(dos.file_length("C:\\DEMO\\OTHER.TXT"), 0);
+  EXPECT_EQ(dos.file_length("C:\\DEMO\\OTHER.TXT").value_or(-1), 0);
 
   EXPECT_EQ(dos.rename("C:\\DEMO\\OLD.TXT", "C:\\DEMO\\OTHER.TXT"), EEXIST);
   EXPECT_EQ(m.read_file('C', "Demo/old.txt"), "12345");
@@ -378,14 +376,11 @@ TEST(DosFind, MatchesPatternsAsDosDoes) {
       {"NONE.TXT", ""},
   };
   for (const Case& k : cases) {
-    errno = 0;
     const auto found = platform::dos().find_files(k.pattern, 0);
-    EXPECT_EQ(joined(names_of(found)), k.names) << k.pattern;
-    if (found.empty()) {
-      EXPECT_EQ(errno, ENOENT) << k.pattern;
-    }
+    EXPECT_EQ(joined(names_of(found.value)), k.names) << k.pattern;
+    EXPECT_EQ(found.error, *k.names == '\0' ? ENOENT : 0) << k.pattern;
   }
-  EXPECT_TRUE(platform::dos().find_files("C:\\MISSING\\*.*", 0).empty());
+  EXPECT_EQ(platform::dos().find_files("C:\\MISSING\\*.*", 0).error, ENOTDIR);
 }
 
 TEST(DosFind, TheAttributeMaskAddsHiddenSystemAndDirectoryEntries) {
@@ -409,11 +404,11 @@ TEST(DosFind, TheAttributeMaskAddsHiddenSystemAndDirectoryEntries) {
       {attr::hidden | attr::system | attr::directory, ". .. HIDDEN~1 PIPE PLAIN.TXT RO.TXT SUBDIR"},
   };
   for (const Case& k : cases)
-    EXPECT_EQ(joined(names_of(platform::dos().find_files("C:\\TOP\\*.*", k.mask))), k.names)
+    EXPECT_EQ(joined(names_of(platform::dos().find_files("C:\\TOP\\*.*", k.mask).value)), k.names)
         << "mask " << int(k.mask);
 
   const auto all = platform::dos().find_files("C:\\TOP\\*.*", 0x16);
-  for (const auto& f : all) {
+  for (const auto& f : all.value) {
     std::uint8_t expected = 0;
     if (f.name == "." || f.name == ".." || f.name == "SUBDIR") expected = attr::directory;
     if (f.name == "PLAIN.TXT") expected = attr::archive;
@@ -426,7 +421,7 @@ TEST(DosFind, TheAttributeMaskAddsHiddenSystemAndDirectoryEntries) {
     }
   }
   // The root has no "." and "..".
-  EXPECT_EQ(joined(names_of(platform::dos().find_files("C:\\*.*", attr::directory))), "TOP");
+  EXPECT_EQ(joined(names_of(platform::dos().find_files("C:\\*.*", attr::directory).value)), "TOP");
 }
 
 TEST(DosFind, AHostNameThatIsNoDosNameShowsAsAShortFormThatOpens) {
@@ -446,7 +441,7 @@ TEST(DosFind, AHostNameThatIsNoDosNameShowsAsAShortFormThatOpens) {
       {"\xC3\xA9t\xC3\xA9.txt", "_T_~1.TXT"},
   };
   for (const Case& k : cases) m.write_file('C', std::string("dir/") + k.host, k.host);
-  const auto found = platform::dos().find_files("C:\\DIR\\*.*", 0);
+  const auto found = platform::dos().find_files("C:\\DIR\\*.*", 0).value;
   for (const Case& k : cases) {
     bool listed = false;
     for (const auto& f : found) listed = listed || f.name == k.dos;
@@ -463,7 +458,7 @@ TEST(DosFind, AHostNameThatIsNoDosNameShowsAsAShortFormThatOpens) {
   DosFiles& dos = platform::dos();
   EXPECT_TRUE(dos.exists("C:\\PROGRA~1\\TOOL\\X.TXT"));
   ASSERT_EQ(dos.change_directory("C:\\progra~1\\tool"), 0);
-  EXPECT_EQ(dos.current_directory(), "C:\\PROGRA~1\\TOOL");
+  EXPECT_EQ(dos.current_directory().value_or("?"), "C:\\PROGRA~1\\TOOL");
   EXPECT_EQ(dos.dos_path_of_host((m.dir('C') / "Program Files" / "Tool" / "x.txt").string())
                 .value_or("?"),
             "C:\\PROGRA~1\\TOOL\\X.TXT");
@@ -480,9 +475,9 @@ TEST(DosPaths, FullPathAndHostPathsBackToDos) {
   EXPECT_EQ(dos.dos_path_of_host((m.dir('C') / "demo" / "readme.txt").string()).value_or("?"),
             "C:\\DEMO\\README.TXT");
   EXPECT_EQ(dos.dos_path_of_host(m.dir('A').string()).value_or("?"), "A:\\");
-  EXPECT_FALSE(dos.dos_path_of_host("/").has_value());
-  EXPECT_FALSE(dos.full_path("").has_value());
-  EXPECT_FALSE(dos.host_path("C:\\A:B").has_value());
+  EXPECT_EQ(dos.dos_path_of_host("/").error, ENOENT);
+  EXPECT_EQ(dos.full_path("").error, ENOENT);
+  EXPECT_EQ(dos.host_path("C:\\A:B").error, EINVAL);
 }
 
 TEST(DosDiskFree, ClampsIntoSixteenBitCountsOfClusters) {
@@ -505,8 +500,9 @@ TEST(DosDiskFree, ClampsIntoSixteenBitCountsOfClusters) {
   };
   for (const Case& k : cases) {
     dos.set_free_bytes(drive_c, k.bytes);
-    platform::DiskFree f;
-    ASSERT_EQ(dos.disk_free(3, f), 0) << k.bytes;
+    const auto free = dos.disk_free(3);
+    ASSERT_EQ(free.error, 0) << k.bytes;
+    const platform::DiskFree& f = *free;
     EXPECT_EQ(f.bytes_per_sector, 512) << k.bytes;
     EXPECT_EQ(f.sectors_per_cluster, k.sectors_per_cluster) << k.bytes;
     EXPECT_EQ(f.free_clusters, k.free_clusters) << k.bytes;
@@ -516,14 +512,15 @@ TEST(DosDiskFree, ClampsIntoSixteenBitCountsOfClusters) {
     EXPECT_LT(product, 1u << 31) << k.bytes;
   }
   // The current drive is drive 0; the override is the drive's own.
-  platform::DiskFree current;
-  ASSERT_EQ(dos.disk_free(0, current), 0);
-  EXPECT_EQ(current.free_clusters, 65535);
+  const auto current = dos.disk_free(0);
+  ASSERT_EQ(current.error, 0);
+  EXPECT_EQ(current->free_clusters, 65535);
 
   // The host's own figure once the override is gone.
   dos.set_free_bytes(drive_c, std::nullopt);
-  platform::DiskFree host;
-  ASSERT_EQ(dos.disk_free(3, host), 0);
+  const auto host_free = dos.disk_free(3);
+  ASSERT_EQ(host_free.error, 0);
+  const platform::DiskFree& host = *host_free;
   const auto space = fs::space(m.dir('C'));
   const std::uint64_t cluster = 512ull * host.sectors_per_cluster;
   EXPECT_EQ(host.bytes_per_sector, 512);
@@ -534,7 +531,7 @@ TEST(DosDiskFree, ClampsIntoSixteenBitCountsOfClusters) {
   const std::uint64_t expected = std::min<std::uint64_t>(space.available / cluster, 65535);
   // The disk may change a little between the two looks.
   EXPECT_NEAR(double(host.free_clusters), double(expected), 64.0);
-  EXPECT_EQ(dos.disk_free(27, host), EINVAL);
+  EXPECT_EQ(dos.disk_free(27).error, EINVAL);
 }
 
 TEST(ProgramDosPath, GivesTheProgramsPathOnItsDriveOrOnADriveOfItsOwn) {
