@@ -189,7 +189,7 @@ void start_machine(const Settings& settings, const char* program_path) {
     setup.key_script = std::move(script.keys);
   }
   if (settings.headless && !settings.screen_dump.empty()) {
-    if (!check_dump_file(settings.screen_dump, error)) fail_start(program, error);
+    if (!begin_screen_dump(settings.screen_dump, error)) fail_start(program, error);
     setup.screen_dump = settings.screen_dump;
   }
   setup.install_log = settings.install_log;
