@@ -133,7 +133,7 @@ Machine::Machine(MachineSetup setup)
       terminal(setup.open_terminal ? setup.open_terminal(console) : nullptr),
       headless_display(make_headless_display(setup, console, terminal.get())),
       keyboard(make_keys(setup, terminal.get()), console),
-      commands(console, dos, terminal.get()),
+      commands(console, dos, terminal.get(), &keyboard),
       redirected_input(setup.redirected_input),
       install_log(std::move(setup.install_log)) {
   if (terminal) {
@@ -189,7 +189,7 @@ void start_machine(const Settings& settings, const char* program_path) {
     setup.key_script = std::move(script.keys);
   }
   if (settings.headless && !settings.screen_dump.empty()) {
-    if (!check_dump_file(settings.screen_dump, error)) fail_start(program, error);
+    if (!begin_screen_dump(settings.screen_dump, error)) fail_start(program, error);
     setup.screen_dump = settings.screen_dump;
   }
   setup.install_log = settings.install_log;
