@@ -145,9 +145,9 @@ TEST_F(FileBlock, NegativeOffsetFailsToPosition) {
 }
 
 TEST_F(FileBlock, WriteThatCannotReachTheDiskFails) {
-  // A device that takes no data: the bytes sit in the stream's buffer until
-  // the close, which is where the failure shows.
-  fs::create_symlink("/dev/full", m.dir('A') / "full.dat");
+  // A full disk: the file is there, but no byte more fits.
+  m.write_file('A', "full.dat", "");
+  platform::dos().set_write_room(0, 0);
   std::array<char, 100> buffer{};
   EXPECT_EQ(winlib::write_file_block(buffer.data(), "full.dat", 100, 0), ENOSPC);
   EXPECT_EQ(winlib::io_error(), ENOSPC);

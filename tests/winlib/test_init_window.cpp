@@ -223,7 +223,7 @@ struct FailureRow {
   const char* swap_drive;
   std::optional<int> allocation_budget;
   const char* block_name;    // a directory of this name in A:\ stops its creation
-  const char* full_name;     // a file of this name in A:\ that takes no data
+  std::optional<std::uint64_t> room;  // bytes that A: takes before it is full
   const char* message;
   std::int16_t page_count = 3;
 };
@@ -238,7 +238,7 @@ TEST_P(InitWindowFailure, PrintsItsMessageUndoesItsWorkAndExits) {
   winlib_test::reset_library_variables();
   winlib::library().allocation_budget = row.allocation_budget;
   if (row.block_name[0] != '\0') fs::create_directories(m.dir('A') / row.block_name);
-  if (row.full_name[0] != '\0') fs::create_symlink("/dev/full", m.dir('A') / row.full_name);
+  platform::dos().set_write_room(0, row.room);
   std::array<char, 8> drive{};
   std::copy_n(row.swap_drive, std::char_traits<char>::length(row.swap_drive), drive.begin());
   StderrDisplay display;
@@ -252,7 +252,7 @@ TEST_P(InitWindowFailure, PrintsItsMessageUndoesItsWorkAndExits) {
   platform::console().attach(nullptr);
   for (char d : {'A', 'C'}) {
     for (const char* name : {"win.dat", "menutemp.dat", "screen.dat"}) {
-      if (row.block_name == std::string(name) || row.full_name == std::string(name)) continue;
+      if (row.block_name == std::string(name)) continue;
       EXPECT_FALSE(fs::exists(m.dir(d) / name)) << row.name << ": " << d << ":" << name;
     }
   }
@@ -266,26 +266,26 @@ TEST_P(InitWindowFailure, PrintsItsMessageUndoesItsWorkAndExits) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, InitWindowFailure,
     ::testing::Values(
-        FailureRow{"C: gets a second colon", "C:", std::nullopt, "", "",
+        FailureRow{"C: gets a second colon", "C:", std::nullopt, "", std::nullopt,
                    "Can't open WIN\\.DAT file in init_window"},
-        FailureRow{"no memory for the first buffer", "", 0, "", "",
+        FailureRow{"no memory for the first buffer", "", 0, "", std::nullopt,
                    "Not enough memory in init_window"},
-        FailureRow{"no memory for the last path", "", 7, "", "",
+        FailureRow{"no memory for the last path", "", 7, "", std::nullopt,
                    "Not enough memory in init_window"},
-        FailureRow{"WIN.DAT cannot be created", "", std::nullopt, "win.dat", "",
+        FailureRow{"WIN.DAT cannot be created", "", std::nullopt, "win.dat", std::nullopt,
                    "Can't open WIN\\.DAT file in init_window"},
-        FailureRow{"MENUTEMP.DAT cannot be created", "", std::nullopt, "menutemp.dat", "",
+        FailureRow{"MENUTEMP.DAT cannot be created", "", std::nullopt, "menutemp.dat", std::nullopt,
                    "Can't open MENUTEMP\\.DAT file in init_window"},
-        FailureRow{"SCREEN.DAT cannot be created", "", std::nullopt, "screen.dat", "",
+        FailureRow{"SCREEN.DAT cannot be created", "", std::nullopt, "screen.dat", std::nullopt,
                    "Can't open SCREEN\\.DAT file in init_window"},
-        FailureRow{"WIN.DAT on a full disk", "", std::nullopt, "", "win.dat",
+        FailureRow{"WIN.DAT on a full disk", "", std::nullopt, "", 0,
                    "Write error WIN\\.DAT file in init_window"},
-        FailureRow{"MENUTEMP.DAT on a full disk", "", std::nullopt, "", "menutemp.dat",
+        FailureRow{"MENUTEMP.DAT on a full disk", "", std::nullopt, "", 4 * 4056,
                    "Write error MENUTEMP\\.DAT file in init_window"},
-        FailureRow{"SCREEN.DAT on a full disk", "", std::nullopt, "", "screen.dat",
+        FailureRow{"SCREEN.DAT on a full disk", "", std::nullopt, "", 4 * 4056 + 3 * 2000,
                    "Write error SCREEN\\.DAT file in init_window"},
-        // One page stays in the stream's buffer until the close fails.
-        FailureRow{"one MENUTEMP.DAT page on a full disk", "", std::nullopt, "", "menutemp.dat",
+        // Half a page fits.
+        FailureRow{"one MENUTEMP.DAT page on a full disk", "", std::nullopt, "", 4 * 4056 + 1000,
                    "Write error MENUTEMP\\.DAT file in init_window", 1}),
     [](const auto& p) { return "row" + std::to_string(p.index); });
 
