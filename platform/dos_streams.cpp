@@ -25,9 +25,11 @@ ssize_t medium_read(void* cookie, char* buffer, std::size_t size) {
   const int fd = static_cast<int>(reinterpret_cast<std::intptr_t>(cookie));
   return ::read(fd, buffer, size);
 }
+// A cookie's write answers 0, never -1, for a failure: stdio takes a
+// negative count as bytes written.
 ssize_t medium_write(void*, const char*, std::size_t) {
   errno = EROFS;
-  return -1;
+  return 0;
 }
 int medium_seek(void* cookie, off64_t* offset, int whence) {
   const int fd = static_cast<int>(reinterpret_cast<std::intptr_t>(cookie));
@@ -51,11 +53,12 @@ ssize_t limited_write(void* cookie, const char* buffer, std::size_t size) {
   Limited& l = *static_cast<Limited*>(cookie);
   if (*l.room == 0) {
     errno = ENOSPC;
-    return -1;
+    return 0;
   }
   const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, *l.room));
   const ssize_t written = ::write(l.fd, buffer, n);
-  if (written > 0) *l.room -= static_cast<std::uint64_t>(written);
+  if (written <= 0) return 0;
+  *l.room -= static_cast<std::uint64_t>(written);
   return written;
 }
 int limited_seek(void* cookie, off64_t* offset, int whence) {
@@ -114,11 +117,11 @@ ssize_t device_write(void* cookie, const char* buffer, std::size_t size) {
   Device& d = *static_cast<Device*>(cookie);
   if (!d.write) {
     errno = ENODEV;
-    return -1;
+    return 0;
   }
   if (const int err = d.write(std::string_view(buffer, size)); err != 0) {
     errno = err;
-    return -1;
+    return 0;
   }
   return static_cast<ssize_t>(size);
 }

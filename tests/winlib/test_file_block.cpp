@@ -94,7 +94,8 @@ TEST_F(FileBlock, WriteReplacesBytesInPlaceAndExtendsTheFile) {
   EXPECT_EQ(winlib::io_error(), 0);
 }
 
-// Both transfers open for update, so a missing or read-only file fails both.
+// A missing file fails both transfers; a read-only one fails the write, which
+// opens for update, and is read as any other file.
 struct OpenRow {
   const char* name;
   bool write;
@@ -132,9 +133,16 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, FileBlockOpen,
     ::testing::Values(OpenRow{"read of a missing file", false, false, false, ENOENT},
                       OpenRow{"write to a missing file", true, false, false, ENOENT},
-                      OpenRow{"read of a read-only file", false, true, true, EACCES},
                       OpenRow{"write to a read-only file", true, true, true, EACCES}),
     [](const auto& p) { return "row" + std::to_string(p.index); });
+
+TEST_F(FileBlock, ReadsAReadOnlyFile) {
+  m.write_file('A', "file.dat", "0123456789");
+  fs::permissions(m.dir('A') / "file.dat", fs::perms::owner_read);
+  std::array<char, 4> buffer{};
+  EXPECT_EQ(winlib::read_file_block(buffer.data(), "file.dat", 4, 6), 0);
+  EXPECT_EQ(std::string(buffer.data(), 4), "6789");
+}
 
 TEST_F(FileBlock, NegativeOffsetFailsToPosition) {
   m.write_file('A', "file.dat", "0123456789");
