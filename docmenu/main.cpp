@@ -3,8 +3,10 @@
 
 #include "docmenu/launcher.h"
 #include "platform/machine.h"
+#include "tools/program_usage.h"
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
+  if (program_usage::answer(argc, argv, "docmenu", program_usage::docmenu_usage)) return 0;
   platform::start_machine(platform::Settings::from_environment(), argv[0]);
   const std::string program = platform::program_dos_path(argv[0]);
   platform::end_program(launcher::run_docmenu(program.c_str()));

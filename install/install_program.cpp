@@ -29,8 +29,11 @@ bool read_destination_drive(InstallerState& s) {
 
 // The title is the script's first line, cut at its carriage return, and cut
 // further to what fits inside the frame when there is none within the block.
+// A script written with LF line ends has its title end at the LF, so that the
+// lines after it never show as part of the title.
 void cut_title(Line& line) {
-  const auto end = std::find(line.begin(), line.end(), '\r');
+  const auto end =
+      std::find_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; });
   if (end != line.end()) *end = '\0';
   line[std::min<std::size_t>(title_width_max, line.size() - 1)] = '\0';
 }

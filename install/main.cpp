@@ -2,8 +2,13 @@
 // on the distribution disk describes it.
 #include "install/install_program.h"
 #include "platform/machine.h"
+#include "tools/program_usage.h"
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
+  if (program_usage::answer(argc, argv, "install", program_usage::install_usage, true,
+                            program_usage::install_settings_text)) {
+    return 0;
+  }
   platform::start_machine(platform::Settings::from_environment(), argv[0]);
   platform::end_program(installer::run_install_program());
 }

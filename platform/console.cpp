@@ -1,7 +1,8 @@
 #include "platform/console.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <array>
+#include <string_view>
 
 #include "platform/cp437.h"
 
@@ -172,27 +173,61 @@ void Console::repaint() {
   }
 }
 
+namespace {
+
+// The UTF-8 of every character byte, made once: a dump per frame formats
+// 2000 glyphs and 2000 attributes.
+struct DumpTables {
+  std::array<std::string, 256> glyph;
+  std::array<std::array<char, 2>, 256> hex{};
+  DumpTables() {
+    constexpr std::string_view digits = "0123456789ABCDEF";
+    for (int c = 0; c < 256; ++c) {
+      const auto byte = static_cast<std::uint8_t>(c);
+      glyph[byte] = cp437_to_utf8(byte);
+      hex[byte] = {digits[byte >> 4], digits[byte & 0x0F]};
+    }
+  }
+};
+
+const DumpTables& dump_tables() {
+  static const DumpTables tables;
+  return tables;
+}
+
+}  // namespace
+
 std::string Console::row_text(int y) const {
   std::string out;
-  for (int x = 1; x <= screen_columns; ++x) out += cp437_to_utf8(char_at(x, y));
+  if (y < 1 || y > screen_rows) {
+    out.assign(screen_columns, ' ');
+    return out;
+  }
+  const auto& glyph = dump_tables().glyph;
+  for (int x = 1; x <= screen_columns; ++x) out += glyph[cells_[cell_offset(x, y)]];
   return out;
 }
 
 std::string Console::dump() const {
   std::string out;
+  append_dump(out);
+  return out;
+}
+
+void Console::append_dump(std::string& out) const {
+  const DumpTables& tables = dump_tables();
+  out.reserve(out.size() + screen_rows * (screen_columns * 4 + 1) * 2);
   for (int y = 1; y <= screen_rows; ++y) {
-    out += row_text(y);
+    for (int x = 1; x <= screen_columns; ++x) out += tables.glyph[cells_[cell_offset(x, y)]];
     out += '\n';
   }
-  char hex[3];
   for (int y = 1; y <= screen_rows; ++y) {
     for (int x = 1; x <= screen_columns; ++x) {
-      std::snprintf(hex, sizeof hex, "%02X", attr_at(x, y));
-      out += hex;
+      const auto& hex = tables.hex[cells_[cell_offset(x, y) + 1]];
+      out.append(hex.data(), hex.size());
     }
     out += '\n';
   }
-  return out;
 }
 
 }  // namespace platform

@@ -96,6 +96,8 @@ class Console {
   // The screen as text: 25 lines of the characters as UTF-8 glyphs, then 25
   // lines of attributes as two hex digits per cell.
   std::string dump() const;
+  // The same appended to out.
+  void append_dump(std::string& out) const;
   // The characters of row y (from 1) as UTF-8, trailing blanks kept.
   std::string row_text(int y) const;
 

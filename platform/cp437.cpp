@@ -1,6 +1,7 @@
 #include "platform/cp437.h"
 
 #include <array>
+#include <string_view>
 #include <utility>
 
 namespace platform {
@@ -55,7 +56,99 @@ constexpr std::array<std::pair<char32_t, std::uint8_t>, 7> look_alikes = {{
     {U'\u22C5', 0xFA},  // dot operator
 }};
 
+// Where each frame character of 0xB3-0xDA has lines: up, down, left, right.
+enum : std::uint8_t { up = 1, down = 2, left = 4, right = 8 };
+constexpr std::array<std::uint8_t, 0xDA - 0xB3 + 1> frame_lines = {
+    up | down,                 // B3
+    up | down | left,          // B4
+    up | down | left,          // B5
+    up | down | left,          // B6
+    down | left,               // B7
+    down | left,               // B8
+    up | down | left,          // B9
+    up | down,                 // BA
+    down | left,               // BB
+    up | left,                 // BC
+    up | left,                 // BD
+    up | left,                 // BE
+    down | left,               // BF
+    up | right,                // C0
+    up | left | right,         // C1
+    down | left | right,       // C2
+    up | down | right,         // C3
+    left | right,              // C4
+    up | down | left | right,  // C5
+    up | down | right,         // C6
+    up | down | right,         // C7
+    up | right,                // C8
+    down | right,              // C9
+    up | left | right,         // CA
+    down | left | right,       // CB
+    up | down | right,         // CC
+    left | right,              // CD
+    up | down | left | right,  // CE
+    up | left | right,         // CF
+    up | left | right,         // D0
+    down | left | right,       // D1
+    down | left | right,       // D2
+    up | right,                // D3
+    up | right,                // D4
+    down | right,              // D5
+    down | right,              // D6
+    up | down | left | right,  // D7
+    up | down | left | right,  // D8
+    up | left,                 // D9
+    down | right,              // DA
+};
+
+char line_letter(std::uint8_t lines) {
+  switch (lines) {
+    case up | down: return 'x';
+    case left | right: return 'q';
+    case down | right: return 'l';
+    case down | left: return 'k';
+    case up | right: return 'm';
+    case up | left: return 'j';
+    case up | down | right: return 't';
+    case up | down | left: return 'u';
+    case down | left | right: return 'w';
+    case up | left | right: return 'v';
+    default: return 'n';
+  }
+}
+
+// ASCII look-alikes of 0x00-0x1F, 0x7F and 0x80-0xFF, in the order of the
+// glyph tables above.
+constexpr std::string_view low_ascii = " oo****.oooo+dd*><|!PS_|^v><L-^v";
+constexpr std::string_view high_ascii =
+    "CueaaaaceeeiiiAA"    // 0x80
+    "EaAooouuyOUcLYPf"    // 0x90
+    "aiounNao?--24!<>"    // 0xA0
+    "::#|++++++|+++++"    // 0xB0
+    "++++-++++++++=++"    // 0xC0
+    "+++++++++++#_||~";   // 0xD0
+constexpr std::string_view math_ascii =
+    "aBGpSsutFOOd8fen"    // 0xE0
+    "=+><||/~o..vn2# ";   // 0xF0
+
+static_assert(low_ascii.size() == 0x20 && high_ascii.size() == 0x60 && math_ascii.size() == 0x20);
+
 }  // namespace
+
+char cp437_line_drawing(std::uint8_t c) {
+  if (c >= 0xB0 && c <= 0xB2) return 'a';
+  if (c >= 0xB3 && c <= 0xDA) return line_letter(frame_lines[c - 0xB3]);
+  if (c >= 0xDB && c <= 0xDF) return '0';
+  return 0;
+}
+
+char cp437_ascii(std::uint8_t c) {
+  if (c < 0x20) return low_ascii[c];
+  if (c < 0x7F) return static_cast<char>(c);
+  if (c == 0x7F) return '^';
+  if (c < 0xE0) return high_ascii[c - 0x80];
+  return math_ascii[c - 0xE0];
+}
 
 char32_t cp437_to_unicode(std::uint8_t c) {
   if (c < 0x20) return low_glyphs[c];

@@ -18,4 +18,13 @@ std::string cp437_to_utf8(std::uint8_t c);
 // sharp s, micro sign variants, ohm sign) give the byte of their glyph.
 std::optional<std::uint8_t> unicode_to_cp437(char32_t u);
 
+// For terminals that cannot show Unicode. The letter of the VT100 line-drawing
+// set (as terminfo's acsc names it: 'q' horizontal, 'x' vertical, 'l' upper
+// left corner, 'a' shade, '0' block...) that draws a frame, shade or block
+// character (0xB0-0xDF): double lines become single ones. 0 for the others.
+char cp437_line_drawing(std::uint8_t c);
+// A printable ASCII character that looks like the glyph: the letter without
+// its accent, '+' for a corner, 'o' for a circle. Never 0.
+char cp437_ascii(std::uint8_t c);
+
 }  // namespace platform

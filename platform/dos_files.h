@@ -75,6 +75,8 @@ class DosFiles {
   ~DosFiles();
   DosFiles(const DosFiles&) = delete;
   DosFiles& operator=(const DosFiles&) = delete;
+  DosFiles(DosFiles&& other) noexcept;
+  DosFiles& operator=(DosFiles&& other) noexcept;
 
   // Maps drive (0 = A) to a host directory. The drive's current directory
   // becomes its root. No DOS path on the drive reaches outside that

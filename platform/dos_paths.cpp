@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "platform/dos_files.h"
 #include "platform/dos_folder_cache.h"
@@ -103,6 +104,25 @@ DosFiles::DosFiles() : cache_(std::make_unique<FolderCache>()) {}
 DosFiles::~DosFiles() {
   for (int d = 0; d < drive_count_max; ++d) close_drive(d);
   if (!private_folder_host_.empty()) ::rmdir(private_folder_host_.c_str());
+}
+
+DosFiles::DosFiles(DosFiles&& other) noexcept { *this = std::move(other); }
+
+DosFiles& DosFiles::operator=(DosFiles&& other) noexcept {
+  if (this == &other) return *this;
+  for (int d = 0; d < drive_count_max; ++d) close_drive(d);
+  if (!private_folder_host_.empty()) ::rmdir(private_folder_host_.c_str());
+  // The root descriptors change hands: the other object forgets its drives
+  // without closing them.
+  drives_ = std::move(other.drives_);
+  for (auto& d : other.drives_) d.reset();
+  current_drive_ = other.current_drive_;
+  cache_ = std::move(other.cache_);
+  other.cache_ = std::make_unique<FolderCache>();
+  devices_ = std::move(other.devices_);
+  private_folder_host_ = std::exchange(other.private_folder_host_, std::string());
+  private_folder_drive_ = std::exchange(other.private_folder_drive_, -1);
+  return *this;
 }
 
 void DosFiles::close_drive(int drive) {

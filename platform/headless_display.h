@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <utility>
 
 #include "platform/console.h"
 
@@ -13,26 +12,33 @@ namespace platform {
 
 class HeadlessDisplay : public Display {
  public:
-  // Frames of console go to the file at path, which is opened, appended to
-  // and closed at every frame.
-  HeadlessDisplay(const Console& console, std::string path)
-      : console_(console), path_(std::move(path)) {}
+  // Frames of console go to the end of the file at path, opened here once
+  // and kept open for the run (created when missing).
+  HeadlessDisplay(const Console& console, std::string path);
+  ~HeadlessDisplay() override;
+  HeadlessDisplay(const HeadlessDisplay&) = delete;
+  HeadlessDisplay& operator=(const HeadlessDisplay&) = delete;
 
-  // Appends a separator line "=== frame N, cursor X,Y ===" (from 1) and the
-  // console's dump.
+  // Appends a separator line "=== frame N, cursor X,Y shape ===" (from 1)
+  // and the console's dump, in one write.
   void present(std::span<const std::uint8_t, screen_image_bytes> cells, int cursor_x, int cursor_y,
                CursorShape shape) override;
 
   int frames() const { return frames_; }
 
  private:
+  void warn_once(int error);
+
   const Console& console_;
   std::string path_;
+  int fd_ = -1;
   int frames_ = 0;
   bool warned_ = false;
+  std::string frame_;  // reused from frame to frame
 };
 
-// Can the dump file be appended to? An error message when not.
-bool check_dump_file(const std::string& path, std::string& error);
+// Starts the dump of a run: the file is emptied, so that it holds this
+// run's frames only. An error message when it cannot be written.
+bool begin_screen_dump(const std::string& path, std::string& error);
 
 }  // namespace platform

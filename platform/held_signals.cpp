@@ -5,14 +5,14 @@
 #include <cerrno>
 #include <ctime>
 
-#include "platform/machine.h"
+#include "platform/run_ending.h"
 
 namespace platform {
 
 HeldSignals::HeldSignals() {
   sigset_t ending;
   sigemptyset(&ending);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
+  for (int sig : ending_signals()) sigaddset(&ending, sig);
   sigprocmask(SIG_BLOCK, &ending, &open_);
 }
 

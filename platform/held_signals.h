@@ -1,5 +1,5 @@
-// The signals that end the program (SIGINT, SIGTERM, SIGHUP) held back
-// around a blocking wait, and let in only while it sleeps. A signal that
+// The signals that end the program (run_ending.h) held back around a
+// blocking wait, and let in only while it sleeps. A signal that
 // comes between the last look at the pending signal and the start of the
 // wait stays pending instead, and wakes the wait at once: no window in
 // which it could be missed and leave the program asleep. Internal to

@@ -3,16 +3,28 @@
 // Tokens are separated by blanks. A token is a key name (case does not
 // matter), a single printable character standing for itself, or quoted text
 // typing one key per character, with \" and \\ inside. # at the start of a
-// token makes the rest of the line a comment.
+// token makes the rest of the line a comment. The text is UTF-8: a character
+// outside ASCII types its code page 437 byte with scan code 0, as the PC's
+// Alt+keypad entry gives it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/keyboard.h"
+#include "platform/run_ending.h"
 
 namespace platform {
 
@@ -76,11 +88,62 @@ std::optional<std::uint16_t> function_key(std::string_view name) {
   return std::nullopt;
 }
 
+// One UTF-8 character at the start of s: its code point and length; nullopt
+// for a byte that starts no valid character (overlong forms and surrogates
+// included).
+struct Utf8Char {
+  char32_t code;
+  std::size_t length;
+};
+std::optional<Utf8Char> decode_utf8(std::string_view s) {
+  const auto byte = [&s](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
+  const std::uint8_t b0 = byte(0);
+  std::size_t length = 0;
+  char32_t code = 0;
+  char32_t least = 0;
+  if (b0 < 0x80) return Utf8Char{b0, 1};
+  if ((b0 & 0xE0) == 0xC0) {
+    length = 2, code = b0 & 0x1F, least = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    length = 3, code = b0 & 0x0F, least = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    length = 4, code = b0 & 0x07, least = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  if (s.size() < length) return std::nullopt;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
+    code = code << 6 | (byte(i) & 0x3F);
+  }
+  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
+  return Utf8Char{code, length};
+}
+
+// The key that types a character outside ASCII: its code page 437 byte with
+// scan code 0; 0 when the code page has no such glyph.
+std::uint16_t key_for_glyph(char32_t code) {
+  const auto byte = unicode_to_cp437(code);
+  if (!byte || *byte == 0) return 0;
+  return *byte;
+}
+
+std::string hex_code(char32_t code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code));
+  return text;
+}
+
 // The code of one key name; the name as written, for single characters.
 std::optional<std::uint16_t> code_of_name(std::string_view token) {
   if (token.size() == 1) {
     const auto c = static_cast<std::uint8_t>(token[0]);
     if (c > 0x20 && c < 0x7F) return key_for_char(c);
+    return std::nullopt;
+  }
+  if (const auto glyph = decode_utf8(token); glyph && glyph->length == token.size()) {
+    const std::uint16_t code = key_for_glyph(glyph->code);
+    if (code != 0) return code;
     return std::nullopt;
   }
   const std::string name = lower_case(token);
@@ -130,6 +193,22 @@ bool parse_key_script(std::string_view text, std::vector<std::uint16_t>& keys,
           closed = true;
           break;
         }
+        if (static_cast<std::uint8_t>(ch) >= 0x80) {
+          const auto glyph = decode_utf8(text.substr(i - 1));
+          if (!glyph) {
+            error = where(line) + "not UTF-8 text in " + std::string(text.substr(start, i - start));
+            return false;
+          }
+          const std::uint16_t code = key_for_glyph(glyph->code);
+          if (code == 0) {
+            error = where(line) + "no key types " + hex_code(glyph->code) + " (not in code page 437) in " +
+                    std::string(text.substr(start, i - 1 - start + glyph->length));
+            return false;
+          }
+          out.push_back(code);
+          i += glyph->length - 1;
+          continue;
+        }
         if (ch == '\\') {
           if (i >= text.size() || (text[i] != '"' && text[i] != '\\')) {
             error = where(line) + "unknown escape in " + std::string(text.substr(start, i - start + 1)) +
@@ -170,6 +249,58 @@ bool parse_key_script(std::string_view text, std::vector<std::uint16_t>& keys,
   }
   keys = std::move(out);
   return true;
+}
+
+KeyScript load_key_script(const std::string& path) {
+  KeyScript script;
+  const auto cannot_read = [&](const std::string& reason) {
+    script.error = "cannot read the key script " + path + ": " + reason;
+    return script;
+  };
+  // Not blocking at the open: a named pipe with no writer would hold the
+  // start for ever. It is refused below like every file that is not regular.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return cannot_read(std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return cannot_read(std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) return cannot_read(std::strerror(EISDIR));
+  if (!S_ISREG(st.st_mode)) return cannot_read("not a regular file (a device or a pipe)");
+  const std::string too_large = "the key script " + path + " is larger than " +
+                                std::to_string(key_script_max_bytes / (1024 * 1024)) +
+                                " MiB; a key script holds at most that";
+  if (static_cast<std::uintmax_t>(st.st_size) > key_script_max_bytes) {
+    script.error = too_large;
+    return script;
+  }
+  // Read to the end, whatever the size said: the file may have grown since.
+  std::string text(static_cast<std::size_t>(st.st_size) + 1, '\0');
+  std::size_t got = 0;
+  for (;;) {
+    if (got == text.size()) {
+      if (text.size() > key_script_max_bytes) {
+        script.error = too_large;
+        return script;
+      }
+      text.resize(std::min(text.size() * 2, key_script_max_bytes + 1));
+    }
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) {
+      check_signals();
+      continue;
+    }
+    if (n < 0) return cannot_read(std::strerror(errno));
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  text.resize(got);
+  if (!parse_key_script(text, script.keys, script.error)) {
+    script.error = path + ": " + script.error;
+  }
+  return script;
 }
 
 }  // namespace platform

@@ -2,10 +2,11 @@
 // of a key source.
 #include "platform/keyboard.h"
 
+#include <csignal>
 #include <cstdio>
 
 #include "platform/console.h"
-#include "platform/machine.h"
+#include "platform/run_ending.h"
 
 namespace platform {
 
@@ -39,9 +40,8 @@ std::uint16_t Keyboard::read_key() {
   const std::optional<std::uint16_t> code = source_->next_key(true);
   check_signals();
   if (!code) {
-    std::fputs(machine().terminal ? "no more keys: the terminal was closed\n"
-                                  : "key script used up; no terminal to read keys from\n",
-               stderr);
+    const std::string message = source_->used_up_message() + "\n";
+    std::fputs(message.c_str(), stderr);
     end_program(keys_used_up_status);
   }
   if (*code == key::ins) shift_state_ ^= shift::insert;
@@ -71,10 +71,27 @@ int Keyboard::read_char() {
 
 int Keyboard::read_char_echo() {
   const bool second_half = pending_scan_.has_value();
-  const int ch = read_char();
-  // The 0 and the scan code of an extended key are not characters to show.
-  if (!second_half && ch != 0) console_.write_char(static_cast<char>(ch));
-  return ch;
+  if (!second_half) {
+    // Read here rather than through read_char, to see the whole key code:
+    // Ctrl+C is told from other 0x03 bytes by its scan code.
+    const std::uint16_t code = read_key();
+    end_run_at_ctrl_c(code);
+    const int ch = code & 0xFF;
+    if (ch == 0) {
+      pending_scan_ = static_cast<std::uint8_t>(code >> 8);
+      return 0;  // the 0 and the scan code of an extended key are not shown
+    }
+    console_.write_char(static_cast<char>(ch));
+    return ch;
+  }
+  return read_char();
+}
+
+void Keyboard::end_run_at_ctrl_c(std::uint16_t code) {
+  if (code != key::ctrl_c) return;
+  console_.write_text("^C\r\n");
+  note_ending_signal(SIGINT);
+  check_signals();
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // with echo. Keys come from a KeySource: the terminal, a key script, or a queue.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -29,6 +30,7 @@ inline constexpr std::uint16_t down = 0x5000;
 inline constexpr std::uint16_t pgdn = 0x5100;
 inline constexpr std::uint16_t ins = 0x5200;
 inline constexpr std::uint16_t del = 0x5300;
+inline constexpr std::uint16_t ctrl_c = 0x2E03;
 // F1..F10 plain and with Shift, Ctrl, Alt (n from 1 to 10).
 constexpr std::uint16_t f(int n) { return static_cast<std::uint16_t>((0x3A + n) << 8); }
 constexpr std::uint16_t shift_f(int n) { return static_cast<std::uint16_t>((0x53 + n) << 8); }
@@ -53,9 +55,25 @@ std::uint8_t shift_bits_for_key(std::uint16_t code);
 
 // Key names of the key script format: "Enter", "Esc", "F1", "Shift+F1",
 // "Alt+X", "Ctrl+A", "Up", a single character, and quoted text ("some text",
-// one key per character). Returns false and a message on an unknown name.
+// one key per character). Text is UTF-8: a character outside ASCII types
+// its code page 437 byte. Returns false and a message on an unknown name,
+// leaving keys as they were.
 bool parse_key_script(std::string_view text, std::vector<std::uint16_t>& keys,
                       std::string& error);
+
+// The keys of a key script file, or why there are none (error non-empty).
+struct KeyScript {
+  std::vector<std::uint16_t> keys;
+  std::string error;
+  explicit operator bool() const { return error.empty(); }
+};
+// Largest key script read; a larger file is refused rather than read into
+// memory (a device such as /dev/zero never ends).
+inline constexpr std::size_t key_script_max_bytes = 16 * 1024 * 1024;
+// Reads and parses the key script at path: a regular file of at most
+// key_script_max_bytes. A directory, a device, a pipe or an unreadable file
+// gives "cannot read the key script PATH: REASON".
+KeyScript load_key_script(const std::string& path);
 
 class KeySource {
  public:
@@ -65,6 +83,10 @@ class KeySource {
   virtual std::optional<std::uint16_t> next_key(bool wait) = 0;
   // Peek: is a key waiting now (no wait)?
   virtual bool key_waiting() = 0;
+  // Why next_key(true) gave nothing: the message a run ends with.
+  virtual std::string used_up_message() const {
+    return "key script used up; no terminal to read keys from";
+  }
 };
 
 // Keys from memory, for tests and key scripts.
@@ -101,10 +123,16 @@ class Keyboard {
   std::uint8_t shift_state() const { return shift_state_; }
 
   // Console read of one character with echo at the cursor: an extended key
-  // gives 0 and then its scan code at the next call.
+  // gives 0 and then its scan code at the next call. Ctrl+C ends the run as
+  // DOS does there: "^C" shown, the clean-up of an ending signal (SIGINT).
   int read_char_echo();
   // Console read without echo, same rule for extended keys.
   int read_char();
+
+  // At a console read (DOS's character input with echo, the cooked line):
+  // Ctrl+C shows "^C" and ends the run with the clean-up of SIGINT. Other
+  // codes return.
+  void end_run_at_ctrl_c(std::uint16_t code);
 
  private:
   std::unique_ptr<KeySource> source_;

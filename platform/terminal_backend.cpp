@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,11 +15,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <climits>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/held_signals.h"
+#include "platform/terminal_frame.h"
 #include "platform/key_decoder.h"
 #include "platform/terminal_type.h"
 
@@ -31,29 +36,10 @@
 namespace platform {
 namespace {
 
-// How long one read waits before the signals are looked at again (ms).
-constexpr int signal_check_ms = 100;
-// What follows an Esc within this time belongs to the same key: an escape
-// sequence or Alt+key (ms). curses waits as long again inside a sequence.
-constexpr int esc_follow_ms = 25;
-constexpr int curses_escdelay_ms = 25;
-
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// The terminal's colour number for a PC colour 0-15: the PC has blue in
-// bit 0 and red in bit 2, curses the other way round; bit 3 is bright.
-short terminal_colour(int pc) {
-  return static_cast<short>(((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2) | (pc & 8));
-}
-
-enum class ColourMode {
-  none,     // monochrome: reverse for a non-black background, bold for bright
-  eight,    // 8 colours: bright foreground as bold, bright background lost
-  sixteen,  // one pair per attribute byte
-};
 
 // Breaks text at blanks into lines of at most width characters; a word
 // longer than a line is cut.
@@ -83,21 +69,6 @@ std::vector<std::string> wrap_words(std::string_view text, int width) {
   }
   if (!line.empty()) lines.push_back(std::move(line));
   return lines;
-}
-
-// The locale decides how ncursesw encodes the glyphs. A program that never
-// set one runs in "C", which has no box characters; take the user's locale,
-// and UTF-8 when the user has none.
-void use_character_locale() {
-  auto is_utf8 = [] {
-    const std::string_view codeset = nl_langinfo(CODESET);
-    return codeset == "UTF-8" || codeset == "utf8";
-  };
-  if (is_utf8()) return;
-  std::setlocale(LC_CTYPE, "");
-  if (is_utf8()) return;
-  const std::string_view name = std::setlocale(LC_CTYPE, nullptr);
-  if (name == "C" || name == "POSIX") std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
 // curses takes SIGINT and SIGTERM for its own clean-up (end the screen and
@@ -156,20 +127,121 @@ File open_stream(int fd, const char* mode, std::string& error) {
   return file;
 }
 
+// Set by the SIGWINCH handler, acted on where the program waits for a key.
+volatile std::sig_atomic_t resized = 0;
+void note_resize(int /*sig*/) { resized = 1; }
+
+// The wait after an Esc for the rest of a key (ms): ESCDELAY as curses
+// programs read it, else short enough not to be felt, long enough for an
+// arrow key's bytes that a slow link delivers a little apart.
+constexpr int default_escape_delay_ms = 50;
+constexpr int longest_escape_delay_ms = 10000;
+
+int escape_delay_ms() {
+  const char* text = std::getenv("ESCDELAY");
+  if (text == nullptr || *text == '\0') return default_escape_delay_ms;
+  char* end = nullptr;
+  const long ms = std::strtol(text, &end, 10);
+  if (*end != '\0' || ms < 0) return default_escape_delay_ms;
+  return static_cast<int>(std::min<long>(ms, longest_escape_delay_ms));
+}
+
+bool locale_is_utf8() {
+  const std::string_view codeset = nl_langinfo(CODESET);
+  return codeset == "UTF-8" || codeset == "utf8";
+}
+
+// The glyph of a character byte as the user's locale and terminal can show
+// it: UTF-8 where the locale is UTF-8; otherwise frames, shades and blocks
+// in the terminal's line-drawing set (or the ASCII curses puts in for a set
+// the terminal lacks), other glyphs in the locale's own encoding where it
+// has them (Latin-1 has the accented letters), else an ASCII look-alike.
+void choose_glyphs(TerminalAbilities& can) {
+  const bool utf8 = locale_is_utf8();
+  for (int c = 0; c < 256; ++c) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    auto& glyph = can.glyph[byte];
+    if (utf8) {
+      glyph = cp437_to_utf8(byte);
+      continue;
+    }
+    if (const char letter = cp437_line_drawing(byte); letter != 0) {
+      const chtype drawn = acs_map[static_cast<unsigned char>(letter)];
+      const char sent = static_cast<char>(drawn & A_CHARTEXT);
+      if ((drawn & A_ALTCHARSET) != 0 && !can.line_drawing_on.empty()) {
+        glyph = std::string(1, sent);
+        can.in_line_drawing[byte] = true;
+        continue;
+      }
+      if (sent >= 0x20 && sent < 0x7F) {
+        glyph = std::string(1, sent);
+        continue;
+      }
+    }
+    const char32_t u = cp437_to_unicode(byte);
+    if (u < 0x7F) {
+      glyph = std::string(1, static_cast<char>(u));
+      continue;
+    }
+    std::array<char, MB_LEN_MAX> bytes{};
+    std::mbstate_t state{};
+    const std::size_t n = std::wcrtomb(bytes.data(), static_cast<wchar_t>(u), &state);
+    if (n != static_cast<std::size_t>(-1) && n > 0) {
+      glyph.assign(bytes.data(), n);
+    } else {
+      glyph = std::string(1, cp437_ascii(byte));
+    }
+  }
+}
+
+// What the description of the terminal curses runs on offers.
+TerminalAbilities abilities_of_terminal() {
+  TerminalAbilities can;
+  can.cursor_address = terminfo_string("cup");
+  can.column_address = terminfo_string("hpa");
+  can.clear_screen = terminfo_string("clear");
+  can.normal = terminfo_string("sgr0");
+  can.foreground = terminfo_string("setaf");
+  can.background = terminfo_string("setab");
+  can.bold = terminfo_string("bold");
+  can.reverse = terminfo_string("rev");
+  can.line_drawing_on = terminfo_string("smacs");
+  can.line_drawing_off = terminfo_string("rmacs");
+  can.enable_line_drawing = terminfo_string("enacs");
+  can.cursor_hidden = terminfo_string("civis");
+  can.cursor_normal = terminfo_string("cnorm");
+  can.cursor_block = terminfo_string("cvvis");
+  can.bell = terminfo_string("bel");
+  can.colours = can.foreground.empty() || can.background.empty() ? 0 : std::max(0, terminfo_number("colors"));
+  can.auto_margin = terminfo_flag("am");
+  can.eats_newline = terminfo_flag("xenl");
+  choose_glyphs(can);
+  return can;
+}
+
 class CursesTerminal final : public TerminalBackend {
  public:
-  CursesTerminal(Console& console, File in, File out, SCREEN* screen, const termios& modes)
+  CursesTerminal(Console& console, File in, File out, SCREEN* screen, const termios& modes,
+                 const struct sigaction& old_winch)
       : console_(console),
         in_(std::move(in)),
         out_(std::move(out)),
         screen_(screen),
-        saved_modes_(modes) {
+        saved_modes_(modes),
+        old_winch_(old_winch),
+        escape_delay_ms_(escape_delay_ms()),
+        writer_(abilities_of_terminal()) {
     set_up_input();
-    set_up_colours();
+    read_size();
+    // curses clears its own picture at its first update, which would
+    // otherwise come with the first key read, over the program's frame.
+    wnoutrefresh(stdscr);
+    doupdate();
   }
 
   ~CursesTerminal() override {
     restore();
+    sigaction(SIGWINCH, &old_winch_, nullptr);
     set_term(screen_);
     delscreen(screen_);
   }
@@ -190,7 +262,10 @@ class CursesTerminal final : public TerminalBackend {
   }
 
   void bell() override {
-    if (state_ == State::active) beep();
+    if (state_ != State::active) return;
+    std::string out;
+    writer_.bell(out);
+    send(out);
   }
 
   std::optional<std::uint16_t> next_key(bool wait) override {
@@ -202,18 +277,27 @@ class CursesTerminal final : public TerminalBackend {
     // Handed over, nobody reads; restored for good, no key comes any more.
     if (state_ != State::active) return std::nullopt;
     for (;;) {
-      auto input = decoder_.take_pending();
-      if (!input) input = read_input(wait ? signal_check_ms : 0);
+      if (resized != 0) after_resize();
+      // On a terminal too small the user cannot see what a key would act
+      // on: keys stay unread until the screen fits again.
+      std::optional<CursesInput> input;
+      if (!too_small()) {
+        input = decoder_.take_pending();
+        if (!input) input = read_input(0);
+      }
       if (!input) {
         if (!wait || input_gone()) return std::nullopt;
-        check_signals();
+        sleep_until_something_happens();
         continue;
       }
-      if (input->is_key && input->value == KEY_RESIZE) {
-        after_resize();
-        continue;
-      }
-      const auto code = decoder_.decode(*input, [this] { return read_input(esc_follow_ms); });
+      if (input->is_key && input->value == KEY_RESIZE) continue;
+      // curses has waited the Esc delay already when it hands over a lone
+      // Esc: what follows at once belongs to it, and nothing else does. The
+      // bytes after those of a longer sequence get the delay again.
+      int reads = 0;
+      const auto code = decoder_.decode(*input, [this, &reads] {
+        return read_input(reads++ == 0 ? 0 : escape_delay_ms_);
+      });
       if (code) return code;
       // Dropped (an unknown sequence, a byte no key types): read on.
     }
@@ -226,9 +310,9 @@ class CursesTerminal final : public TerminalBackend {
 
   void hand_over() override {
     if (state_ != State::active) return;
+    leave();
     def_prog_mode();
     endwin();
-    cursor_visibility_ = -1;  // endwin shows the cursor
     state_ = State::handed_over;
   }
 
@@ -237,8 +321,13 @@ class CursesTerminal final : public TerminalBackend {
     claim_foreground();
     reset_prog_mode();
     state_ = State::active;
-    // The child wrote over the terminal: send every cell, not only changes.
+    // curses takes up its modes (keypad, alternate screen) at its next
+    // update; the child wrote over the terminal, so every cell goes again.
+    read_size();
     clearok(curscr, TRUE);
+    wnoutrefresh(stdscr);
+    doupdate();
+    writer_.forget();
     const auto before = presents_;
     console_.repaint();
     if (presents_ == before) draw();  // the console shows its cells elsewhere
@@ -246,7 +335,10 @@ class CursesTerminal final : public TerminalBackend {
 
   void restore() override {
     if (state_ == State::restored) return;
-    if (state_ == State::active) endwin();
+    if (state_ == State::active) {
+      leave();
+      endwin();
+    }
     state_ = State::restored;
     // Handed over, the terminal is in whatever state the child left it
     // (stty -echo), and may still be the child's: take it and its modes back.
@@ -264,7 +356,7 @@ class CursesTerminal final : public TerminalBackend {
     keypad(stdscr, TRUE);
     intrflush(stdscr, FALSE);
     scrollok(stdscr, FALSE);
-    set_escdelay(curses_escdelay_ms);
+    set_escdelay(escape_delay_ms_);
     // Sequences the terminal description may lack, and some it names
     // differently; each gets a code of its own that the decoder maps.
     const auto sequences = escape_sequences();
@@ -273,112 +365,83 @@ class CursesTerminal final : public TerminalBackend {
     }
   }
 
-  void set_up_colours() {
-    if (!has_colors() || start_color() == ERR) return;
-    int combinations = 0;
-    if (COLORS >= 16 && COLOR_PAIRS >= 256) {
-      mode_ = ColourMode::sixteen;
-      combinations = 256;
-    } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
-      mode_ = ColourMode::eight;
-      combinations = 64;
+  bool too_small() const { return rows_ < screen_rows || columns_ < screen_columns; }
+
+  // The terminal's size as the kernel knows it; curses is told too, so that
+  // its own last moves at the end fit the terminal.
+  void read_size() {
+    winsize size{};
+    if (ioctl(fileno(out_.get()), TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+      rows_ = size.ws_row;
+      columns_ = size.ws_col;
     } else {
-      return;
+      rows_ = LINES;
+      columns_ = COLS;
     }
-    // Pair 0 cannot be set with init_pair; this makes it light grey on
-    // black, so that every combination fits in exactly COLOR_PAIRS pairs
-    // (xterm-16color has 256, xterm 64).
-    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-    const int colours = mode_ == ColourMode::sixteen ? 16 : 8;
-    for (int c = 0; c < combinations; ++c) {
-      const short pair = pair_for(c);
-      if (pair != 0) {
-        init_pair(pair, terminal_colour(c % colours), terminal_colour(c / colours));
-      }
-    }
+    if (rows_ != LINES || columns_ != COLS) resize_term(rows_, columns_);
   }
 
-  // The pair of a colour combination (background x colours + foreground):
-  // light grey on black (7) is pair 0, and black on black takes pair 7.
-  static short pair_for(int combination) {
-    if (combination == 7) return 0;
-    if (combination == 0) return 7;
-    return static_cast<short>(combination);
-  }
-
-  void set_cell(cchar_t& cell, std::uint8_t ch, std::uint8_t attr) const {
-    const std::array<wchar_t, 2> glyph{static_cast<wchar_t>(cp437_to_unicode(ch)), L'\0'};
-    attr_t look = A_NORMAL;
-    short pair = 0;
-    const bool bright_fg = (attr & 0x08) != 0;
-    switch (mode_) {
-      case ColourMode::sixteen:
-        pair = pair_for(attr);
-        break;
-      case ColourMode::eight:
-        pair = pair_for(((attr >> 4) & 7) * 8 + (attr & 7));
-        if (bright_fg) look |= A_BOLD;
-        break;
-      case ColourMode::none:
-        if ((attr & 0xF0) != 0) look |= A_REVERSE;
-        if (bright_fg) look |= A_BOLD;
-        break;
-    }
-    setcchar(&cell, glyph.data(), look, pair, nullptr);
-  }
-
-  // Puts the last frame (or the size notice) on the terminal in one update.
+  // Puts the last frame (or the size notice) on the terminal in one write.
   void draw() {
-    werase(stdscr);
-    if (LINES < screen_rows || COLS < screen_columns) {
-      draw_size_notice();
+    std::string out;
+    if (too_small()) {
+      const std::string notice = "The terminal is " + std::to_string(columns_) + " x " +
+                                 std::to_string(rows_) + "; this program needs " +
+                                 std::to_string(screen_columns) + " x " +
+                                 std::to_string(screen_rows) + ". Please enlarge it.";
+      const auto lines = wrap_words(notice, columns_);
+      writer_.notice(out, lines, columns_, rows_);
     } else {
-      std::array<cchar_t, screen_columns> row{};
-      for (int y = 0; y < screen_rows; ++y) {
-        for (int x = 0; x < screen_columns; ++x) {
-          const auto at = static_cast<std::size_t>((y * screen_columns + x) * 2);
-          set_cell(row[static_cast<std::size_t>(x)], frame_[at], frame_[at + 1]);
-        }
-        mvwadd_wchnstr(stdscr, y, 0, row.data(), screen_columns);
-      }
-      const bool on_screen = cursor_x_ >= 0 && cursor_x_ < screen_columns && cursor_y_ >= 0 &&
-                             cursor_y_ < screen_rows;
-      if (shape_ == CursorShape::hidden || !on_screen) {
-        show_cursor(0);
-      } else {
-        show_cursor(shape_ == CursorShape::block ? 2 : 1);
-        wmove(stdscr, cursor_y_, cursor_x_);
-      }
+      writer_.frame(out, frame_, cursor_x_, cursor_y_, shape_, columns_, rows_);
     }
-    wnoutrefresh(stdscr);
-    doupdate();
+    send(out);
   }
 
-  void draw_size_notice() {
-    const std::string notice = "The terminal is " + std::to_string(COLS) + " x " +
-                               std::to_string(LINES) + "; this program needs " +
-                               std::to_string(screen_columns) + " x " +
-                               std::to_string(screen_rows) + ". Please enlarge it.";
-    const auto lines = wrap_words(notice, COLS);
-    const int top = std::max(0, (LINES - static_cast<int>(lines.size())) / 2);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      const int width = static_cast<int>(lines[i].size());
-      mvwaddnstr(stdscr, top + static_cast<int>(i), std::max(0, (COLS - width) / 2),
-                 lines[i].c_str(), width);
+  void leave() {
+    std::string out;
+    writer_.leave(out);
+    send(out);
+  }
+
+  // All of it, in as few writes as the terminal takes (one, unless it is
+  // slow to drain). A terminal that has gone away takes nothing more.
+  void send(std::string_view bytes) const {
+    const int fd = fileno(out_.get());
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      bytes.remove_prefix(static_cast<std::size_t>(n));
     }
-    show_cursor(0);
   }
 
-  void show_cursor(int visibility) {
-    if (visibility == cursor_visibility_) return;
-    curs_set(visibility);
-    cursor_visibility_ = visibility;
-  }
-
-  // curses has taken the new size; the terminal's contents are unknown now.
   void after_resize() {
-    clearok(curscr, TRUE);
-    if (has_frame_) draw();
+    resized = 0;
+    read_size();
+    // curses' own picture is cleared quietly: what the terminal shows now
+    // is unknown, and the frame goes whole.
+    writer_.forget();
+    if (has_frame_ || too_small()) draw();
+  }
+
+  // Sleeps until a key arrives, the terminal is resized or a signal comes;
+  // no timeout, so a program waiting for a key does not wake by itself.
+  // The ending signals and SIGWINCH are held back from the last look at
+  // them to the sleep, which lets them in: none can slip in between.
+  void sleep_until_something_happens() {
+    const HeldSignals held;
+    sigset_t winch;
+    sigset_t before;
+    sigemptyset(&winch);
+    sigaddset(&winch, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &winch, &before);
+    check_signals();
+    if (resized == 0) {
+      // While the notice shows, keys wait in the terminal: sleep on the
+      // signals alone.
+      if (!held.sleep_on(too_small() ? -1 : fileno(in_.get()), -1)) check_signals();
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
   }
 
   std::optional<CursesInput> read_input(int timeout_ms) {
@@ -417,8 +480,11 @@ class CursesTerminal final : public TerminalBackend {
   File in_;
   File out_;
   SCREEN* screen_;
+  termios saved_modes_;
+  struct sigaction old_winch_;
+  int escape_delay_ms_;
+  FrameWriter writer_;
   State state_ = State::active;
-  ColourMode mode_ = ColourMode::none;
   KeyDecoder decoder_;
   std::optional<std::uint16_t> waiting_key_;  // read by key_waiting, not yet taken
   ScreenImage frame_{};
@@ -427,8 +493,8 @@ class CursesTerminal final : public TerminalBackend {
   CursorShape shape_ = CursorShape::underline;
   bool has_frame_ = false;
   unsigned presents_ = 0;
-  int cursor_visibility_ = -1;  // as last set by curs_set; -1 not known
-  termios saved_modes_;
+  int rows_ = 0;
+  int columns_ = 0;
 };
 
 }  // namespace
@@ -444,7 +510,9 @@ std::unique_ptr<TerminalBackend> open_terminal_on(Console& console, int in_fd, i
   File out = open_stream(out_fd, "w", error);
   if (!out) return nullptr;
 
-  use_character_locale();
+  // The user's locale says which characters the terminal can show (and
+  // how the keys' characters arrive); a program starts in "C" until told.
+  std::setlocale(LC_CTYPE, "");
   // The size comes from the terminal itself. LINES and COLUMNS left in the
   // environment would win over it at every resize (curses reads them again
   // then), and they are stale after the first one. use_env(FALSE) is no
@@ -465,18 +533,31 @@ std::unique_ptr<TerminalBackend> open_terminal_on(Console& console, int in_fd, i
     error = std::string("cannot use the terminal: ") + std::strerror(errno);
     return nullptr;
   }
+  // The backend follows resizes itself, so that its wait for a key can
+  // sleep without a timeout; with a handler in place, curses keeps its own
+  // out. SA_RESTART: a resize in the middle of a key's bytes does not cut
+  // the read; the sleep for keys wakes regardless.
+  struct sigaction winch {};
+  winch.sa_handler = note_resize;
+  sigemptyset(&winch.sa_mask);
+  winch.sa_flags = SA_RESTART;
+  struct sigaction old_winch {};
+  sigaction(SIGWINCH, &winch, &old_winch);
+  resized = 0;
   SCREEN* screen = nullptr;
   {
     SignalsHiddenFromCurses hidden;
     screen = newterm(term, out.get(), in.get());
   }
   if (screen == nullptr) {
+    sigaction(SIGWINCH, &old_winch, nullptr);
     const char* name = term != nullptr ? term : std::getenv("TERM");
     error = std::string("unknown terminal type \"") + (name != nullptr ? name : "") + "\"";
     return nullptr;
   }
   set_term(screen);
-  return std::make_unique<CursesTerminal>(console, std::move(in), std::move(out), screen, modes);
+  return std::make_unique<CursesTerminal>(console, std::move(in), std::move(out), screen, modes,
+                                          old_winch);
 }
 
 std::unique_ptr<TerminalBackend> open_terminal(Console& console, std::string& error) {

@@ -8,7 +8,8 @@
 
 #include "platform/console.h"
 #include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "platform/run_ending.h"
+#include "platform/terminal.h"
 
 namespace platform {
 

@@ -11,4 +11,15 @@ namespace platform {
 // wrong, in words for the user (the headless mode named as the way out).
 std::string terminal_type_problem(const char* term, int fd);
 
+// The current terminal's description (curses' cur_term); term.h's names
+// stay in terminal_type.cpp, where they cannot clash with C++ names.
+// A string capability, empty when the terminal lacks it.
+std::string terminfo_string(const char* name);
+// A number capability; -1 when absent.
+int terminfo_number(const char* name);
+bool terminfo_flag(const char* name);
+// A parameterised string with its parameters filled in (cup: row, column).
+// Needs no terminal; empty for an empty capability.
+std::string terminfo_with(const std::string& capability, int a, int b = 0);
+
 }  // namespace platform

@@ -1,116 +1,102 @@
-// mkscreen: makes a screen file from a UTF-8 text picture.
-//
-//   mkscreen picture.txt out.scr
-//
-// Every 25 lines of the picture make one 2000-byte screen of 25 rows of 80
-// code page 437 characters; short lines and a short last screen are filled
-// with blanks, which screen files treat as transparent. A line longer than 80
-// characters or a glyph that code page 437 lacks is an error naming its place.
-#include <array>
+// mkscreen: makes a screen file from a UTF-8 text picture, or the picture
+// back from a screen file.
 #include <cstdio>
+#include <cstring>
 #include <fstream>
-#include <iostream>
-#include <optional>
 #include <sstream>
 #include <string>
-#include <vector>
 
-#include "platform/cp437.h"
+#include "tools/program_usage.h"
+#include "tools/screen_picture.h"
 
 namespace {
 
-constexpr int columns = 80;
-constexpr int rows = 25;
+constexpr const char* usage =
+    "Usage: mkscreen PICTURE.TXT OUT.SCR\n"
+    "       mkscreen --reverse IN.SCR PICTURE.TXT\n"
+    "Makes a screen file (install.scr, tindera.scr) from a text picture, or\n"
+    "with --reverse the picture of an existing screen file, to edit it.\n"
+    "\n"
+    "Picture rules:\n"
+    "  - UTF-8 text (a byte order mark at the start is skipped); CR LF or LF.\n"
+    "  - 25 lines make one screen of 80 x 25; a picture of more lines makes\n"
+    "    several screens, one after another (screen 0 is the first 25 lines).\n"
+    "  - At most 80 characters a line; shorter lines and a short last screen\n"
+    "    are filled with blanks.\n"
+    "  - Blanks are transparent: where the picture has a blank, the window\n"
+    "    under it shows through (its colours, frame and text).\n"
+    "  - Every character must be a code page 437 glyph: ASCII, the box and\n"
+    "    block characters (─ │ ┌ ═ ║ ╔ ░ ▒ ▓ █ ▀ ▄), accented letters, Greek\n"
+    "    and mathematical signs, and the picture characters ☺ ♥ ♪ ► ◄ ...\n"
+    "  - A tab moves to the next multiple of 8 columns (a note says so).\n"
+    "  - The screen file holds characters only: the colours are the window's.\n"
+    "Errors name the line and column; no file is written then.\n";
 
-// Decodes one UTF-8 sequence at text[i]; advances i. nullopt on a bad byte.
-std::optional<char32_t> next_code_point(const std::string& text, std::size_t& i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  int extra = 0;
-  char32_t cp = 0;
-  if (lead < 0x80) {
-    cp = lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    extra = 1;
-    cp = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2;
-    cp = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3;
-    cp = lead & 0x07;
-  } else {
-    return std::nullopt;
-  }
-  if (i + static_cast<std::size_t>(extra) >= text.size()) return std::nullopt;
-  for (int k = 1; k <= extra; ++k) {
-    const unsigned char b = byte(i + static_cast<std::size_t>(k));
-    if ((b & 0xC0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  i += static_cast<std::size_t>(extra) + 1;
-  return cp;
+bool read_file(const char* path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  bytes = s.str();
+  return !in.bad();
 }
 
-bool convert_line(const std::string& line, int line_number, std::array<char, columns>& row) {
-  row.fill(' ');
-  std::size_t i = 0;
-  int column = 0;
-  while (i < line.size()) {
-    const auto cp = next_code_point(line, i);
-    if (!cp) {
-      std::cerr << "mkscreen: line " << line_number << ": not UTF-8\n";
-      return false;
-    }
-    const auto byte = platform::unicode_to_cp437(*cp);
-    if (!byte) {
-      std::cerr << "mkscreen: line " << line_number << ", column " << column + 1
-                << ": U+" << std::hex << static_cast<unsigned long>(*cp) << std::dec
-                << " has no code page 437 glyph\n";
-      return false;
-    }
-    if (column == columns) {
-      std::cerr << "mkscreen: line " << line_number << " is longer than 80 characters\n";
-      return false;
-    }
-    row[static_cast<std::size_t>(column++)] = static_cast<char>(*byte);
+// Writes the whole file or removes what was begun.
+bool write_file(const char* path, const void* data, std::size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  out.close();
+  if (out) return true;
+  std::remove(path);
+  return false;
+}
+
+int make_screens(const char* picture_path, const char* out_path) {
+  std::string picture;
+  if (!read_file(picture_path, picture)) {
+    std::fprintf(stderr, "mkscreen: cannot read %s: %s\n", picture_path, std::strerror(errno));
+    return 1;
   }
-  return true;
+  const screen_picture::Screens screens = screen_picture::picture_to_screens(picture);
+  for (const auto& note : screens.notes) {
+    std::fprintf(stderr, "%s:%d:", picture_path, note.line);
+    if (note.column > 0) std::fprintf(stderr, "%d:", note.column);
+    std::fprintf(stderr, " %s: %s\n", note.error ? "error" : "note", note.text.c_str());
+  }
+  if (screens.bytes.empty()) return 1;
+  if (!write_file(out_path, screens.bytes.data(), screens.bytes.size())) {
+    std::fprintf(stderr, "mkscreen: cannot write %s\n", out_path);
+    return 1;
+  }
+  return 0;
+}
+
+int make_picture(const char* screen_path, const char* out_path) {
+  std::string bytes;
+  if (!read_file(screen_path, bytes)) {
+    std::fprintf(stderr, "mkscreen: cannot read %s: %s\n", screen_path, std::strerror(errno));
+    return 1;
+  }
+  std::string picture;
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  if (!screen_picture::screens_to_picture({data, bytes.size()}, picture)) {
+    std::fprintf(stderr, "mkscreen: %s: %zu bytes are no whole screens of 2000 bytes\n",
+                 screen_path, bytes.size());
+    return 1;
+  }
+  if (!write_file(out_path, picture.data(), picture.size())) {
+    std::fprintf(stderr, "mkscreen: cannot write %s\n", out_path);
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: mkscreen picture.txt out.scr\n";
-    return 2;
-  }
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
-    std::cerr << "mkscreen: cannot read " << argv[1] << "\n";
-    return 1;
-  }
-  std::vector<std::array<char, columns>> picture;
-  std::string line;
-  int line_number = 0;
-  while (std::getline(in, line)) {
-    ++line_number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::array<char, columns> row{};
-    if (!convert_line(line, line_number, row)) return 1;
-    picture.push_back(row);
-  }
-  if (picture.empty()) picture.emplace_back().fill(' ');
-  while (picture.size() % rows != 0) picture.emplace_back().fill(' ');
-
-  const std::string out_path = argv[2];
-  std::ofstream out(out_path, std::ios::binary | std::ios::trunc);
-  for (const auto& row : picture) out.write(row.data(), row.size());
-  out.close();
-  if (!out) {
-    std::cerr << "mkscreen: cannot write " << out_path << "\n";
-    std::remove(out_path.c_str());
-    return 1;
-  }
-  return 0;
+  if (program_usage::answer(argc, argv, "mkscreen", usage, false)) return 0;
+  if (argc == 4 && std::strcmp(argv[1], "--reverse") == 0) return make_picture(argv[2], argv[3]);
+  if (argc == 3 && argv[1][0] != '-') return make_screens(argv[1], argv[2]);
+  std::fputs(usage, stderr);
+  return 2;
 }

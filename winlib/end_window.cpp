@@ -17,12 +17,7 @@ std::int16_t end_window() {
     platform::unregister_cleanup_file(host);
     host.clear();
   }
-  s.work_image.reset();
-  s.saved_image.reset();
-  s.print_page.reset();
-  s.page_buffer.reset();
-  for (auto& p : s.swap_paths) p.reset();
-  s.directory.reset();
+  s.release_buffers();
   return 0;
 }
 

@@ -36,11 +36,6 @@ constexpr std::array<SwapFileKind, swap_file_count> swap_files{{
 
 template <typename T>
 bool allocate(std::unique_ptr<T>& buffer) {
-  LibraryState& s = library();
-  if (s.allocation_budget) {
-    if (*s.allocation_budget <= 0) return false;
-    --*s.allocation_budget;
-  }
   buffer.reset(new (std::nothrow) T());
   return buffer != nullptr;
 }
@@ -51,16 +46,6 @@ bool allocate_buffers() {
          allocate(s.page_buffer) && allocate(s.directory) &&
          allocate(s.swap_paths[win_dat]) && allocate(s.swap_paths[menutemp_dat]) &&
          allocate(s.swap_paths[screen_dat]);
-}
-
-void release_buffers() {
-  LibraryState& s = library();
-  s.work_image.reset();
-  s.saved_image.reset();
-  s.print_page.reset();
-  s.page_buffer.reset();
-  s.directory.reset();
-  for (auto& p : s.swap_paths) p.reset();
 }
 
 [[noreturn]] void fail(const char* message) {
@@ -179,7 +164,7 @@ std::int16_t init_window(std::int16_t window_slots, std::int16_t page_count,
 
   if (!allocate_buffers()) {
     platform::console().write_text("Not enough memory in init_window");
-    release_buffers();
+    s.release_buffers();
     platform::end_program(1);
   }
   clear_print_page();
@@ -198,7 +183,7 @@ std::int16_t init_window(std::int16_t window_slots, std::int16_t page_count,
                                static_cast<std::uint32_t>(s.screen_slot_count);
   if (needed > available_units(drive)) {
     platform::console().write_text("Not enough disks space in init_window");
-    release_buffers();
+    s.release_buffers();
     platform::end_program(1);
   }
 

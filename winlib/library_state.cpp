@@ -58,6 +58,15 @@ bool LibraryState::started() const {
   return true;
 }
 
+void LibraryState::release_buffers() {
+  work_image.reset();
+  saved_image.reset();
+  print_page.reset();
+  page_buffer.reset();
+  directory.reset();
+  for (auto& p : swap_paths) p.reset();
+}
+
 LibraryState& library() {
   static LibraryState state;
   return state;

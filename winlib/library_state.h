@@ -97,12 +97,11 @@ struct LibraryState {
   // signal, so that exactly these are unregistered again.
   std::array<std::string, swap_file_count> swap_host_paths;
 
-  // Tests pretend memory runs out: the number of buffers init_window may
-  // still allocate (nullopt: no limit).
-  std::optional<int> allocation_budget;
-
   // True between a successful allocation of the buffers and end_window.
   bool started() const;
+  // Frees the eight buffers, in the order they were allocated; those never
+  // allocated are skipped. The start-up's failures and end_window share it.
+  void release_buffers();
 };
 
 // The one instance of the library's state.

@@ -56,6 +56,10 @@ TEST(ParseKeyScript, GivesTheKeysInOrder) {
       {"# only a comment\nEnter   # after a key\n\n  \tEsc\n", {key::enter, key::esc}},
       {"Enter\r\nEsc\r\n", {key::enter, key::esc}},
       {"\"ab\"#comment right after", {0x1E61, 0x3062}},
+      // Text outside ASCII types its code page 437 byte with scan code 0.
+      {"\"caf\xC3\xA9\" \xC3\xA9 \xE2\x95\x94 \xE2\x98\xBA",
+       {0x2E63, 0x1E61, 0x2166, 0x0082, 0x0082, 0x00C9, 0x0001}},
+      {"\"\xC2\xA3\xCE\xB2\xE2\x96\x91\"", {0x009C, 0x00E1, 0x00B0}},
       {"", {}},
   };
   for (const ScriptCase& c : cases) {
@@ -86,7 +90,12 @@ TEST(ParseKeyScript, NamesTheBadTokenAndItsLine) {
       {"\"ab\ncd\"", "line 1: quoted text not closed: \"ab"},
       {"\"a\\nb\"", "unknown escape"},
       {"\"ab\"c", "a blank must follow the quoted text \"ab\""},
-      {"\"caf\xC3\xA9\"", "no key types the byte 195"},
+      {"\"caf\xC3\"", "not UTF-8 text in \"caf"},
+      {"\"\xC0\xA9\"", "not UTF-8 text"},          // overlong form of ')'
+      {"\"\xED\xA0\x80\"", "not UTF-8 text"},      // a surrogate
+      {"\"\xE2\x82\xAC\"", "no key types U+20AC"},  // the euro sign: not on the PC
+      {"\xE2\x82\xAC", "unknown key name"},
+      {"\xC3", "unknown key name"},
   };
   for (const ErrorCase& c : cases) {
     Keys keys{key::f(1)};

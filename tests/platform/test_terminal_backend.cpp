@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -49,6 +50,11 @@ int run_child() {
   console.attach(backend.get());
   console.put_cell(1, 1, 0xC9, 0x1E);
   console.put_cell(80, 25, 0xBC, 0x1E);
+  // Frames, a shade, a block, an accented letter and a smiley.
+  const std::uint8_t glyphs[] = {0xDA, 0xC4, 0xBF, 0xB3, 0xB1, 0xDB, 0x82, 0x01};
+  for (std::size_t i = 0; i < sizeof glyphs; ++i) {
+    console.put_cell(static_cast<int>(i) + 3, 2, glyphs[i], 0x07);
+  }
   console.move_cursor(3, 3);
   console.write_text("ready");
   for (;;) {
@@ -300,6 +306,22 @@ TEST_F(TerminalScreen, CursorFollowsPositionAndShape) {
   EXPECT_TRUE(terminal_->wait_until([&] { return !terminal_->cursor_visible(); }));
 }
 
+TEST_F(TerminalScreen, LargerTerminalShowsTheScreenCentred) {
+  open(40, 120);
+  console_.put_cell(1, 1, 0xC9, 0x1E);
+  console_.put_cell(80, 25, 0xBC, 0x1E);
+  console_.move_cursor(5, 6);
+  console_.flush();
+  // 20 columns and 7 rows to the left of and above the screen.
+  ASSERT_TRUE(shows(100, 32, U'\u255D')) << terminal_->screen_text();
+  EXPECT_EQ(terminal_->cell(21, 8).ch, U'\u2554');
+  EXPECT_EQ(terminal_->cell(21, 8).bg.index, 4);
+  EXPECT_EQ(terminal_->cursor(), (std::pair{25, 13}));
+  for (const auto& [x, y] : {std::pair{1, 1}, {20, 8}, {101, 32}, {120, 40}, {21, 7}, {21, 33}}) {
+    EXPECT_EQ(terminal_->cell(x, y).ch, U' ') << x << "," << y;
+  }
+}
+
 TEST_F(TerminalScreen, TooSmallTerminalGetsANoticeUntilEnlarged) {
   open(20, 60);
   console_.put_cell(1, 1, 0xC9, 0x1E);
@@ -495,14 +517,88 @@ TEST(TerminalProgram, PictureComesBackWhenTheTerminalIsEnlarged) {
            "The terminal is 100 x 24; this program needs 80 x 25. Please enlarge it.";
   })) << terminal.screen_text();
 
+  // Larger than the screen: the screen in the middle of it.
   terminal.resize(30, 100);
-  EXPECT_TRUE(terminal.wait_until([&] { return terminal.cell(80, 25).ch == U'\u255D'; }))
+  EXPECT_TRUE(terminal.wait_until([&] { return terminal.cell(90, 27).ch == U'\u255D'; }))
       << terminal.screen_text();
   EXPECT_TRUE(terminal.wait_for_text("ready")) << terminal.screen_text();
-  EXPECT_EQ(terminal.cell(1, 1).ch, U'\u2554');
-  EXPECT_EQ(terminal.cell(80, 25).ch, U'\u255D');
+  EXPECT_EQ(terminal.cell(11, 3).ch, U'\u2554');
+  EXPECT_EQ(terminal.cell(13, 5).ch, U'r');
   EXPECT_EQ(screen_words(terminal).find("enlarge"), std::string::npos) << terminal.screen_text();
 
+  terminal.send("\x1b");
+  EXPECT_EQ(terminal.wait_for_exit(), std::optional<int>(0));
+}
+
+TEST(TerminalProgram, KeysWaitWhileTheTerminalIsTooSmall) {
+  VtermTerminal terminal(20, 70);
+  start_child(terminal);
+  ASSERT_TRUE(terminal.wait_until([&] { return screen_words(terminal).find("enlarge") != std::string::npos; }))
+      << terminal.screen_text();
+  // Esc ends the program, but not while the user cannot see the screen.
+  terminal.send("\x1b");
+  EXPECT_EQ(terminal.wait_for_exit(500ms), std::nullopt) << "Esc acted on an unseen screen";
+  terminal.resize(25, 80);
+  EXPECT_EQ(terminal.wait_for_exit(), std::optional<int>(0)) << terminal.screen_text();
+}
+
+TEST(TerminalProgram, LineDrawingAndAsciiWhereTheLocaleIsNotUtf8) {
+  VtermTerminal terminal;
+  std::string error;
+  ASSERT_TRUE(terminal.start("/proc/self/exe", {},
+                             {{child_variable, "1"}, {"LANG", "C"}, {"LC_ALL", "C"}, {"TERM", "vt100"}},
+                             {}, &error))
+      << error;
+  ASSERT_TRUE(terminal.wait_for_text("ready")) << terminal.screen_text();
+  ASSERT_TRUE(terminal.wait_until([&] { return terminal.cell(80, 25).ch != U' '; }));
+  // The emulator shows the VT100 line-drawing set as Unicode; double
+  // frames are drawn single there.
+  const std::vector<std::pair<int, char32_t>> shown = {
+      {3, U'\u250C'}, {4, U'\u2500'}, {5, U'\u2510'}, {6, U'\u2502'},
+      {7, U'\u2592'}, {9, U'e'},       {10, U'o'},
+  };
+  for (const auto& [x, glyph] : shown) {
+    EXPECT_EQ(terminal.cell(x, 2).ch, glyph) << "column " << x << " shows " << utf8(terminal.cell(x, 2).ch);
+  }
+  EXPECT_NE(terminal.cell(8, 2).ch, U' ') << "the block";
+  EXPECT_EQ(terminal.cell(1, 1).ch, U'\u250C');
+  EXPECT_EQ(terminal.cell(80, 25).ch, U'\u2518');
+  const std::string sent = terminal.output();
+  const auto high = std::find_if(sent.begin(), sent.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  EXPECT_EQ(high, sent.end()) << "a byte over 0x7F at " << (high - sent.begin());
+  terminal.send("\x1b");
+  EXPECT_EQ(terminal.wait_for_exit(), std::optional<int>(0));
+}
+
+TEST(TerminalProgram, EscDelayFromTheEnvironment) {
+  VtermTerminal terminal;
+  std::string error;
+  ASSERT_TRUE(terminal.start("/proc/self/exe", {}, {{child_variable, "1"}, {"ESCDELAY", "300"}}, {},
+                             &error))
+      << error;
+  ASSERT_TRUE(terminal.wait_for_text("ready")) << terminal.screen_text();
+  // An arrow key whose bytes a slow link brings 150 ms apart.
+  terminal.send("\x1b");
+  std::this_thread::sleep_for(150ms);
+  terminal.send("[");
+  std::this_thread::sleep_for(150ms);
+  terminal.send("A");
+  EXPECT_TRUE(terminal.wait_for_text("key 4800")) << terminal.screen_text();
+  // A lone Esc waits out the 300 ms before it counts.
+  terminal.send("\x1b");
+  EXPECT_EQ(terminal.wait_for_exit(150ms), std::nullopt) << "Esc taken before ESCDELAY ran out";
+  EXPECT_EQ(terminal.wait_for_exit(), std::optional<int>(0));
+}
+
+TEST(TerminalProgram, DefaultEscDelayKeepsAQuicklySplitArrowWhole) {
+  VtermTerminal terminal;
+  start_child(terminal);
+  ASSERT_TRUE(terminal.wait_for_text("ready")) << terminal.screen_text();
+  terminal.send("\x1b");
+  std::this_thread::sleep_for(15ms);
+  terminal.send("[B");
+  EXPECT_TRUE(terminal.wait_for_text("key 5000")) << terminal.screen_text();
   terminal.send("\x1b");
   EXPECT_EQ(terminal.wait_for_exit(), std::optional<int>(0));
 }

@@ -16,27 +16,24 @@
 
 namespace winlib_test {
 
-// Fresh library variables: the window states and current_window otherwise
-// outlive a shutdown, and so would leak from one test into the next.
-inline void reset_library_variables() {
-  winlib::LibraryState& s = winlib::library();
-  s.window = {};
-  s.saved_state = {};
-  s.current_window = 0;
-  s.io_error = 0;
-  s.allocation_budget.reset();
+// The library as at program start, all of it: the window states and
+// current_window outlive a shutdown, and a test that failed half-way may
+// have left it started, so either would leak into the next test.
+inline void reset_library_state() {
+  if (winlib::library().started()) winlib::end_window();
+  winlib::library() = winlib::LibraryState{};
 }
 
 class StartedLibrary : public ::testing::Test {
  protected:
   void SetUp() override {
     machine_ = std::make_unique<testing_support::HeadlessMachine>();
-    reset_library_variables();
+    reset_library_state();
     std::array<char, 4> drive{};
     ASSERT_EQ(winlib::init_window(3, 3, 2, drive.data(), 1), 0);
   }
   void TearDown() override {
-    winlib::end_window();
+    reset_library_state();
     machine_.reset();
   }
 

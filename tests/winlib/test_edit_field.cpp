@@ -11,30 +11,13 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "tests/support/failing_allocation.h"
 #include "tests/support/headless_machine.h"
 #include "tests/winlib/field_screen.h"
 #include "winlib/input_widgets.h"
 #include "winlib/mask_letters.h"
 
 using namespace std::string_view_literals;
-
-// The field editor takes its work buffers with nothrow new. A test arms this
-// count to make the n-th such allocation from then on fail; 0 leaves every
-// allocation alone.
-namespace {
-int nothrow_allocations_until_failure = 0;
-}  // namespace
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (nothrow_allocations_until_failure > 0 && --nothrow_allocations_until_failure == 0) {
-    return nullptr;
-  }
-  try {
-    return ::operator new(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
 
 namespace {
 
@@ -377,10 +360,11 @@ TEST_F(EditFieldTest, NoWorkBufferReturnsOneAndShowsNothing) {
     std::array<char, 9> value{};
     std::strcpy(value.data(), "05/03/90");
     const std::string before = platform::console().dump();
-    nothrow_allocations_until_failure = failing;
-    const std::int16_t result =
-        winlib::edit_field(value.data(), "  /  /  ", "99 99 99", field_col, field_row, 0, 1);
-    nothrow_allocations_until_failure = 0;
+    std::int16_t result = 0;
+    {
+      testing_support::FailingAllocation failure(failing);
+      result = winlib::edit_field(value.data(), "  /  /  ", "99 99 99", field_col, field_row, 0, 1);
+    }
     EXPECT_EQ(result, 1);
     EXPECT_STREQ(value.data(), "05/03/90");
     EXPECT_EQ(platform::console().dump(), before);

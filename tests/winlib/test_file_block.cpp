@@ -21,7 +21,7 @@ using testing_support::HeadlessMachine;
 
 class FileBlock : public ::testing::Test {
  protected:
-  void SetUp() override { winlib_test::reset_library_variables(); }
+  void SetUp() override { winlib_test::reset_library_state(); }
   HeadlessMachine m;
 };
 

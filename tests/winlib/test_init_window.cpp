@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include "tests/support/failing_allocation.h"
 #include "tests/support/headless_machine.h"
 #include "tests/winlib/library_fixture.h"
 #include "winlib/library_state.h"
@@ -56,7 +57,7 @@ class InitWindowPlacement : public ::testing::TestWithParam<Placement> {};
 TEST_P(InitWindowPlacement, PlacesAndSizesTheSwapFiles) {
   const Placement& row = GetParam();
   HeadlessMachine m({'A', 'C', 'G'}, 'A');
-  winlib_test::reset_library_variables();
+  winlib_test::reset_library_state();
   fs::create_directories(m.dir('A') / "DEMO");
   fs::create_directories(m.dir('C') / "WORK");
   ASSERT_EQ(platform::dos().change_directory("C:\\WORK"), 0);
@@ -110,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(InitWindow, SetsUpBuffersAndVariables) {
   HeadlessMachine m;
-  winlib_test::reset_library_variables();
+  winlib_test::reset_library_state();
   winlib::WindowState before;
   before.set_word(3, 77);
   winlib::library().window = before;
@@ -139,7 +140,7 @@ TEST(InitWindow, SetsUpBuffersAndVariables) {
 
 TEST(EndWindow, DeletesTheSwapFilesAndKeepsTheWindowState) {
   HeadlessMachine m;
-  winlib_test::reset_library_variables();
+  winlib_test::reset_library_state();
   char drive[2] = "";
   ASSERT_EQ(winlib::init_window(3, 3, 2, drive, 1), 0);
   ASSERT_EQ(winlib::open_window(1, 25, 5, 55, 10, 2, 1, 15, 1, 1, 8, 0, 0, 0), 0);
@@ -178,7 +179,7 @@ class InitWindowSpace : public ::testing::TestWithParam<SpaceRow> {};
 TEST_P(InitWindowSpace, ChecksFreeSpaceBeforeCreatingAnything) {
   const SpaceRow& row = GetParam();
   HeadlessMachine m({'A', 'C'}, 'A');
-  winlib_test::reset_library_variables();
+  winlib_test::reset_library_state();
   platform::dos().set_free_bytes(0, row.free_a);
   platform::dos().set_free_bytes(2, row.free_c);
   std::array<char, 4> drive{};
@@ -221,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct FailureRow {
   const char* name;
   const char* swap_drive;
-  std::optional<int> allocation_budget;
+  int failing_allocation;    // the n-th buffer cannot be had (0: all can)
   const char* block_name;    // a directory of this name in A:\ stops its creation
   std::optional<std::uint64_t> room;  // bytes that A: takes before it is full
   const char* message;
@@ -235,8 +236,7 @@ class InitWindowFailure : public ::testing::TestWithParam<FailureRow> {};
 TEST_P(InitWindowFailure, PrintsItsMessageUndoesItsWorkAndExits) {
   const FailureRow& row = GetParam();
   HeadlessMachine m({'A', 'C'}, 'A');
-  winlib_test::reset_library_variables();
-  winlib::library().allocation_budget = row.allocation_budget;
+  winlib_test::reset_library_state();
   if (row.block_name[0] != '\0') fs::create_directories(m.dir('A') / row.block_name);
   platform::dos().set_write_room(0, row.room);
   std::array<char, 8> drive{};
@@ -244,8 +244,12 @@ TEST_P(InitWindowFailure, PrintsItsMessageUndoesItsWorkAndExits) {
   StderrDisplay display;
   platform::console().attach(&display);
 
-  EXPECT_EXIT(winlib::init_window(3, row.page_count, 2, drive.data(), 1),
-              ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(
+      {
+        testing_support::fail_nth_allocation(row.failing_allocation);
+        winlib::init_window(3, row.page_count, 2, drive.data(), 1);
+      },
+      ::testing::ExitedWithCode(1),
               row.message)
       << row.name;
 
@@ -260,38 +264,37 @@ TEST_P(InitWindowFailure, PrintsItsMessageUndoesItsWorkAndExits) {
   if (row.block_name[0] != '\0') {
     EXPECT_TRUE(fs::is_directory(m.dir('A') / row.block_name)) << row.name;
   }
-  winlib::library().allocation_budget.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, InitWindowFailure,
     ::testing::Values(
-        FailureRow{"C: gets a second colon", "C:", std::nullopt, "", std::nullopt,
+        FailureRow{"C: gets a second colon", "C:", 0, "", std::nullopt,
                    "Can't open WIN\\.DAT file in init_window"},
-        FailureRow{"no memory for the first buffer", "", 0, "", std::nullopt,
+        FailureRow{"no memory for the first buffer", "", 1, "", std::nullopt,
                    "Not enough memory in init_window"},
-        FailureRow{"no memory for the last path", "", 7, "", std::nullopt,
+        FailureRow{"no memory for the last path", "", 8, "", std::nullopt,
                    "Not enough memory in init_window"},
-        FailureRow{"WIN.DAT cannot be created", "", std::nullopt, "win.dat", std::nullopt,
+        FailureRow{"WIN.DAT cannot be created", "", 0, "win.dat", std::nullopt,
                    "Can't open WIN\\.DAT file in init_window"},
-        FailureRow{"MENUTEMP.DAT cannot be created", "", std::nullopt, "menutemp.dat", std::nullopt,
+        FailureRow{"MENUTEMP.DAT cannot be created", "", 0, "menutemp.dat", std::nullopt,
                    "Can't open MENUTEMP\\.DAT file in init_window"},
-        FailureRow{"SCREEN.DAT cannot be created", "", std::nullopt, "screen.dat", std::nullopt,
+        FailureRow{"SCREEN.DAT cannot be created", "", 0, "screen.dat", std::nullopt,
                    "Can't open SCREEN\\.DAT file in init_window"},
-        FailureRow{"WIN.DAT on a full disk", "", std::nullopt, "", 0,
+        FailureRow{"WIN.DAT on a full disk", "", 0, "", 0,
                    "Write error WIN\\.DAT file in init_window"},
-        FailureRow{"MENUTEMP.DAT on a full disk", "", std::nullopt, "", 4 * 4056,
+        FailureRow{"MENUTEMP.DAT on a full disk", "", 0, "", 4 * 4056,
                    "Write error MENUTEMP\\.DAT file in init_window"},
-        FailureRow{"SCREEN.DAT on a full disk", "", std::nullopt, "", 4 * 4056 + 3 * 2000,
+        FailureRow{"SCREEN.DAT on a full disk", "", 0, "", 4 * 4056 + 3 * 2000,
                    "Write error SCREEN\\.DAT file in init_window"},
         // Half a page fits.
-        FailureRow{"one MENUTEMP.DAT page on a full disk", "", std::nullopt, "", 4 * 4056 + 1000,
+        FailureRow{"one MENUTEMP.DAT page on a full disk", "", 0, "", 4 * 4056 + 1000,
                    "Write error MENUTEMP\\.DAT file in init_window", 1}),
     [](const auto& p) { return "row" + std::to_string(p.index); });
 
 TEST(InitWindow, FreeSpaceOfAnUnmappedDriveCountsAsNone) {
   HeadlessMachine m({'A', 'C'}, 'A');
-  winlib_test::reset_library_variables();
+  winlib_test::reset_library_state();
   char drive[4] = "G:";
   StderrDisplay display;
   platform::console().attach(&display);
@@ -303,7 +306,7 @@ TEST(InitWindow, FreeSpaceOfAnUnmappedDriveCountsAsNone) {
 
 TEST(InitWindow, SwapFilesGoWhenTheProgramIsEndedAndOnlyWhileRegistered) {
   HeadlessMachine m;
-  winlib_test::reset_library_variables();
+  winlib_test::reset_library_state();
   char drive[2] = "";
   // Ended while started: the platform deletes the swap files on its way out.
   EXPECT_EXIT(

@@ -1,9 +1,10 @@
-// WIN.DAT slots: the screen image and the window state of one window, 4056
-// bytes at slot number x 4056.
+// Slots of WIN.DAT (one per window) and SCREEN.DAT (whole-screen snapshots):
+// the screen image and the window state, 4056 bytes at slot number x 4056.
+#include "winlib/swap_slot.h"
+
 #include <cerrno>
 
 #include "winlib/library_file.h"
-#include "winlib/library_state.h"
 #include "winlib/window_manager.h"
 
 namespace winlib {
@@ -23,7 +24,7 @@ long slot_offset(std::int16_t n) {
   return static_cast<long>(n) * static_cast<long>(swap_slot_size);
 }
 
-// Opens WIN.DAT for update and positions it at slot n. On failure the I/O
+// Opens a swap file for update and positions it at slot n. On failure the I/O
 // error rule has run and the status is in io_error.
 bool open_slot(std::int16_t n, LibraryFile& file) {
   if (!file) {
@@ -39,11 +40,11 @@ bool open_slot(std::int16_t n, LibraryFile& file) {
 
 }  // namespace
 
-std::int16_t read_window_slot(std::int16_t n) {
+std::int16_t read_swap_slot(SwapFile swap_file, std::int16_t n) {
   if (refuse_slot(n)) return EINVAL;
   LibraryState& s = library();
   s.io_error = 0;
-  LibraryFile file(swap_path(win_dat), "r+b");
+  LibraryFile file(swap_path(swap_file), "r+b");
   if (!open_slot(n, file)) return s.io_error;
   if (!file.read(s.work_image->data(), screen_image_size)) {
     note_io_error(file.get());
@@ -61,11 +62,11 @@ std::int16_t read_window_slot(std::int16_t n) {
   return 0;
 }
 
-std::int16_t write_window_slot(std::int16_t n) {
+std::int16_t write_swap_slot(SwapFile swap_file, std::int16_t n) {
   if (refuse_slot(n)) return EINVAL;
   LibraryState& s = library();
   s.io_error = 0;
-  LibraryFile file(swap_path(win_dat), "r+b");
+  LibraryFile file(swap_path(swap_file), "r+b");
   if (!open_slot(n, file)) return s.io_error;
   if (!file.write(s.work_image->data(), screen_image_size) ||
       !file.write(s.window.bytes.data(), window_state_size)) {
@@ -78,5 +79,8 @@ std::int16_t write_window_slot(std::int16_t n) {
   }
   return 0;
 }
+
+std::int16_t read_window_slot(std::int16_t n) { return read_swap_slot(win_dat, n); }
+std::int16_t write_window_slot(std::int16_t n) { return write_swap_slot(win_dat, n); }
 
 }  // namespace winlib

@@ -1,0 +1,96 @@
+// The package's directories, made on the disk once the user has confirmed
+// the paths: the first directory, and the later ones as its subdirectories.
+#include <string>
+
+#include "install/install_log.h"
+#include "install/installer_state.h"
+#include "install/installer_steps.h"
+#include "install/slot_text.h"
+#include "platform/machine.h"
+
+namespace installer {
+
+namespace {
+
+// "C:\DEMO\" gives C:\DEMO; a root, "C:\" or "\", keeps its backslash.
+std::string_view without_final_backslash(std::string_view path) {
+  const bool root = path == "\\" || (path.size() == 3 && path[1] == ':');
+  if (!root && !path.empty() && path.back() == '\\') path.remove_suffix(1);
+  return path;
+}
+
+// Makes a directory that a change into it did not find.
+bool make_directory(std::string_view name) {
+  const int error = platform::dos().make_directory(name);
+  log_command("MD " + std::string(name), error);
+  return error == 0;
+}
+
+}  // namespace
+
+std::int16_t make_package_directories() {
+  InstallerState& s = state();
+  platform::DosFiles& dos = platform::dos();
+  auto& paths = *s.path_table;
+  const auto count = static_cast<std::size_t>(s.path_count);
+  if (count == 0) return 0;  // a package without paths has nothing to make
+
+  // The first path as a full DOS path. It is on the destination drive unless
+  // the user wrote another drive into it: the directories are then made on
+  // that drive, and the commands and the deinstallation get the same full
+  // paths. A path without a drive is taken on the destination drive.
+  dos.select_drive(s.dest_drive_number);
+  upper_case(paths[0]);
+  const auto first = dos.full_path(without_final_backslash(slot_text(paths[0])));
+  if (!first || first->size() <= 3) {  // malformed, or a root: no directory to make
+    return_to_start();
+    return 1;
+  }
+
+  // Every full path, first directory + "\" + name + "\", must fit its slot:
+  // check them all before anything is made.
+  std::array<std::string, path_slots> names{};
+  for (std::size_t k = 1; k < count; ++k) {
+    upper_case(paths[k]);
+    names[k] = std::string(without_final_backslash(slot_text(paths[k])));
+    if (first->size() + names[k].size() + 2 > path_slot_size - 1) {
+      log_refused("MD " + *first + "\\" + names[k], "longer than 255 characters");
+      return_to_start();
+      return 1;
+    }
+  }
+
+  dos.select_drive((*first)[0] - 'A');
+  // The later paths are subdirectories of the first: when it cannot be made
+  // or entered, they would land in whatever directory is current, and none
+  // of them is made.
+  bool failed = false;
+  if (dos.change_directory(*first) != 0) {
+    failed = !make_directory(*first) || dos.change_directory(*first) != 0;
+  }
+  if (!failed) {
+    for (std::size_t k = 1; k < count; ++k) {
+      if (dos.change_directory(names[k]) == 0) {
+        dos.change_directory(*first);
+      } else if (!make_directory(names[k])) {
+        failed = true;  // the others are still made; the step has failed
+      }
+    }
+  }
+  if (failed) {
+    return_to_start();
+    return 1;
+  }
+
+  auto& made = *s.created_dirs;
+  set_slot(made[0], *first);
+  for (std::size_t k = 1; k < count; ++k) {
+    set_slot(made[k], names[k]);
+    compose(paths[k], {*first, "\\", names[k], "\\"});
+  }
+  compose(paths[0], {*first, "\\"});
+  return_to_start();
+  return 0;
+}
+
+}  // namespace installer

@@ -1,0 +1,68 @@
+// --help and --version of the programs, and other arguments left alone.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/support/run_program.h"
+#include "tests/support/temp_tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::build_program;
+using testing_support::run_program;
+
+struct UsageRow {
+  const char* program;
+  const char* argument;
+  const char* wanted;  // part of the output
+};
+
+TEST(ProgramUsage, HelpAndVersionAnswerAndEnd) {
+  const std::string version = std::string(") ") + PROJECT_VERSION_TEXT + "\n";
+  const UsageRow rows[] = {
+      {"install", "--help", "Usage: install\n"},
+      {"install", "--help", "WINLIB_DRIVES"},
+      {"install", "--help", "WINLIB_INSTALL_LOG"},
+      {"install", "--help", "man 5 install.sys"},
+      {"install", "--version", version.c_str()},
+      {"docmenu", "--help", "Usage: docmenu\n"},
+      {"docmenu", "--help", "WINLIB_KEYS"},
+      {"docmenu", "--help", "man 7 dosinstall"},
+      {"docmenu", "--version", version.c_str()},
+      {"check-install-sys", "--help", "install.sys:LINE: error|warning: text"},
+      {"check-install-sys", "--version", version.c_str()},
+  };
+  testing_support::TempTree dir("usage");
+  for (const UsageRow& row : rows) {
+    // No terminal, no drive map, no script: only the answer can give status 0.
+    const auto run = run_program(build_program(row.program), {row.argument}, dir.root(), {});
+    EXPECT_EQ(run.status, 0) << row.program << " " << row.argument << ": " << run.output;
+    EXPECT_NE(run.output.find(row.wanted), std::string::npos)
+        << row.program << " " << row.argument << ": " << run.output;
+  }
+}
+
+TEST(ProgramUsage, OtherArgumentsRunTheProgramAsWithout) {
+  testing_support::TempTree tree("usage");
+  const fs::path root = tree.root();
+  fs::copy(testing_support::build_path("examples/disk"), root / "A", fs::copy_options::recursive);
+  fs::create_directories(root / "C");
+  std::ofstream(root / "keys.txt") << "C Enter Space\n";
+  const std::map<std::string, std::string> env = {
+      {"WINLIB_SCREEN", "headless"},
+      {"WINLIB_KEYS", (root / "keys.txt").string()},
+      {"WINLIB_SCREEN_DUMP", (root / "screen.txt").string()},
+      {"WINLIB_DRIVES", "A=" + (root / "A").string() + ",C=" + (root / "C").string()}};
+  for (const char* argument : {"-h", "--helper", "x"}) {
+    fs::remove(root / "screen.txt");
+    run_program(build_program("install"), {argument}, root / "A", env);
+    const std::string screen = testing_support::read_text(root / "screen.txt");
+    EXPECT_NE(screen.find("Enter Destination drive: C"), std::string::npos) << argument;
+    EXPECT_NE(screen.find("HIT ANY KEY"), std::string::npos) << argument;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// --help and --version of the programs: a short usage that says what the
+// program does, the settings it reads and where its manual is. Any other
+// argument is none of this header's business: the programs read none.
+#pragma once
+
+#include <cstdio>
+#include <cstring>
+
+#ifndef PROJECT_VERSION_TEXT
+#define PROJECT_VERSION_TEXT "unknown"
+#endif
+
+namespace program_usage {
+
+// The environment of the platform layer, shared by install and docmenu.
+inline constexpr const char* settings_text =
+    "Settings (environment):\n"
+    "  WINLIB_DRIVES       drive map, e.g. A=/media/disk,C=/srv/dos\n"
+    "                      (unset: A: is the current directory, C: your home)\n"
+    "  WINLIB_SCREEN       terminal (default) or headless (screen in memory only)\n"
+    "  WINLIB_KEYS         key script: a file of key names typed before the terminal's\n"
+    "  WINLIB_SCREEN_DUMP  with headless: file the screen is written to at every wait\n";
+
+// Read by install only.
+inline constexpr const char* install_settings_text =
+    "  WINLIB_INSTALL_LOG  file to which every command line the installer runs is added\n";
+
+inline constexpr const char* install_usage =
+    "Usage: install\n"
+    "Installs or removes a software package as the script install.sys in the\n"
+    "current directory (the distribution disk) describes it. The destination\n"
+    "drive is typed at the first prompt; the rest is a dialogue on an 80 x 25\n"
+    "screen. The program takes no arguments.\n";
+
+inline constexpr const char* docmenu_usage =
+    "Usage: docmenu\n"
+    "Shows the documentation menu of a distribution disk and starts the\n"
+    "documentation reader tindera.exe from the program's own directory.\n"
+    "The program takes no arguments.\n";
+
+inline constexpr const char* manual_text =
+    "Manual: man 7 dosinstall (settings), man 5 install.sys (the script).\n";
+
+// When the first argument is --help or --version, prints the answer and
+// returns true: the caller then ends with status 0.
+inline bool answer(int argc, char** argv, const char* name, const char* usage,
+                   bool with_settings = true, const char* more_settings = "") {
+  if (argc < 2 || argv[1] == nullptr) return false;
+  if (std::strcmp(argv[1], "--version") == 0) {
+    std::printf("%s (dosinstall) %s\n", name, PROJECT_VERSION_TEXT);
+    return true;
+  }
+  if (std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(usage, stdout);
+    if (with_settings) {
+      std::fputs("\n", stdout);
+      std::fputs(settings_text, stdout);
+      std::fputs(more_settings, stdout);
+    }
+    std::fputs("\n", stdout);
+    std::fputs(manual_text, stdout);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace program_usage
