@@ -226,3 +226,17 @@ TEST_F(InstallStartup, OverlongTitleIsCutToFitInsideTheFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InstallStartup, LogThatCannotBeWrittenStopsTheStart) {
+  disks.write_file('A', "install.sys", script);
+  platform::machine().install_log = (disks.dir('C') / "no-such-folder" / "install.log").string();
+  disks.keys().type("C\r ");
+  EXPECT_EQ(installer::run_install_program(), 1);
+  EXPECT_NE(disks.console().row_text(1).find("Can't write the install log"), std::string::npos)
+      << disks.console().row_text(1);
+  EXPECT_FALSE(any_swap_file_in(disks.dir('C')));
+}
+
+}  // namespace
