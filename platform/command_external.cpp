@@ -5,14 +5,16 @@
 // and .BAT appended, each found without regard to case, in the current
 // directory of the current drive or at the DOS path given. The first
 // candidate that is a host executable runs: a regular file with an execute
-// bit that starts with an ELF header or "#!". A candidate that is not (a DOS
-// binary, a batch file that is no host script) is passed over, and a name
-// with no runnable candidate gives "Bad command or file name".
+// bit that starts with an ELF header or "#!". A .BAT file that is not one is
+// a batch file, which the interpreter reads itself. Any other candidate (a
+// DOS binary) is passed over, and a name with no runnable candidate gives
+// "Bad command or file name".
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -20,8 +22,10 @@
 #include <csignal>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 #include "platform/command_interpreter.h"
+#include "platform/command_internal.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
@@ -51,7 +55,17 @@ bool is_host_executable(const std::string& host) {
   return elf || script;
 }
 
-std::optional<std::string> find_program(const DosFiles& dos, const std::string& name) {
+// A .BAT file that is no host executable is read by the interpreter.
+bool is_batch_file(const std::string& dos_name, const std::string& host) {
+  const auto dot = dos_name.rfind('.');
+  if (dot == std::string::npos || !dos_names::iequals(dos_name.substr(dot), ".BAT")) return false;
+  struct stat st {};
+  return stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+std::optional<FoundProgram> find_program(const DosFiles& dos, const std::string& name) {
   const auto sep = name.find_last_of("\\/:");
   const std::string dir = sep == std::string::npos ? std::string() : name.substr(0, sep + 1);
   const std::string base = sep == std::string::npos ? name : name.substr(sep + 1);
@@ -62,10 +76,16 @@ std::optional<std::string> find_program(const DosFiles& dos, const std::string& 
     for (const char* ext : {".COM", ".EXE", ".BAT"}) candidates.push_back(base + ext);
   for (const std::string& c : candidates) {
     const auto host = dos.host_path(dir + c);
-    if (host && is_host_executable(*host)) return *host;
+    if (!host) continue;
+    if (is_host_executable(*host)) return FoundProgram{*host, false};
+    if (is_batch_file(c, *host)) {
+      if (auto full = dos.full_path(dir + c)) return FoundProgram{*full, true};
+    }
   }
   return std::nullopt;
 }
+
+namespace {
 
 // A word that names a DOS path (a drive letter and colon in front, or a
 // backslash in it) becomes the host path; a final separator is kept, so
@@ -80,19 +100,49 @@ std::string host_argument(const DosFiles& dos, const std::string& word) {
   return *host;
 }
 
-// The child's side of the fork: default signal handling, no descriptor of
-// ours but standard input, output and error, then the program. Only
-// async-signal-safe calls; a failure writes errno to the report pipe.
+// Signals set back to their default in the child: the ending signals this
+// program handles (a handler would go at exec anyway) and the job-control
+// signals, except those that whoever started this program had ignored, which
+// stay ignored for the child as a shell leaves them (nohup). Made before the
+// fork: the child only reads it.
+std::vector<int> signals_to_default() {
+  std::vector<int> out;
+  for (int sig : ending_signals()) {
+    if (!ignored_from_start(sig)) out.push_back(sig);
+  }
+  for (int sig : {SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU, SIGWINCH}) out.push_back(sig);
+  return out;
+}
+
+// The child's side of the fork: a process group of its own (in the
+// terminal's foreground when terminal_fd is the controlling terminal),
+// default signal handling, no descriptor of ours but standard input, output
+// and error (input and output from a redirection when input_fd or
+// output_fd is not -1), then the program. Only async-signal-safe calls; a
+// failure writes errno to the report pipe.
 [[noreturn]] void exec_child(const char* path, char* const* argv, const char* cwd,
-                             int report_fd) {
-  for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU,
-                  SIGWINCH, SIGALRM})
-    std::signal(sig, SIG_DFL);
+                             int report_fd, int terminal_fd, const std::vector<int>& to_default,
+                             int input_fd, int output_fd) {
+  setpgid(0, 0);
+  // SIGTTOU is held here (as are the ending signals): a process group that
+  // is not yet the foreground one may still take the foreground.
+  sigset_t tty_out;
+  sigemptyset(&tty_out);
+  sigaddset(&tty_out, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &tty_out, nullptr);
+  if (terminal_fd >= 0) tcsetpgrp(terminal_fd, getpid());
+  for (int sig : to_default) std::signal(sig, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);  // the report pipe is close-on-exec already
   int error = 0;
+  if ((input_fd >= 0 && dup2(input_fd, STDIN_FILENO) < 0) ||
+      (output_fd >= 0 && dup2(output_fd, STDOUT_FILENO) < 0)) {
+    error = errno;
+    [[maybe_unused]] const ssize_t n = write(report_fd, &error, sizeof error);
+    _exit(127);
+  }
+  close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);  // the report pipe is close-on-exec already
   if (chdir(cwd) != 0) {
     error = errno;
   } else {
@@ -102,6 +152,56 @@ std::string host_argument(const DosFiles& dos, const std::string& word) {
   [[maybe_unused]] const ssize_t n = write(report_fd, &error, sizeof error);
   _exit(127);
 }
+
+// The terminal's foreground, handed to the child's process group while it
+// runs and taken back after: the child reads and writes the terminal as a
+// shell's foreground job does, and Ctrl+C or Ctrl+\ typed there reach the
+// child's group. Nothing is handed over when this program has no controlling
+// terminal or does not hold its foreground (started in the background).
+class Foreground {
+ public:
+  Foreground() : fd_(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+    if (fd_ >= 0 && tcgetpgrp(fd_) != getpgrp()) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~Foreground() {
+    take_back();
+    if (fd_ >= 0) close(fd_);
+  }
+  Foreground(const Foreground&) = delete;
+  Foreground& operator=(const Foreground&) = delete;
+
+  int fd() const { return fd_; }
+  // Also done by the child itself: whichever runs first, the child owns the
+  // foreground before it execs and before this program waits for it.
+  void give(pid_t group) {
+    if (fd_ < 0) return;
+    set_foreground(group);
+    given_ = true;
+  }
+  void take_back() {
+    if (!given_) return;
+    given_ = false;
+    set_foreground(getpgrp());
+  }
+
+ private:
+  // A process that is not in the foreground gets SIGTTOU for this unless it
+  // holds the signal back.
+  void set_foreground(pid_t group) const {
+    sigset_t tty_out, old;
+    sigemptyset(&tty_out);
+    sigaddset(&tty_out, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &tty_out, &old);
+    tcsetpgrp(fd_, group);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+  }
+
+  int fd_;
+  bool given_ = false;
+};
 
 // A descriptor that becomes readable when the child ends, closed with it;
 // -1 where the kernel has none, and the wait then looks every 50 ms.
@@ -114,41 +214,64 @@ class ChildWatch {
   ChildWatch(const ChildWatch&) = delete;
   ChildWatch& operator=(const ChildWatch&) = delete;
 
-  void sleep(const HeldSignals& held) const { held.sleep_on(fd_, fd_ >= 0 ? -1 : 50); }
+  // The descriptor only tells the end; a stop of the child is looked for
+  // every 250 ms.
+  void sleep(const HeldSignals& held) const { held.sleep_on(fd_, fd_ >= 0 ? 250 : 50); }
 
  private:
   int fd_;
 };
 
-// A signal that ends this program ends its child too: the child gets the
-// same signal, a few seconds to go, then SIGKILL, and is reaped before the
-// program ends, so nothing keeps running on the terminal given back.
-[[noreturn]] void end_child_and_exit(pid_t pid, int sig) {
-  kill(pid, sig);
+// How long the child's group has, after an ending signal, before SIGKILL.
+constexpr int grace_ms = 3000;
+
+// The child has ended (a zombie not yet reaped), or the wait failed.
+bool child_gone(pid_t pid) {
+  siginfo_t info{};
+  if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+    return errno != EINTR;
+  }
+  return info.si_pid == pid;
+}
+
+// A signal that ends this program ends its child's whole process group too
+// (the child and whatever it started): the group gets the same signal and
+// the grace time to go, then SIGKILL for whatever is left. The child is
+// reaped only after that, so its process group id cannot pass to another
+// process before the SIGKILL. The terminal's foreground comes back before
+// the run ends and restores the terminal.
+[[noreturn]] void end_child_and_exit(pid_t pid, int sig, Foreground& foreground) {
+  kill(-pid, sig);
+  kill(-pid, SIGCONT);  // a stopped group would never see the signal
+  constexpr int step_ms = 20;
+  for (int waited = 0; waited < grace_ms && !child_gone(pid); waited += step_ms) {
+    usleep(step_ms * 1000);
+  }
+  kill(-pid, SIGKILL);
   int status = 0;
-  for (int tries = 0; tries < 60; ++tries) {
-    if (waitpid(pid, &status, WNOHANG) != 0) break;
-    usleep(50 * 1000);
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (waitpid(pid, &status, WNOHANG) == 0) {
-    kill(pid, SIGKILL);
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
+  foreground.take_back();
   check_signals();
   std::_Exit(128 + sig);  // check_signals ends the run; this is never reached
 }
 
-// Waits for the child, ending it and the run on a signal. The exit status,
-// or 128 + the signal that ended it.
-int wait_for(pid_t pid, const HeldSignals& held) {
+// Waits for the child, ending its group and the run on a signal. The exit
+// status, or 128 + the signal that ended it. A child stopped by a signal
+// (Ctrl+Z typed to it) is let go on: a DOS program cannot be suspended, and
+// this program would otherwise wait for ever.
+int wait_for(pid_t pid, const HeldSignals& held, Foreground& foreground) {
   const ChildWatch watch(pid);
   int status = 0;
   for (;;) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
+    const pid_t done = waitpid(pid, &status, WNOHANG | WUNTRACED);
+    if (done == pid && WIFSTOPPED(status)) {
+      kill(-pid, SIGCONT);
+      continue;
+    }
     if (done == pid) break;
     if (done < 0 && errno != EINTR) return 127;
-    if (const int sig = pending_signal_number(); sig != 0) end_child_and_exit(pid, sig);
+    if (const int sig = pending_signal_number(); sig != 0) end_child_and_exit(pid, sig, foreground);
     watch.sleep(held);
   }
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -179,16 +302,21 @@ void CommandInterpreter::report_failure(std::string_view message) {
   console_.flush();
 }
 
-int CommandInterpreter::run_external(const std::string& name,
-                                     const std::vector<std::string>& args) {
-  const auto program = find_program(dos_, name);
+int CommandInterpreter::run_external(const std::string& program,
+                                     const std::vector<std::string>& args, CommandOutput& out,
+                                     CommandInput& in) {
   const auto cwd = dos_.host_path(".");
-  if (!program || !cwd) {
+  if (!cwd) {
     report_failure(bad_command);
     return 1;
   }
+  // What was written to a redirection file before goes ahead of the
+  // program's own output.
+  if (out.file() != nullptr) std::fflush(out.file());
+  const int input_fd = in.file() != nullptr ? fileno(in.file()) : -1;
+  const int output_fd = out.file() != nullptr ? fileno(out.file()) : -1;
 
-  std::vector<std::string> words{*program};
+  std::vector<std::string> words{program};
   for (const std::string& a : args) words.push_back(host_argument(dos_, a));
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
@@ -212,12 +340,21 @@ int CommandInterpreter::run_external(const std::string& name,
     // signal that comes just before a wait cannot be missed and leave the
     // program asleep until the child ends by itself.
     const HeldSignals held;
+    Foreground foreground;
+    const std::vector<int> to_default = signals_to_default();
     pid = fork();
-    if (pid == 0) exec_child(program->c_str(), argv.data(), cwd->c_str(), report[1]);
+    if (pid == 0) {
+      exec_child(program.c_str(), argv.data(), cwd->c_str(), report[1], foreground.fd(),
+                 to_default, input_fd, output_fd);
+    }
     close(report[1]);
     if (pid > 0) {
+      // Also done by the child: whichever comes first, the group exists
+      // before a signal is sent to it.
+      setpgid(pid, pid);
+      foreground.give(pid);
       exec_error = read_exec_report(report[0], held);
-      status = wait_for(pid, held);
+      status = wait_for(pid, held, foreground);
     }
     close(report[0]);
   }

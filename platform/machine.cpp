@@ -133,7 +133,7 @@ Machine::Machine(MachineSetup setup)
       terminal(setup.open_terminal ? setup.open_terminal(console) : nullptr),
       headless_display(make_headless_display(setup, console, terminal.get())),
       keyboard(make_keys(setup, terminal.get()), console),
-      commands(console, dos, terminal.get()),
+      commands(console, dos, terminal.get(), &keyboard),
       redirected_input(setup.redirected_input),
       install_log(std::move(setup.install_log)) {
   if (terminal) {

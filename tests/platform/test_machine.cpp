@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,7 +52,7 @@ ChildRun run_in_child(const std::function<void()>& body,
     // A shell's background job starts with SIGINT ignored, which the
     // machine would keep as it keeps nohup's choice; the tests want the
     // signals as an interactive start has them.
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
+    for (int sig : platform::ending_signals()) std::signal(sig, SIG_DFL);
     alarm(20);
     body();
     std::_Exit(120);  // body is expected to end the program itself
@@ -348,7 +349,14 @@ void start_headless_machine(const fs::path& dir, const fs::path& swap) {
 }
 
 TEST(Signals, EndTheRunAtTheNextWaitWithFilesDeleted) {
-  const SignalCase cases[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+  const SignalCase cases[] = {
+      {SIGTERM, "SIGTERM"},     {SIGINT, "SIGINT"},       {SIGHUP, "SIGHUP"},
+      {SIGQUIT, "SIGQUIT"},     {SIGUSR1, "SIGUSR1"},     {SIGUSR2, "SIGUSR2"},
+      {SIGALRM, "SIGALRM"},     {SIGPIPE, "SIGPIPE"},     {SIGXFSZ, "SIGXFSZ"},
+      {SIGXCPU, "SIGXCPU"},     {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"},
+      {SIGIO, "SIGIO"},         {SIGPWR, "SIGPWR"},       {SIGRTMIN, "SIGRTMIN"},
+      {SIGRTMAX, "SIGRTMAX"},
+  };
   for (const SignalCase& c : cases) {
     const fs::path dir = make_temp_dir();
     const fs::path swap = dir / "win.dat";
@@ -532,6 +540,117 @@ TEST_F(StartMachine, BadSettingsEndWithAMessageAndStatusOne) {
     EXPECT_EXIT(platform::start_machine(s, "/bin/machine_test"), ::testing::ExitedWithCode(1),
                 c.message)
         << c.what;
+  }
+}
+
+TEST_F(StartMachine, KeyScriptsAreBoundedRegularFiles) {
+  struct Case {
+    const char* what;
+    std::function<std::string()> make;  // the key script's path
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a directory", [&] { return dir.string(); },
+       "cannot read the key script .*: Is a directory"},
+      {"a device that never ends", [] { return std::string("/dev/zero"); },
+       "cannot read the key script /dev/zero: not a regular file"},
+      {"a named pipe with no writer",
+       [&] {
+         const fs::path fifo = dir / "keys.fifo";
+         mkfifo(fifo.c_str(), 0600);
+         return fifo.string();
+       },
+       "cannot read the key script .*keys.fifo: not a regular file"},
+      {"one byte over 16 MiB",
+       [&] {
+         const fs::path big = dir / "big.txt";
+         std::ofstream(big) << "Enter ";
+         fs::resize_file(big, platform::key_script_max_bytes + 1);  // sparse
+         return big.string();
+       },
+       "key script .*big.txt is larger than 16 MiB"},
+  };
+  for (const Case& c : cases) {
+    platform::Settings s = headless_settings();
+    s.key_script = c.make();
+    EXPECT_EXIT(platform::start_machine(s, "machine_test"), ::testing::ExitedWithCode(1),
+                c.message)
+        << c.what;
+  }
+}
+
+TEST_F(StartMachine, AnUnreadableKeyScriptGivesTheReason) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  platform::Settings s = headless_settings();
+  s.key_script = write_keys("Enter");
+  fs::permissions(s.key_script, fs::perms::none);
+  EXPECT_EXIT(platform::start_machine(s, "machine_test"), ::testing::ExitedWithCode(1),
+              "cannot read the key script .*keys.txt: Permission denied");
+}
+
+TEST_F(StartMachine, AKeyScriptOfExactly16MiBIsRead) {
+  // Blanks up to the limit, the last key in its final bytes.
+  const fs::path path = dir / "full.txt";
+  {
+    std::ofstream out(path, std::ios::binary);
+    const std::string blanks(platform::key_script_max_bytes - 3, ' ');
+    out << blanks << "Esc";
+  }
+  ASSERT_EQ(fs::file_size(path), platform::key_script_max_bytes);
+  const platform::KeyScript script = platform::load_key_script(path.string());
+  EXPECT_TRUE(script) << script.error;
+  EXPECT_EQ(script.keys, std::vector<std::uint16_t>{platform::key::esc});
+}
+
+TEST_F(StartMachine, UsedUpKeysSayWhereKeysComeFrom) {
+  struct Case {
+    const char* what;
+    bool scripted;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"key script", true, "key script used up; no terminal to read keys from\n"},
+      {"piped standard input, no key script", false,
+       "no keys to read: there is no terminal and no key script, and standard input (a pipe "
+       "or file) gives only the answers a program reads as text; put the keys in a key "
+       "script and name it in WINLIB_KEYS\n"},
+  };
+  for (const Case& c : cases) {
+    platform::Settings s = headless_settings();
+    if (c.scripted) s.key_script = write_keys("");
+    const ChildRun run = run_in_child([&] {
+      read_from_open_pipe("C\n");
+      platform::start_machine(s, "machine_test");
+      platform::keyboard().read_key();
+    });
+    EXPECT_EQ(run.status, 2) << c.what;
+    EXPECT_EQ(run.output, c.message) << c.what;
+  }
+}
+
+TEST_F(StartMachine, AHeadlessRunThatFailsLeavesItsTextOnStandardError) {
+  struct Case {
+    const char* what;
+    bool dump;
+    int status;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"failure, no screen dump", false, 1, "Install.sys file not found!\n"},
+      {"failure recorded in the screen dump", true, 1, ""},
+      {"a normal end", false, 0, ""},
+      {"an end by a signal", false, 128 + SIGTERM, ""},
+  };
+  for (const Case& c : cases) {
+    platform::Settings s = headless_settings();
+    if (c.dump) s.screen_dump = (dir / "screen.txt").string();
+    const ChildRun run = run_in_child([&] {
+      platform::start_machine(s, "machine_test");
+      platform::console().write_text("Install.sys file not found!\r\n");
+      platform::end_program(c.status);
+    });
+    EXPECT_EQ(run.status, c.status) << c.what;
+    EXPECT_EQ(run.output, c.output) << c.what;
   }
 }
 
