@@ -16,7 +16,7 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.lo
   { cat "$work/cpack.log" >&2; fail "cpack"; }
 deb=$(ls "$work"/out/*.deb)
 echo "package: $(basename "$deb")"
-dpkg-deb --info "$deb" | grep -q "Depends: libc6" || fail "no Depends field"
+dpkg-deb --info "$deb" | grep -q "Depends: .*libc6" || fail "no Depends field"
 dpkg-deb -x "$deb" "$work/root"
 root=$work/root
 
