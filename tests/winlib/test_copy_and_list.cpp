@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/machine.h"
 #include "tests/winlib/library_fixture.h"
 #include "winlib/files_and_devices.h"
 #include "winlib/library_state.h"
@@ -27,6 +28,8 @@ std::string pattern_bytes(std::size_t size, int seed = 0) {
 }
 
 using CopyFile = StartedLibrary;
+
+constexpr std::int16_t any_error = 0x7FFF;
 
 struct PieceCase {
   std::size_t size;
@@ -67,7 +70,7 @@ TEST_F(CopyFile, FailuresLeaveNoPartialTargetAndNeverTouchTheSource) {
     const char* from;
     const char* to;
     std::function<void()> prepare;
-    std::int16_t status;
+    std::int16_t status;  // any_error: any error number will do
     std::optional<std::string> target_after;  // nullopt: no target file
   };
   const fs::path dst = machine().dir('A') / "DST.BIN";
@@ -85,25 +88,37 @@ TEST_F(CopyFile, FailuresLeaveNoPartialTargetAndNeverTouchTheSource) {
        EACCES, "old"},
       {"onto itself", "SRC.BIN", "SRC.BIN", [] {}, EINVAL, std::nullopt},
       {"onto itself by another spelling", "SRC.BIN", "a:\\src.bin", [] {}, EINVAL, std::nullopt},
-      {"onto a full disk", "SRC.BIN", "DST.BIN",
-       [&] { fs::create_symlink("/dev/full", dst); }, ENOSPC, std::nullopt},
+      // The host's stream keeps no error number for a write cut short half
+      // way, so the rule's stand-in for "no number" is what may come back.
+      {"onto a disk that fills in the second piece", "SRC.BIN", "DST.BIN",
+       [] { platform::dos().set_write_room(0, 5000); }, any_error, std::nullopt},
+      {"onto a full disk", "SRC.BIN", "DST.BIN", [] { platform::dos().set_write_room(0, 0); },
+       ENOSPC, std::nullopt},
+      {"onto a read-only medium", "SRC.BIN", "C:\\DST.BIN",
+       [] { platform::dos().set_read_only_medium(2, true); }, EROFS, std::nullopt},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     machine().write_file('A', "SRC.BIN", source);
     fs::remove(dst);
     row.prepare();
-    EXPECT_EQ(winlib::copy_file(row.from, row.to), row.status);
-    EXPECT_EQ(winlib::io_error(), row.status);
+    const std::int16_t status = winlib::copy_file(row.from, row.to);
+    if (row.status == any_error) {
+      EXPECT_GT(status, 0);
+    } else {
+      EXPECT_EQ(status, row.status);
+    }
+    EXPECT_EQ(winlib::io_error(), status);
     EXPECT_EQ(machine().read_file('A', "SRC.BIN"), source);
     if (row.target_after) {
       EXPECT_EQ(machine().read_file('A', "DST.BIN"), *row.target_after);
     } else {
       EXPECT_FALSE(fs::exists(fs::symlink_status(dst))) << "a target was left";
     }
-    if (fs::exists(fs::symlink_status(dst))) {
-      fs::permissions(dst, fs::perms::owner_all, fs::perm_options::replace | fs::perm_options::nofollow);
-    }
+    EXPECT_FALSE(fs::exists(machine().dir('C') / "DST.BIN"));
+    if (fs::exists(dst)) fs::permissions(dst, fs::perms::owner_all);
+    platform::dos().set_write_room(0, std::nullopt);
+    platform::dos().set_read_only_medium(2, false);
   }
 }
 
@@ -113,6 +128,12 @@ TEST_F(CopyFile, AReadOnlySourceIsCopied) {
   fs::permissions(machine().dir('A') / "RO.BIN", fs::perms::owner_read);
   ASSERT_EQ(winlib::copy_file("RO.BIN", "C:\\COPY.BIN"), 0);
   EXPECT_EQ(machine().read_file('C', "COPY.BIN"), source);
+  // And from a read-only medium.
+  machine().write_file('C', "CD.BIN", source);
+  platform::dos().set_read_only_medium(2, true);
+  EXPECT_EQ(winlib::copy_file("C:\\CD.BIN", "FROMCD.BIN"), 0);
+  platform::dos().set_read_only_medium(2, false);
+  EXPECT_EQ(machine().read_file('A', "FROMCD.BIN"), source);
 }
 
 TEST_F(CopyFile, MakeFileTwice) {
