@@ -117,6 +117,7 @@ TEST(CtrlC, AtTheDrivePromptOnATerminalEndsInstall) {
   ASSERT_TRUE(status.has_value()) << term.screen_text();
   EXPECT_EQ(*status, 128 + SIGINT);
   EXPECT_FALSE(testing_support::swap_file_below(root));
+  EXPECT_TRUE(term.in_normal_mode());
 }
 
 TEST(NoTerminal, TheMessageSaysHowToRunUnattended) {
