@@ -2,7 +2,6 @@
 #include "platform/devices.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 
 #include "platform/run_ending.h"
@@ -43,25 +42,6 @@ std::uint8_t bios_printer_print(int port, std::uint8_t byte) {
 }
 
 void end_printer_job() { devices().printer->end_job(); }
-
-int write_printer_device(std::string_view bytes) {
-  constexpr std::uint32_t poll_limit = 10'000'000;
-  constexpr std::uint8_t error_bits =
-      printer_status::time_out | printer_status::io_error | printer_status::out_of_paper;
-  Printer& p = *devices().printer;
-  for (const char c : bytes) {
-    std::uint32_t polls = 0;
-    for (std::uint8_t s = p.status(); (s & printer_status::not_busy) == 0; s = p.status()) {
-      if ((s & error_bits) != 0 || ++polls >= poll_limit) return EIO;
-    }
-    polls = 0;
-    for (std::uint8_t s = p.print(static_cast<std::uint8_t>(c));
-         (s & printer_status::selected) == 0; s = p.print(static_cast<std::uint8_t>(c))) {
-      if ((s & error_bits) != 0 || ++polls >= poll_limit) return EIO;
-    }
-  }
-  return 0;
-}
 
 void speaker_tone(std::uint32_t hz) { devices().speaker->tone(hz); }
 

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "platform/clock.h"
 #include "platform/printer.h"
@@ -44,10 +43,6 @@ std::uint8_t bios_printer_status(int port);
 std::uint8_t bios_printer_print(int port, std::uint8_t byte);
 // Ends the print job of LPT1 (a queue then gets what was sent).
 void end_printer_job();
-// The DOS device PRN (LPT1): bytes written to it go to the printer one by
-// one, each with the BIOS wait of up to 10,000,000 polls. 0, or EIO when
-// the printer reported an error or timed out (the rest is not sent).
-int write_printer_device(std::string_view bytes);
 
 // The speaker: a tone (0 Hz: silence) and a wait in milliseconds during
 // which it sounds. The wait is a wait point: a pending ending signal ends

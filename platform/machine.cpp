@@ -137,10 +137,6 @@ Machine::Machine(MachineSetup setup)
       commands(console, dos, terminal.get(), &keyboard),
       redirected_input(setup.redirected_input),
       install_log(std::move(setup.install_log)) {
-  // PRN and LPT1 are the BIOS printer.
-  DeviceLinks links;
-  links.printer_write = write_printer_device;
-  dos.set_devices(std::move(links));
   if (terminal) {
     console.attach(terminal.get());
   } else {

@@ -188,10 +188,12 @@ TEST_F(PrinterOutput, DosDevicePrnWritesToThePrinter) {
     std::FILE* f = platform::dos().open(name, "wb");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(std::fputs("Hello\r\n", f), 1);
+    const int jobs = printer().jobs_ended;
     EXPECT_EQ(std::fclose(f), 0);
     EXPECT_EQ(printer().taken, "Hello\r\n");
+    EXPECT_EQ(printer().jobs_ended, jobs + 1) << "closing the device ends the job";
   }
-  printer().status_answers = {status::out_of_paper};
+  printer().print_answers = {status::out_of_paper};
   std::FILE* f = platform::dos().open("PRN", "wb");
   ASSERT_NE(f, nullptr);
   // The device is unbuffered: the write itself fails.
