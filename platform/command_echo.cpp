@@ -1,6 +1,5 @@
 // ECHO and REM.
 #include "platform/command_internal.h"
-#include "platform/console.h"
 #include "platform/dos_names.h"
 
 namespace platform {
@@ -11,9 +10,8 @@ int run_echo(CommandCall& call) {
   std::string_view text = call.tail;
   if (!text.empty() && std::string_view(".:;,/[]+=").find(text.front()) != std::string_view::npos) {
     text.remove_prefix(1);
-    call.console.write_text(text);
-    call.console.write_text("\r\n");
-    return 0;
+    call.out.line(text);
+    return call.out.failed() ? 1 : 0;
   }
   std::string_view trimmed = text;
   while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t'))
@@ -21,16 +19,15 @@ int run_echo(CommandCall& call) {
   while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t'))
     trimmed.remove_suffix(1);
   if (trimmed.empty()) {
-    call.console.write_text(call.echo ? "ECHO is on\r\n" : "ECHO is off\r\n");
+    call.out.line(call.echo ? "ECHO is on" : "ECHO is off");
   } else if (dos_names::iequals(trimmed, "ON")) {
     call.echo = true;
   } else if (dos_names::iequals(trimmed, "OFF")) {
     call.echo = false;
   } else {
-    call.console.write_text(text);
-    call.console.write_text("\r\n");
+    call.out.line(text);
   }
-  return 0;
+  return call.out.failed() ? 1 : 0;
 }
 
 // REM: a remark, nothing to do.

@@ -5,9 +5,10 @@
 // and .BAT appended, each found without regard to case, in the current
 // directory of the current drive or at the DOS path given. The first
 // candidate that is a host executable runs: a regular file with an execute
-// bit that starts with an ELF header or "#!". A candidate that is not (a DOS
-// binary, a batch file that is no host script) is passed over, and a name
-// with no runnable candidate gives "Bad command or file name".
+// bit that starts with an ELF header or "#!". A .BAT file that is not one is
+// a batch file, which the interpreter reads itself. Any other candidate (a
+// DOS binary) is passed over, and a name with no runnable candidate gives
+// "Bad command or file name".
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "platform/command_interpreter.h"
+#include "platform/command_internal.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
@@ -53,7 +55,17 @@ bool is_host_executable(const std::string& host) {
   return elf || script;
 }
 
-std::optional<std::string> find_program(const DosFiles& dos, const std::string& name) {
+// A .BAT file that is no host executable is read by the interpreter.
+bool is_batch_file(const std::string& dos_name, const std::string& host) {
+  const auto dot = dos_name.rfind('.');
+  if (dot == std::string::npos || !dos_names::iequals(dos_name.substr(dot), ".BAT")) return false;
+  struct stat st {};
+  return stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+std::optional<FoundProgram> find_program(const DosFiles& dos, const std::string& name) {
   const auto sep = name.find_last_of("\\/:");
   const std::string dir = sep == std::string::npos ? std::string() : name.substr(0, sep + 1);
   const std::string base = sep == std::string::npos ? name : name.substr(sep + 1);
@@ -64,10 +76,16 @@ std::optional<std::string> find_program(const DosFiles& dos, const std::string& 
     for (const char* ext : {".COM", ".EXE", ".BAT"}) candidates.push_back(base + ext);
   for (const std::string& c : candidates) {
     const auto host = dos.host_path(dir + c);
-    if (host && is_host_executable(*host)) return *host;
+    if (!host) continue;
+    if (is_host_executable(*host)) return FoundProgram{*host, false};
+    if (is_batch_file(c, *host)) {
+      if (auto full = dos.full_path(dir + c)) return FoundProgram{*full, true};
+    }
   }
   return std::nullopt;
 }
+
+namespace {
 
 // A word that names a DOS path (a drive letter and colon in front, or a
 // backslash in it) becomes the host path; a final separator is kept, so
@@ -99,10 +117,12 @@ std::vector<int> signals_to_default() {
 // The child's side of the fork: a process group of its own (in the
 // terminal's foreground when terminal_fd is the controlling terminal),
 // default signal handling, no descriptor of ours but standard input, output
-// and error, then the program. Only async-signal-safe calls; a failure
-// writes errno to the report pipe.
+// and error (input and output from a redirection when input_fd or
+// output_fd is not -1), then the program. Only async-signal-safe calls; a
+// failure writes errno to the report pipe.
 [[noreturn]] void exec_child(const char* path, char* const* argv, const char* cwd,
-                             int report_fd, int terminal_fd, const std::vector<int>& to_default) {
+                             int report_fd, int terminal_fd, const std::vector<int>& to_default,
+                             int input_fd, int output_fd) {
   setpgid(0, 0);
   // SIGTTOU is held here (as are the ending signals): a process group that
   // is not yet the foreground one may still take the foreground.
@@ -115,8 +135,14 @@ std::vector<int> signals_to_default() {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);  // the report pipe is close-on-exec already
   int error = 0;
+  if ((input_fd >= 0 && dup2(input_fd, STDIN_FILENO) < 0) ||
+      (output_fd >= 0 && dup2(output_fd, STDOUT_FILENO) < 0)) {
+    error = errno;
+    [[maybe_unused]] const ssize_t n = write(report_fd, &error, sizeof error);
+    _exit(127);
+  }
+  close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);  // the report pipe is close-on-exec already
   if (chdir(cwd) != 0) {
     error = errno;
   } else {
@@ -276,16 +302,21 @@ void CommandInterpreter::report_failure(std::string_view message) {
   console_.flush();
 }
 
-int CommandInterpreter::run_external(const std::string& name,
-                                     const std::vector<std::string>& args) {
-  const auto program = find_program(dos_, name);
+int CommandInterpreter::run_external(const std::string& program,
+                                     const std::vector<std::string>& args, CommandOutput& out,
+                                     CommandInput& in) {
   const auto cwd = dos_.host_path(".");
-  if (!program || !cwd) {
+  if (!cwd) {
     report_failure(bad_command);
     return 1;
   }
+  // What was written to a redirection file before goes ahead of the
+  // program's own output.
+  if (out.file() != nullptr) std::fflush(out.file());
+  const int input_fd = in.file() != nullptr ? fileno(in.file()) : -1;
+  const int output_fd = out.file() != nullptr ? fileno(out.file()) : -1;
 
-  std::vector<std::string> words{*program};
+  std::vector<std::string> words{program};
   for (const std::string& a : args) words.push_back(host_argument(dos_, a));
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
@@ -313,8 +344,8 @@ int CommandInterpreter::run_external(const std::string& name,
     const std::vector<int> to_default = signals_to_default();
     pid = fork();
     if (pid == 0) {
-      exec_child(program->c_str(), argv.data(), cwd->c_str(), report[1], foreground.fd(),
-                 to_default);
+      exec_child(program.c_str(), argv.data(), cwd->c_str(), report[1], foreground.fd(),
+                 to_default, input_fd, output_fd);
     }
     close(report[1]);
     if (pid > 0) {

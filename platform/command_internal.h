@@ -3,26 +3,126 @@
 // new function and a new row there. Internal to platform/.
 #pragma once
 
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace platform {
 
+class CommandInterpreter;
 class Console;
 class DosFiles;
+class Keyboard;
+
+// The longest command line the interpreter takes, after a batch file's
+// parameters are put in: the installer's command_line holds 255 characters.
+// A longer line is refused whole, never cut: a cut line could run or touch
+// something else.
+inline constexpr std::size_t command_line_max = 255;
+
+// Where a command's output goes: the console, or the file or device that a
+// ">" or ">>" named. Messages about failures go to the console itself.
+class CommandOutput {
+ public:
+  explicit CommandOutput(Console& console) : console_(&console) {}
+  explicit CommandOutput(std::FILE* file) : file_(file) {}
+
+  void write(std::string_view text);
+  void line(std::string_view text) {
+    write(text);
+    write("\r\n");
+  }
+  // A write to the file failed (a full disk): the command must fail.
+  bool failed() const { return failed_; }
+  std::FILE* file() const { return file_; }
+
+ private:
+  Console* console_ = nullptr;
+  std::FILE* file_ = nullptr;
+  bool failed_ = false;
+};
+
+// Where a command's input comes from: the keyboard, or the file that a "<"
+// named. Without either, the input is at its end.
+class CommandInput {
+ public:
+  explicit CommandInput(Keyboard* keyboard) : keyboard_(keyboard) {}
+  explicit CommandInput(std::FILE* file) : file_(file) {}
+
+  // The next character typed or read; -1 at the end of the input.
+  int read_char();
+  std::FILE* file() const { return file_; }
+
+ private:
+  Keyboard* keyboard_ = nullptr;
+  std::FILE* file_ = nullptr;
+};
+
+// A batch file that another line asks to run instead of the current one (a
+// batch named without CALL from inside a batch file).
+struct BatchStart {
+  std::string path;                     // full DOS path
+  std::vector<std::string> parameters;  // %0 (the name as typed), %1, ...
+};
+
+// The batch file being run. It is read afresh from the disk at every line,
+// as DOS reads it, so no file stays open while its commands run.
+struct BatchFile {
+  std::string path;                     // full DOS path
+  std::vector<std::string> parameters;  // %0 (the name as typed), %1, ...
+  long offset = 0;                      // of the next line to run
+  bool ended = false;                   // stop after the current line
+  std::optional<BatchStart> chain;      // run this batch file in its place
+};
 
 struct CommandCall {
-  Console& console;
+  CommandInterpreter& shell;
+  Console& console;  // the screen, for messages that must be seen
   DosFiles& dos;
+  CommandOutput& out;
+  CommandInput& in;
   std::vector<std::string> words;  // the arguments, split as split_command_line splits
   std::string_view tail;           // the line after the command name and one delimiter
   bool& echo;                      // the ECHO ON / OFF state
+  BatchFile* batch;                // the batch file of this line; null outside one
+  // Whether a result of 0 replaces the error level. Commands that only steer
+  // or show (REM, ECHO, GOTO, an IF whose test fails, ...) leave it, so that
+  // a batch file that ends with "ECHO copy failed" still reports the failure.
+  // A failure always counts.
+  bool counts = true;
+
+  // Shows a message on the console, followed by CR LF.
+  void message(std::string_view text) const;
 };
 
 // 0 on success, non-zero on failure; messages go to the console.
+int run_call(CommandCall& call);
+int run_cd(CommandCall& call);
 int run_cls(CommandCall& call);
+int run_copy(CommandCall& call);
+int run_del(CommandCall& call);
 int run_echo(CommandCall& call);
+int run_goto(CommandCall& call);
+int run_if(CommandCall& call);
+int run_md(CommandCall& call);
+int run_pause(CommandCall& call);
+int run_rd(CommandCall& call);
 int run_rem(CommandCall& call);
+int run_ren(CommandCall& call);
+int run_shift(CommandCall& call);
+int run_type(CommandCall& call);
+int run_xcopy(CommandCall& call);
+
+// A program found as DOS finds one: a host executable to run, or a batch
+// file for the interpreter to read.
+struct FoundProgram {
+  std::string path;  // host path of an executable; full DOS path of a batch file
+  bool batch = false;
+};
+// Looks a command name up: as given, then with .COM, .EXE and .BAT when it
+// has no extension, in the current directory or at the DOS path given.
+std::optional<FoundProgram> find_program(const DosFiles& dos, const std::string& name);
 
 }  // namespace platform

@@ -1,9 +1,12 @@
-// One command line: a drive switch, an internal command from the table, or
-// a program looked up as DOS looks it up.
+// One command line: its redirections, then a drive switch, an internal
+// command from the table, a batch file or a program looked up as DOS looks
+// it up.
 #include "platform/command_interpreter.h"
 
 #include <array>
+#include <cerrno>
 
+#include "platform/command_files.h"
 #include "platform/command_internal.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
@@ -16,12 +19,21 @@ namespace {
 struct InternalCommand {
   std::string_view name;
   int (*run)(CommandCall&);
+  bool counts;  // a result of 0 becomes the error level
 };
 
 constexpr std::array internal_commands = {
-    InternalCommand{"CLS", run_cls},
-    InternalCommand{"ECHO", run_echo},
-    InternalCommand{"REM", run_rem},
+    InternalCommand{"CALL", run_call, true},   InternalCommand{"CD", run_cd, true},
+    InternalCommand{"CHDIR", run_cd, true},    InternalCommand{"CLS", run_cls, false},
+    InternalCommand{"COPY", run_copy, true},   InternalCommand{"DEL", run_del, true},
+    InternalCommand{"ERASE", run_del, true},   InternalCommand{"ECHO", run_echo, false},
+    InternalCommand{"GOTO", run_goto, false},  InternalCommand{"IF", run_if, true},
+    InternalCommand{"MD", run_md, true},       InternalCommand{"MKDIR", run_md, true},
+    InternalCommand{"PAUSE", run_pause, false}, InternalCommand{"RD", run_rd, true},
+    InternalCommand{"RMDIR", run_rd, true},    InternalCommand{"REM", run_rem, false},
+    InternalCommand{"REN", run_ren, true},     InternalCommand{"RENAME", run_ren, true},
+    InternalCommand{"SHIFT", run_shift, false}, InternalCommand{"TYPE", run_type, true},
+    InternalCommand{"XCOPY", run_xcopy, true},
 };
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -46,6 +58,13 @@ const InternalCommand* find_internal(std::string_view line, std::size_t& name_le
   return nullptr;
 }
 
+// Closes a redirection file; false when what was written could not all be
+// put on the disk.
+bool close_output(FilePtr& file) {
+  if (!file) return true;
+  return std::fclose(file.release()) == 0;
+}
+
 }  // namespace
 
 std::vector<std::string> split_command_line(std::string_view line) {
@@ -68,21 +87,136 @@ std::vector<std::string> split_command_line(std::string_view line) {
   return words;
 }
 
+Redirection parse_redirection(std::string_view line) {
+  Redirection r;
+  bool quoted = false;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    const char c = line[i];
+    if (c == '"') quoted = !quoted;
+    if (quoted || (c != '<' && c != '>' && c != '|')) {
+      r.command += c;
+      ++i;
+      continue;
+    }
+    if (c == '|') {
+      r.pipe = true;
+      ++i;
+      continue;
+    }
+    bool append = false;
+    ++i;
+    if (c == '>' && i < line.size() && line[i] == '>') {
+      append = true;
+      ++i;
+    }
+    while (i < line.size() && is_blank(line[i])) ++i;
+    std::string name;
+    while (i < line.size() && !is_blank(line[i]) && std::string_view("<>|").find(line[i]) ==
+                                                        std::string_view::npos) {
+      if (line[i] != '"') name += line[i];
+      ++i;
+    }
+    if (name.empty()) r.missing_name = true;
+    if (c == '<') {
+      r.input = std::move(name);
+    } else {
+      r.output = std::move(name);
+      r.append = append;
+    }
+    // The blank that stood where the redirection was keeps the words apart.
+    r.command += ' ';
+  }
+  while (!r.command.empty() && is_blank(r.command.back())) r.command.pop_back();
+  return r;
+}
+
+void CommandCall::message(std::string_view text) const {
+  console.write_text(text);
+  console.write_text("\r\n");
+}
+
 int CommandInterpreter::run(std::string_view line) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  while (!line.empty() && (is_blank(line.front()) || line.front() == '@')) line.remove_prefix(1);
-  if (line.empty()) return 0;
+  if (line.size() > command_line_max) {
+    report_failure("Command line too long\r\n");
+    error_level_ = 1;
+    return 1;
+  }
+  CommandOutput out(console_);
+  CommandInput in(keyboard_);
+  bool counts = true;
+  const int result = run_line(line, out, in, nullptr, counts);
+  if (counts || result != 0) error_level_ = result;
+  return result;
+}
 
-  std::size_t name_length = 0;
-  if (const InternalCommand* c = find_internal(line, name_length)) {
-    std::string_view rest = line.substr(name_length);
-    std::string_view tail = rest;
-    if (!tail.empty() && is_blank(tail.front())) tail.remove_prefix(1);
-    CommandCall call{console_, dos_, split_command_line(rest), tail, echo_};
-    return c->run(call);
+int CommandInterpreter::run_line(std::string_view line, CommandOutput& out, CommandInput& in,
+                                 BatchFile* batch, bool& counts) {
+  const Redirection r = parse_redirection(line);
+  if (r.pipe) {
+    report_failure("Pipes are not available\r\n");
+    return 1;
+  }
+  if (r.missing_name) {
+    report_failure("Syntax error\r\n");
+    return 1;
+  }
+  if (r.input.empty() && r.output.empty())
+    return run_command_text(r.command, out, in, batch, counts);
+
+  int error = 0;
+  FilePtr input_file;
+  if (!r.input.empty()) {
+    input_file = open_dos_file(dos_, r.input, "rb", error);
+    if (!input_file) {
+      report_failure("File not found\r\n");
+      return 1;
+    }
+  }
+  FilePtr output_file;
+  if (!r.output.empty()) {
+    output_file = open_dos_file(dos_, r.output, r.append ? "ab" : "wb", error);
+    if (!output_file) {
+      report_failure(std::string(dos_error_text(error, "File creation error")) + "\r\n");
+      return 1;
+    }
+  }
+  CommandOutput file_out(output_file.get());
+  CommandInput file_in(input_file.get());
+  int result = run_command_text(r.command, output_file ? file_out : out,
+                                input_file ? file_in : in, batch, counts);
+  const bool written = close_output(output_file) && !file_out.failed();
+  if (!written && result == 0) {
+    report_failure("Insufficient disk space\r\n");
+    result = 1;
+  }
+  return result;
+}
+
+int CommandInterpreter::run_command_text(std::string_view text, CommandOutput& out,
+                                         CommandInput& in, BatchFile* batch, bool& counts) {
+  while (!text.empty() && (is_blank(text.front()) || text.front() == '@')) text.remove_prefix(1);
+  // An empty line, or a label outside a batch file: nothing to do.
+  if (text.empty() || text.front() == ':') {
+    counts = false;
+    return 0;
   }
 
-  std::vector<std::string> words = split_command_line(line);
+  std::size_t name_length = 0;
+  if (const InternalCommand* c = find_internal(text, name_length)) {
+    std::string_view rest = text.substr(name_length);
+    std::string_view tail = rest;
+    if (!tail.empty() && is_blank(tail.front())) tail.remove_prefix(1);
+    CommandCall call{*this, console_, dos_, out, in, split_command_line(rest),
+                     tail,  echo_,    batch};
+    call.counts = c->counts;
+    const int result = c->run(call);
+    counts = call.counts;
+    return result;
+  }
+
+  const std::vector<std::string> words = split_command_line(text);
   if (words.empty()) return 0;  // a line of empty quotes
 
   // "X:" makes drive X current.
@@ -90,16 +224,33 @@ int CommandInterpreter::run(std::string_view line) {
   if (first.size() == 2 && is_letter(first[0]) && first[1] == ':') {
     const int drive = dos_names::upper(first)[0] - 'A';
     if (!dos_.is_mapped(drive)) {
-      console_.write_text("Invalid drive\r\n");
+      report_failure("Invalid drive\r\n");
       return 1;
     }
     dos_.select_drive(drive);
     return 0;
   }
+  return run_program(words, out, in, batch, counts);
+}
 
-  const std::string name = std::move(words.front());
-  words.erase(words.begin());
-  return run_external(name, words);
+int CommandInterpreter::run_program(const std::vector<std::string>& words, CommandOutput& out,
+                                    CommandInput& in, BatchFile* batch, bool& counts) {
+  const auto program = find_program(dos_, words.front());
+  if (!program) {
+    report_failure("Bad command or file name\r\n");
+    return 1;
+  }
+  if (program->batch) {
+    // A batch file named inside a batch file takes its place; the rest of
+    // the first one does not run (CALL runs one and comes back).
+    if (batch != nullptr) {
+      batch->chain = BatchStart{program->path, words};
+      counts = false;
+      return 0;
+    }
+    return run_batch(program->path, words, out, in);
+  }
+  return run_external(program->path, {words.begin() + 1, words.end()}, out, in);
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // The DOS command interpreter behind the `system` call. It never hands a line
-// to a host shell: internal commands are carried out here, other programs are
-// looked up as DOS does and run directly with an argument vector.
+// to a host shell: internal commands are carried out here, batch files are
+// read line by line here, other programs are looked up as DOS does and run
+// directly with an argument vector.
 #pragma once
 
 #include <cstdint>
@@ -10,35 +11,81 @@
 
 namespace platform {
 
+class CommandInput;
+class CommandOutput;
 class Console;
 class DosFiles;
+class Keyboard;
 class Terminal;
+struct BatchFile;
 
 class CommandInterpreter {
  public:
-  CommandInterpreter(Console& console, DosFiles& dos, Terminal* terminal)
-      : console_(console), dos_(dos), terminal_(terminal) {}
+  // keyboard: where PAUSE and the questions of DEL read their answer; null
+  // gives them an input that is at its end.
+  CommandInterpreter(Console& console, DosFiles& dos, Terminal* terminal,
+                     Keyboard* keyboard = nullptr)
+      : console_(console), dos_(dos), terminal_(terminal), keyboard_(keyboard) {}
 
   // Runs one command line; 0 on success, non-zero on failure (the program's
-  // exit status for an external program, 128 + signal when it was killed).
-  // Internal commands: CLS, ECHO, REM and "X:". Any other name is a host
-  // executable (ELF or "#!" script) found as DOS finds programs; one that is
-  // not found or cannot run gives "Bad command or file name" and 1. A .BAT
-  // file that is not a host script is not run (batch files are not read yet).
+  // exit status for an external program, 128 + signal when it was killed, the
+  // result of its last command for a batch file). Internal commands: CALL,
+  // CD/CHDIR, CLS, COPY, DEL/ERASE, ECHO, GOTO, IF, MD/MKDIR, PAUSE, RD/RMDIR,
+  // REM, REN/RENAME, SHIFT, TYPE, XCOPY and "X:". Any other name is a batch
+  // file or a host executable (ELF or "#!" script) found as DOS finds
+  // programs; one that is not found gives "Bad command or file name" and 1.
+  // "<", ">" and ">>" redirect the command's input and output. A line longer
+  // than command_line_max characters is refused with 1.
   int run(std::string_view line);
 
+  // The result of the last command that counted (see CommandCall::counts):
+  // what IF ERRORLEVEL tests.
+  int error_level() const { return error_level_; }
+
+  // For the internal commands IF and CALL, which run a command of their own.
+  // Runs a command whose redirection is already in place; batch: the batch
+  // file whose line it is, or null. counts: set false when the command only
+  // steered or showed and its result of 0 is not to count.
+  int run_command_text(std::string_view text, CommandOutput& out, CommandInput& in,
+                       BatchFile* batch, bool& counts);
+  // Runs a batch file to its end (CALL, or a batch named on a line of its own).
+  int run_batch(std::string path, std::vector<std::string> parameters, CommandOutput& out,
+                CommandInput& in);
+
  private:
-  int run_external(const std::string& name, const std::vector<std::string>& args);
+  int run_line(std::string_view line, CommandOutput& out, CommandInput& in, BatchFile* batch,
+               bool& counts);
+  int run_program(const std::vector<std::string>& words, CommandOutput& out, CommandInput& in,
+                  BatchFile* batch, bool& counts);
+  int run_external(const std::string& program, const std::vector<std::string>& args,
+                   CommandOutput& out, CommandInput& in);
   void report_failure(std::string_view message);
 
   Console& console_;
   DosFiles& dos_;
   Terminal* terminal_;
-  bool echo_ = true;  // ECHO ON / ECHO OFF
+  Keyboard* keyboard_;
+  bool echo_ = true;      // ECHO ON / ECHO OFF
+  int error_level_ = 0;
+  int batch_depth_ = 0;   // batch files running inside one another
 };
 
 // Splits a DOS command line into words at blanks and tabs ("..." keeps blanks;
 // the quotes themselves are dropped).
 std::vector<std::string> split_command_line(std::string_view line);
+
+// The redirections of a command line as DOS reads them: "<", ">" and ">>"
+// anywhere outside quotes, each followed by a file or device name (blanks
+// between allowed); the last of each kind holds. command: the line without
+// them.
+struct Redirection {
+  std::string command;
+  std::string input;   // empty: none
+  std::string output;  // empty: none
+  bool append = false;
+  bool pipe = false;   // an unquoted "|", which the interpreter does not run
+  bool missing_name = false;  // a "<" or ">" with no name after it
+};
+Redirection parse_redirection(std::string_view line);
 
 }  // namespace platform

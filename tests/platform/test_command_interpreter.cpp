@@ -219,3 +219,26 @@ TEST(CommandInterpreter, HandsTheTerminalOverWhileAProgramRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandInterpreter, RedirectsAProgramsInputAndOutput) {
+  HeadlessMachine m({'C'}, 'C');
+  install_program(m, 'C', "ECHOIN", fixtures / "echo_input.sh");
+  m.write_file('C', "IN.TXT", "from the file\n");
+  m.write_file('C', "EMPTY", "");
+  m.write_file('C', "BOTH.BAT", "@ECHO first\r\n@ECHOIN second\r\n@ECHO third\r\n");
+  m.console().clear_screen();
+  EXPECT_EQ(platform::run_command("ECHOIN a C:\\IN.TXT > C:\\OUT.TXT < C:\\IN.TXT"), 0);
+  EXPECT_EQ(m.read_file('C', "OUT.TXT"),
+            "args: a " + (m.dir('C') / "IN.TXT").string() + "\nfrom the file\n");
+  EXPECT_EQ(platform::run_command("ECHOIN fail >>C:\\OUT.TXT <C:\\EMPTY"), 3);
+  EXPECT_EQ(m.read_file('C', "OUT.TXT"),
+            "args: a " + (m.dir('C') / "IN.TXT").string() + "\nfrom the file\nargs: fail\n");
+  // The lines the interpreter writes and the program's own stay in order.
+  EXPECT_EQ(platform::run_command("BOTH > C:\\ORDER.TXT < C:\\EMPTY"), 0);
+  EXPECT_EQ(m.read_file('C', "ORDER.TXT"), "first\r\nargs: second\nthird\r\n");
+  EXPECT_EQ(trimmed_row(m.console(), 1), "");
+}
+
+}  // namespace

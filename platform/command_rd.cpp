@@ -1,0 +1,24 @@
+// RD / RMDIR.
+#include "platform/command_internal.h"
+#include "platform/dos_files.h"
+
+namespace platform {
+
+// RD path removes an empty directory that is no drive's current directory.
+int run_rd(CommandCall& call) {
+  if (call.words.empty()) {
+    call.message("Required parameter missing");
+    return 1;
+  }
+  if (call.words.size() > 1) {
+    call.message("Too many parameters");
+    return 1;
+  }
+  if (call.dos.remove_directory(call.words.front()) != 0) {
+    call.message("Invalid path, not directory,\r\nor directory not empty");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,46 @@
+// REN / RENAME.
+#include "platform/command_files.h"
+#include "platform/command_internal.h"
+#include "platform/dos_files.h"
+#include "platform/dos_names.h"
+
+namespace platform {
+
+// REN old new: new is a name in old's directory; with wildcards every file
+// old matches is renamed, "?" and "*" in new keeping the old name's
+// characters. A name taken already, or no file to rename, gives DOS's
+// "Duplicate file name or file not found".
+int run_ren(CommandCall& call) {
+  if (call.words.size() < 2) {
+    call.message("Required parameter missing");
+    return 1;
+  }
+  if (call.words.size() > 2) {
+    call.message("Invalid number of parameters");
+    return 1;
+  }
+  const std::string& from = call.words[0];
+  const std::string& to = call.words[1];
+  if (to.find_first_of("\\/:") != std::string::npos) {
+    call.message("Invalid parameter");
+    return 1;
+  }
+  const PathParts parts = split_path(from);
+  const std::vector<FoundFile> files = matching_files(call.dos, from);
+  if (files.empty()) {
+    call.message("Duplicate file name or file not found");
+    return 1;
+  }
+  int result = 0;
+  for (const FoundFile& f : files) {
+    const std::string name = dos_names::has_wildcard(to) ? wildcard_target(f.name, to) : to;
+    if (name.empty() ||
+        call.dos.rename(join_path(parts.dir, f.name), join_path(parts.dir, name)) != 0) {
+      call.message("Duplicate file name or file not found");
+      result = 1;
+    }
+  }
+  return result;
+}
+
+}  // namespace platform

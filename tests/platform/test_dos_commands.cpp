@@ -1,0 +1,298 @@
+// The interpreter's DOS commands over small temporary drives: for each row
+// the command lines run in turn, then what is on the disks, what the screen
+// shows and the result of the last line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/command_cases.h"
+
+namespace {
+
+using testing_support::Case;
+using testing_support::HeadlessMachine;
+using testing_support::run_cases;
+using testing_support::screen_text;
+using testing_support::with;
+
+const std::vector<std::string> prog = {"A:PROG\\", "A:PROG\\A.TXT=aaa", "A:PROG\\B.DAT=bb",
+                                       "C:DEMO\\"};
+
+TEST(CopyCommand, CopiesFilesPatternsAndDirectories) {
+  run_cases({
+      {"one file into a directory", prog, {"COPY A:\\PROG\\A.TXT C:\\DEMO"}, 0,
+       with(prog, {"C:DEMO\\A.TXT=aaa"}), "1 File(s) copied"},
+      {"every file, target with a final backslash", prog, {"copy a:\\prog\\*.* c:\\demo\\"}, 0,
+       with(prog, {"C:DEMO\\A.TXT=aaa", "C:DEMO\\B.DAT=bb"}),
+       "A:\\PROG\\A.TXT\nA:\\PROG\\B.DAT\n2 File(s) copied"},
+      {"a pattern picks its files", prog, {"COPY A:\\PROG\\*.DAT C:\\DEMO"}, 0,
+       with(prog, {"C:DEMO\\B.DAT=bb"}), "A:\\PROG\\B.DAT\n1 File(s) copied"},
+      {"a directory as source stands for its files", prog, {"COPY A:\\PROG C:\\DEMO"}, 0,
+       with(prog, {"C:DEMO\\A.TXT=aaa", "C:DEMO\\B.DAT=bb"}),
+       "A:\\PROG\\A.TXT\nA:\\PROG\\B.DAT\n2 File(s) copied"},
+      {"to a new file name", prog, {"COPY A:\\PROG\\A.TXT C:\\DEMO\\NEW.TXT"}, 0,
+       with(prog, {"C:DEMO\\NEW.TXT=aaa"}), "1 File(s) copied"},
+      {"names made by a target pattern", prog, {"COPY A:\\PROG\\*.* C:\\DEMO\\*.BAK"}, 0,
+       with(prog, {"C:DEMO\\A.BAK=aaa", "C:DEMO\\B.BAK=bb"}),
+       "A:\\PROG\\A.TXT\nA:\\PROG\\B.DAT\n2 File(s) copied"},
+      {"no target: the current directory", prog, {"CD \\DEMO", "COPY A:\\PROG\\A.TXT"}, 0,
+       with(prog, {"C:DEMO\\A.TXT=aaa"}), "1 File(s) copied"},
+      {"an existing target is overwritten", with(prog, {"C:DEMO\\A.TXT=old and longer"}),
+       {"COPY A:\\PROG\\A.TXT C:\\DEMO"}, 0, with(prog, {"C:DEMO\\A.TXT=aaa"}),
+       "1 File(s) copied"},
+      {"a source found in another case", {"A:prog\\", "A:prog\\read.me=r", "C:DEMO\\"},
+       {"COPY A:\\PROG\\READ.ME C:\\DEMO"}, 0,
+       {"A:prog\\", "A:prog\\read.me=r", "C:DEMO\\", "C:DEMO\\READ.ME=r"}, "1 File(s) copied"},
+      {"two files joined with +", prog, {"COPY A:\\PROG\\A.TXT+A:\\PROG\\B.DAT C:\\DEMO\\AB"}, 0,
+       with(prog, {"C:DEMO\\AB=aaabb"}), "A:\\PROG\\A.TXT\nA:\\PROG\\B.DAT\n1 File(s) copied"},
+      {"blanks around the +", prog, {"COPY A:\\PROG\\A.TXT + A:\\PROG\\B.DAT C:\\DEMO\\AB"}, 0,
+       with(prog, {"C:DEMO\\AB=aaabb"}), "A:\\PROG\\A.TXT\nA:\\PROG\\B.DAT\n1 File(s) copied"},
+      {"a pattern into one file joins them", prog, {"COPY A:\\PROG\\*.* C:\\DEMO\\ALL"}, 0,
+       with(prog, {"C:DEMO\\ALL=aaabb"}), "A:\\PROG\\A.TXT\nA:\\PROG\\B.DAT\n1 File(s) copied"},
+      {"no target after +: appended to the first", with(prog, {"C:DEMO\\LOG=1"}),
+       {"COPY C:\\DEMO\\LOG+A:\\PROG\\B.DAT"}, 0, with(prog, {"C:DEMO\\LOG=1bb"}),
+       "C:\\DEMO\\LOG\nA:\\PROG\\B.DAT\n1 File(s) copied"},
+      {"switches that change nothing here", prog, {"COPY /B A:\\PROG\\A.TXT C:\\DEMO /V /Y"}, 0,
+       with(prog, {"C:DEMO\\A.TXT=aaa"}), "1 File(s) copied"},
+  });
+}
+
+TEST(CopyCommand, FailsWithDosMessagesAndLeavesNoCutFile) {
+  run_cases({
+      {"a missing source", prog, {"COPY A:\\PROG\\NONE.TXT C:\\DEMO"}, 1, prog,
+       "File not found\n0 File(s) copied"},
+      {"a pattern that matches nothing", prog, {"COPY A:\\PROG\\*.EXE C:\\DEMO"}, 1, prog,
+       "File not found\n0 File(s) copied"},
+      {"a missing drive", prog, {"COPY Q:\\A.TXT C:\\DEMO"}, 1, prog,
+       "File not found\n0 File(s) copied"},
+      {"a target directory that does not exist", prog, {"COPY A:\\PROG\\A.TXT C:\\NODIR\\"}, 1,
+       prog, "Invalid directory\n0 File(s) copied"},
+      {"a target file in a directory that does not exist", prog,
+       {"COPY A:\\PROG\\A.TXT C:\\NODIR\\A.TXT"}, 1, prog, "Invalid directory\n0 File(s) copied"},
+      {"a file onto itself", with(prog, {"C:DEMO\\A.TXT=x"}), {"COPY C:\\DEMO\\A.TXT C:\\DEMO"},
+       1, with(prog, {"C:DEMO\\A.TXT=x"}), "File cannot be copied onto itself\n0 File(s) copied"},
+      {"a disk without room", prog, {"COPY A:\\PROG\\*.* C:\\DEMO"}, 1, prog,
+       "A:\\PROG\\A.TXT\nInsufficient disk space\n0 File(s) copied", "", {}, 0},
+      {"room for the small file only", with(prog, {"A:PROG\\Z.BIG=" + std::string(600, 'z')}),
+       {"COPY A:\\PROG\\*.* C:\\DEMO"}, 1,
+       with(prog, {"A:PROG\\Z.BIG=" + std::string(600, 'z'), "C:DEMO\\A.TXT=aaa",
+                   "C:DEMO\\B.DAT=bb"}),
+       "A:\\PROG\\A.TXT\nA:\\PROG\\B.DAT\nA:\\PROG\\Z.BIG\nInsufficient disk space\n2 File(s) copied",
+       "", {}, 512},
+      {"a read-only target", with(prog, {"C:DEMO\\A.TXT=keep"}), {"COPY A:\\PROG\\A.TXT C:\\DEMO"},
+       1, with(prog, {"C:DEMO\\A.TXT=keep"}), "Access denied\n0 File(s) copied", "",
+       {"C:DEMO\\A.TXT"}},
+      {"the target among the sources", with(prog, {"C:DEMO\\X=x"}),
+       {"COPY A:\\PROG\\A.TXT+C:\\DEMO\\X C:\\DEMO\\X"}, 1, with(prog, {"C:DEMO\\X=x"}),
+       "Content of destination lost before copy\n0 File(s) copied"},
+      {"a missing part of a join", prog, {"COPY A:\\PROG\\A.TXT+A:\\NONE C:\\DEMO\\AB"}, 1, prog,
+       "File not found\n0 File(s) copied"},
+      {"an empty part of a join", prog, {"COPY A:\\PROG\\A.TXT++B C:\\DEMO"}, 1, prog,
+       "Syntax error"},
+      {"a switch it does not know", prog, {"COPY /A A:\\PROG\\A.TXT C:\\DEMO"}, 1, prog,
+       "Invalid switch - /A"},
+      {"no source", prog, {"COPY"}, 1, prog, "Required parameter missing"},
+      {"three names", prog, {"COPY A:\\PROG\\A.TXT C:\\X C:\\Y"}, 1, prog, "Too many parameters"},
+  });
+}
+
+const std::vector<std::string> pkg = {
+    "A:PKG\\",      "A:PKG\\SETUP.TXT=s",      "A:PKG\\SUB\\",     "A:PKG\\SUB\\B.DAT=b",
+    "A:PKG\\SUB\\DEEP\\", "A:PKG\\SUB\\DEEP\\C.TXT=c", "A:PKG\\EMPTY\\",
+};
+
+TEST(XcopyCommand, CopiesTreesAndMakesTheTargetAsNeeded) {
+  run_cases({
+      {"one directory's files, its target made", pkg, {"XCOPY A:\\PKG C:\\DEST\\"}, 0,
+       with(pkg, {"C:DEST\\", "C:DEST\\SETUP.TXT=s"}), "A:\\PKG\\SETUP.TXT\n1 File(s) copied"},
+      {"/S: subdirectories with files", pkg, {"xcopy a:\\pkg C:\\PKG\\ /s"}, 0,
+       with(pkg, {"C:PKG\\", "C:PKG\\SETUP.TXT=s", "C:PKG\\SUB\\", "C:PKG\\SUB\\B.DAT=b",
+                  "C:PKG\\SUB\\DEEP\\", "C:PKG\\SUB\\DEEP\\C.TXT=c"}),
+       "A:\\PKG\\SETUP.TXT\nA:\\PKG\\SUB\\B.DAT\nA:\\PKG\\SUB\\DEEP\\C.TXT\n3 File(s) copied"},
+      {"/S /E: the empty ones too", pkg, {"XCOPY A:\\PKG C:\\PKG\\ /S /E"}, 0,
+       with(pkg, {"C:PKG\\", "C:PKG\\EMPTY\\", "C:PKG\\SETUP.TXT=s", "C:PKG\\SUB\\",
+                  "C:PKG\\SUB\\B.DAT=b", "C:PKG\\SUB\\DEEP\\", "C:PKG\\SUB\\DEEP\\C.TXT=c"}),
+       "A:\\PKG\\SETUP.TXT\nA:\\PKG\\SUB\\B.DAT\nA:\\PKG\\SUB\\DEEP\\C.TXT\n3 File(s) copied"},
+      {"a pattern through the tree", pkg, {"XCOPY A:\\PKG\\*.TXT C:\\T /S"}, 0,
+       with(pkg, {"C:T\\", "C:T\\SETUP.TXT=s", "C:T\\SUB\\", "C:T\\SUB\\DEEP\\",
+                  "C:T\\SUB\\DEEP\\C.TXT=c"}),
+       "A:\\PKG\\SETUP.TXT\nA:\\PKG\\SUB\\DEEP\\C.TXT\n2 File(s) copied"},
+      {"a target several levels deep", pkg, {"XCOPY A:\\PKG\\SUB C:\\ONE\\TWO\\THREE"}, 0,
+       with(pkg, {"C:ONE\\", "C:ONE\\TWO\\", "C:ONE\\TWO\\THREE\\", "C:ONE\\TWO\\THREE\\B.DAT=b"}),
+       "A:\\PKG\\SUB\\B.DAT\n1 File(s) copied"},
+      {"one file to a file name", pkg, {"XCOPY A:\\PKG\\SETUP.TXT C:\\NEW\\S.TXT"}, 0,
+       with(pkg, {"C:NEW\\", "C:NEW\\S.TXT=s"}), "A:\\PKG\\SETUP.TXT\n1 File(s) copied"},
+      {"into an existing directory", with(pkg, {"C:HAS\\", "C:HAS\\OLD=o"}),
+       {"XCOPY A:\\PKG\\SETUP.TXT C:\\HAS"}, 0,
+       with(pkg, {"C:HAS\\", "C:HAS\\OLD=o", "C:HAS\\SETUP.TXT=s"}),
+       "A:\\PKG\\SETUP.TXT\n1 File(s) copied"},
+  });
+}
+
+TEST(XcopyCommand, FailsWithANonZeroResult) {
+  run_cases({
+      {"nothing to copy", pkg, {"XCOPY A:\\PKG\\EMPTY C:\\T\\"}, 1, pkg,
+       "File not found - A:\\PKG\\EMPTY\n0 File(s) copied"},
+      {"a missing file", pkg, {"XCOPY A:\\PKG\\NONE.TXT C:\\T.TXT"}, 1, pkg,
+       "File not found - A:\\PKG\\NONE.TXT\n0 File(s) copied"},
+      {"a source directory that does not exist", pkg, {"XCOPY A:\\NONE\\*.* C:\\T\\"}, 4, pkg,
+       "Invalid path\n0 File(s) copied"},
+      {"a full disk", pkg, {"XCOPY A:\\PKG C:\\PKG\\ /S"}, 4, with(pkg, {"C:PKG\\"}),
+       "A:\\PKG\\SETUP.TXT\nInsufficient disk space\n0 File(s) copied", "", {}, 0},
+      {"a target below a file", with(pkg, {"C:FILE=f"}), {"XCOPY A:\\PKG C:\\FILE\\SUB\\"}, 4,
+       with(pkg, {"C:FILE=f"}), "Unable to create directory\n0 File(s) copied"},
+      {"a target inside the source", {"C:SRC\\", "C:SRC\\A=a"}, {"XCOPY C:\\SRC C:\\SRC\\IN /S"},
+       4, {"C:SRC\\", "C:SRC\\A=a"}, "Cannot perform a cyclic copy\n0 File(s) copied"},
+      {"a switch it does not know", pkg, {"XCOPY A:\\PKG C:\\T /P"}, 4, pkg,
+       "Invalid switch - /P"},
+      {"no source", pkg, {"XCOPY /S"}, 4, pkg, "Required parameter missing"},
+  });
+}
+
+const std::vector<std::string> demo = {"C:DEMO\\", "C:DEMO\\A.TXT=a", "C:DEMO\\B.TXT=b",
+                                       "C:DEMO\\C.DAT=c"};
+
+TEST(DirectoryCommands, MakeRemoveAndChangeDirectories) {
+  run_cases({
+      {"MD makes a directory", {}, {"MD C:\\NEW"}, 0, {"C:NEW\\"}, ""},
+      {"MKDIR relative to the current directory", demo, {"CD DEMO", "MKDIR SUB"}, 0,
+       with(demo, {"C:DEMO\\SUB\\"}), ""},
+      {"MD of an existing directory", demo, {"MD C:\\DEMO"}, 1, demo,
+       "Unable to create directory"},
+      {"MD of an existing file", demo, {"MD C:\\DEMO\\A.TXT"}, 1, demo,
+       "Unable to create directory"},
+      {"MD below a missing directory", {}, {"MD C:\\NO\\DEEP"}, 1, {},
+       "Unable to create directory"},
+      {"MD on a missing drive", {}, {"MD Q:\\X"}, 1, {}, "Unable to create directory"},
+      {"MD alone", {}, {"MD"}, 1, {}, "Required parameter missing"},
+      {"RD of an empty directory", {"C:OLD\\"}, {"RD C:\\OLD"}, 0, {}, ""},
+      {"RD of a directory with files", demo, {"RMDIR C:\\DEMO"}, 1, demo,
+       "Invalid path, not directory,\nor directory not empty"},
+      {"RD of a missing directory", {}, {"RD C:\\NONE"}, 1, {},
+       "Invalid path, not directory,\nor directory not empty"},
+      {"RD of the current directory", {"C:HERE\\"}, {"CD C:\\HERE", "RD C:\\HERE"}, 1,
+       {"C:HERE\\"}, "Invalid path, not directory,\nor directory not empty"},
+      {"CD shows where it went", demo, {"CD C:\\DEMO", "CD"}, 0, demo, "C:\\DEMO"},
+      {"CD.. and CD\\ without a blank", {"C:ONE\\", "C:ONE\\TWO\\"},
+       {"CD ONE\\TWO", "CD..", "CD", "CD\\", "CD"}, 0, {"C:ONE\\", "C:ONE\\TWO\\"},
+       "C:\\ONE\nC:\\"},
+      {"CD on another drive leaves the current drive", prog, {"CD A:\\PROG", "CD", "CHDIR A:"}, 0,
+       prog, "C:\\\nA:\\PROG"},
+      {"CD to a missing directory", demo, {"CD C:\\NONE"}, 1, demo, "Invalid directory"},
+      {"CD to a file", demo, {"CD C:\\DEMO\\A.TXT"}, 1, demo, "Invalid directory"},
+      {"CD of a missing drive", demo, {"CD Q:"}, 1, demo, "Invalid drive specification"},
+      {"a drive switch, then CD", prog, {"A:", "CD PROG", "CD"}, 0, prog, "A:\\PROG"},
+  });
+}
+
+TEST(DelCommand, DeletesFilesAndAsksBeforeAWholeDirectory) {
+  run_cases({
+      {"one file", demo, {"DEL C:\\DEMO\\A.TXT"}, 0,
+       {"C:DEMO\\", "C:DEMO\\B.TXT=b", "C:DEMO\\C.DAT=c"}, ""},
+      {"a pattern", demo, {"ERASE C:\\DEMO\\*.TXT"}, 0, {"C:DEMO\\", "C:DEMO\\C.DAT=c"}, ""},
+      {"a question mark", demo, {"DEL C:\\DEMO\\?.DAT"}, 0,
+       {"C:DEMO\\", "C:DEMO\\A.TXT=a", "C:DEMO\\B.TXT=b"}, ""},
+      {"*.* answered Y", demo, {"DEL C:\\DEMO\\*.*"}, 0, {"C:DEMO\\"},
+       "All files in directory will be deleted!\nAre you sure (Y/N)?y", "y\r"},
+      {"*.* answered N", demo, {"DEL C:\\DEMO\\*.*"}, 0, demo,
+       "All files in directory will be deleted!\nAre you sure (Y/N)?n", "n\r"},
+      {"a directory stands for its files", with(demo, {"C:DEMO\\SUB\\"}), {"DEL C:\\DEMO"}, 0,
+       {"C:DEMO\\", "C:DEMO\\SUB\\"},
+       "All files in directory will be deleted!\nAre you sure (Y/N)?Y", "Y\r"},
+      {"the answer from a redirected input", with(demo, {"C:YES=Y\r\n"}),
+       {"DEL C:\\DEMO\\*.* < C:\\YES"}, 0, {"C:DEMO\\", "C:YES=Y\r\n"},
+       "All files in directory will be deleted!\nAre you sure (Y/N)?Y"},
+      {"no answer at all", with(demo, {"C:EMPTY="}), {"DEL C:\\DEMO\\*.* <C:\\EMPTY"}, 0,
+       with(demo, {"C:EMPTY="}), "All files in directory will be deleted!\nAre you sure (Y/N)?"},
+      {"a missing file", demo, {"DEL C:\\DEMO\\NONE.TXT"}, 1, demo, "File not found"},
+      {"a read-only file among others", demo, {"DEL C:\\DEMO\\*.TXT"}, 1,
+       {"C:DEMO\\", "C:DEMO\\B.TXT=b", "C:DEMO\\C.DAT=c"}, "Access denied", "", {"C:DEMO\\B.TXT"}},
+      {"DEL alone", demo, {"DEL"}, 1, demo, "Required parameter missing"},
+  });
+}
+
+TEST(RenCommand, RenamesInPlace) {
+  run_cases({
+      {"one file", demo, {"REN C:\\DEMO\\A.TXT NEW.TXT"}, 0,
+       {"C:DEMO\\", "C:DEMO\\B.TXT=b", "C:DEMO\\C.DAT=c", "C:DEMO\\NEW.TXT=a"}, ""},
+      {"a pattern", demo, {"RENAME C:\\DEMO\\*.TXT *.BAK"}, 0,
+       {"C:DEMO\\", "C:DEMO\\A.BAK=a", "C:DEMO\\B.BAK=b", "C:DEMO\\C.DAT=c"}, ""},
+      {"relative to the current directory", demo, {"CD DEMO", "REN C.DAT C.OLD"}, 0,
+       {"C:DEMO\\", "C:DEMO\\A.TXT=a", "C:DEMO\\B.TXT=b", "C:DEMO\\C.OLD=c"}, ""},
+      {"onto a name that is taken", demo, {"REN C:\\DEMO\\A.TXT B.TXT"}, 1, demo,
+       "Duplicate file name or file not found"},
+      {"a missing file", demo, {"REN C:\\DEMO\\NONE.TXT X.TXT"}, 1, demo,
+       "Duplicate file name or file not found"},
+      {"a new name with a path", demo, {"REN C:\\DEMO\\A.TXT C:\\A.TXT"}, 1, demo,
+       "Invalid parameter"},
+      {"one name only", demo, {"REN C:\\DEMO\\A.TXT"}, 1, demo, "Required parameter missing"},
+  });
+}
+
+TEST(TypeCommand, ShowsAFileUpToItsEndMark) {
+  const std::vector<std::string> files = {"C:T.TXT=line one\r\nline two\r\n",
+                                          "C:Z.TXT=shown\x1Anot shown"};
+  run_cases({
+      {"a text file", files, {"TYPE C:\\T.TXT"}, 0, files, "line one\nline two"},
+      {"stops at Ctrl+Z", files, {"type c:\\z.txt"}, 0, files, "shown"},
+      {"a missing file", files, {"TYPE C:\\NONE.TXT"}, 1, files, "File not found"},
+      {"a pattern", files, {"TYPE C:\\*.TXT"}, 1, files, "File not found"},
+      {"a directory", {"C:DIR\\"}, {"TYPE C:\\DIR"}, 1, {"C:DIR\\"}, "Access denied"},
+      {"TYPE alone", files, {"TYPE"}, 1, files, "Required parameter missing"},
+  });
+}
+
+TEST(Redirection, SendsOutputToFilesAndReadsInputFromThem) {
+  run_cases({
+      {"> makes a file", {}, {"ECHO hello > C:\\OUT.TXT"}, 0, {"C:OUT.TXT=hello\r\n"}, ""},
+      {"> replaces, >> appends", {"C:OUT.TXT=old\r\n"},
+       {"ECHO one>C:\\OUT.TXT", "ECHO two >>C:\\OUT.TXT"}, 0, {"C:OUT.TXT=one\r\ntwo\r\n"}, ""},
+      {">> makes a missing file", {}, {"ECHO x >> C:\\NEW.TXT"}, 0, {"C:NEW.TXT=x\r\n"}, ""},
+      {"before the command", {}, {">C:\\OUT.TXT ECHO first"}, 0, {"C:OUT.TXT=first\r\n"}, ""},
+      {"a command's listing to a file", prog, {"COPY A:\\PROG\\*.* C:\\DEMO > C:\\LOG"}, 0,
+       with(prog, {"C:DEMO\\A.TXT=aaa", "C:DEMO\\B.DAT=bb",
+                   "C:LOG=A:\\PROG\\A.TXT\r\nA:\\PROG\\B.DAT\r\n2 File(s) copied\r\n"}),
+       ""},
+      {"messages stay on the screen", prog, {"COPY A:\\NONE C:\\DEMO > C:\\LOG"}, 1,
+       with(prog, {"C:LOG=0 File(s) copied\r\n"}), "File not found"},
+      {"TYPE into a file", {"C:A=bytes"}, {"TYPE C:\\A > C:\\B"}, 0, {"C:A=bytes", "C:B=bytes"},
+       ""},
+      {"quotes keep > and < as text", {}, {"ECHO \"a>b<c\""}, 0, {}, "\"a>b<c\""},
+      {"a > with no name", {}, {"ECHO x >"}, 1, {}, "Syntax error"},
+      {"an input that does not exist", {}, {"PAUSE < C:\\NONE"}, 1, {}, "File not found"},
+      {"an output that cannot be made", {}, {"ECHO x > C:\\NODIR\\OUT"}, 1, {},
+       "File creation error"},
+      {"a read-only output", {"C:RO=keep"}, {"ECHO x > C:\\RO"}, 1, {"C:RO=keep"},
+       "Access denied", "", {"C:RO"}},
+      {"a pipe is refused, nothing runs", {}, {"MD C:\\X | ECHO y"}, 1, {},
+       "Pipes are not available"},
+  });
+}
+
+TEST(CommandLine, AnOverLongLineIsRefusedWholeNeverCut) {
+  // 255 characters run; 256 would not fit in the installer's command line
+  // and are refused, so that no shortened name is made.
+  const std::string at_limit = "MD C:\\" + std::string(249, 'X');
+  const std::string over = "MD C:\\" + std::string(250, 'Y');
+  ASSERT_EQ(at_limit.size(), 255u);
+  run_cases({
+      {"at the limit", {}, {at_limit}, 0, {"C:" + std::string(249, 'X') + "\\"}, ""},
+      {"over it", {}, {over}, 1, {}, "Command line too long"},
+  });
+}
+
+TEST(PauseCommand, WaitsForAKey) {
+  HeadlessMachine m({'C'}, 'C');
+  m.console().clear_screen();
+  m.keys().type("xy");
+  EXPECT_EQ(platform::run_command("PAUSE"), 0);
+  EXPECT_EQ(screen_text(m.console()), "Press any key to continue . . .");
+  EXPECT_EQ(m.keys().left(), 1u);
+  EXPECT_EQ(m.console().cursor_y(), 2);
+}
+
+}  // namespace

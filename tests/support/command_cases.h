@@ -1,0 +1,69 @@
+// Tables of command lines for the interpreter's tests: each row lays out
+// drives A: and C: (C: current), types its keys, runs its lines in turn and
+// checks the result of the last line, everything on the disks afterwards
+// and the text on the screen.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+#include "tests/support/dos_disk.h"
+#include "tests/support/headless_machine.h"
+
+namespace testing_support {
+
+struct Case {
+  const char* name;
+  std::vector<std::string> before;  // the disks A: and C:, C: current
+  std::vector<std::string> lines;   // run in turn
+  int result;                       // of the last line
+  std::vector<std::string> after;   // all of A: and C: afterwards
+  std::string output;               // the screen afterwards
+  std::string keys = {};            // typed before the lines run
+  std::vector<std::string> read_only = {};    // host files without write permission
+  std::optional<std::uint64_t> free_on_c = {};  // bytes free on C:
+};
+
+inline void run_cases(const std::vector<Case>& cases) {
+  for (const Case& k : cases) {
+    HeadlessMachine m({'A', 'C'}, 'C');
+    lay_out(m, k.before);
+    for (const std::string& ro : k.read_only) {
+      std::string relative = ro.substr(2);
+      std::replace(relative.begin(), relative.end(), '\\', '/');
+      std::filesystem::permissions(m.dir(ro.front()) / relative,
+                      std::filesystem::perms::owner_read | std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    }
+    if (k.free_on_c) platform::dos().set_free_bytes(2, k.free_on_c);
+    m.keys().type(k.keys);
+    m.console().clear_screen();
+    int result = -1;
+    for (const std::string& line : k.lines) result = platform::run_command(line);
+    EXPECT_EQ(result, k.result) << k.name;
+    std::vector<std::string> after = k.after;
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(disk_entries(m), after) << k.name;
+    EXPECT_EQ(screen_text(m.console()), k.output) << k.name;
+    // The files made read-only get their permission back, so that the
+    // temporary drive can be removed.
+    for (const auto& e : std::filesystem::recursive_directory_iterator(m.dir('C')))
+      std::filesystem::permissions(e.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  }
+}
+
+// entries and more, sorted.
+inline std::vector<std::string> with(std::vector<std::string> entries,
+                                     const std::vector<std::string>& more) {
+  entries.insert(entries.end(), more.begin(), more.end());
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+}  // namespace testing_support
