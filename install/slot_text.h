@@ -19,13 +19,19 @@ std::string_view slot_text(const std::array<char, N>& slot) {
   return std::string_view(slot.data(), static_cast<std::size_t>(end - slot.begin()));
 }
 
+// Copies n characters. A plain loop: with the size held to the slot, GCC's
+// overread check still takes a short string's copy for a 255-byte read.
+inline void copy_chars(const char* from, std::size_t n, char* to) {
+  for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+}
+
 // Stores text in the slot, cut to what it can hold with its terminator.
 // Returns true when the whole text fitted.
 template <std::size_t N>
 bool set_slot(std::array<char, N>& slot, std::string_view text) {
   static_assert(N > 0);
   const std::size_t n = std::min(text.size(), N - 1);
-  std::copy_n(text.begin(), n, slot.begin());
+  copy_chars(text.data(), n, slot.data());
   std::fill(slot.begin() + static_cast<std::ptrdiff_t>(n), slot.end(), '\0');
   return n == text.size();
 }
@@ -39,7 +45,7 @@ bool compose(std::array<char, N>& slot, std::initializer_list<std::string_view> 
   std::size_t at = 0;
   for (std::string_view p : parts) {
     const std::size_t n = std::min(p.size(), N - 1 - at);
-    std::copy_n(p.begin(), n, slot.begin() + static_cast<std::ptrdiff_t>(at));
+    copy_chars(p.data(), n, slot.data() + at);
     at += n;
   }
   std::fill(slot.begin() + static_cast<std::ptrdiff_t>(at), slot.end(), '\0');

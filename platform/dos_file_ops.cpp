@@ -1,8 +1,12 @@
 // Files and directories by DOS path: open, create, delete, rename, make and
-// remove directory, existence and length. A host file without any write
-// permission bit is a read-only file: it is refused for writing and for
-// deletion with EACCES, for root too, as DOS refuses it.
+// remove directory, existence and length. Every one of them acts on the
+// place beneath the drive's root that the path resolves to, through the
+// folder's descriptor and never through a link (see dos_beneath.h).
+// A host file without any write permission bit is a read-only file: it is
+// refused for writing and for deletion with EACCES, for root too, as DOS
+// refuses it. On a read-only medium the writes fail with EROFS.
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,157 +14,291 @@
 #include <cstring>
 
 #include "platform/dos_files.h"
+#include "platform/dos_inside.h"
 #include "platform/dos_names.h"
+#include "platform/dos_streams.h"
 
 namespace platform {
 
 namespace {
 
+using Inside = DosFilesInside;
+using beneath::LastLink;
+
 bool is_read_only(const struct stat& st) { return (st.st_mode & 0222) == 0; }
 
-// The last component of a path as written, for names that would be created.
-std::string_view last_name(std::string_view dos_path) {
-  const auto sep = dos_path.find_last_of("\\/:");
-  return sep == std::string_view::npos ? dos_path : dos_path.substr(sep + 1);
+// The open(2) flags of a stdio mode; -1 for a mode stdio does not have.
+int flags_of(const char* mode) {
+  if (mode == nullptr) return -1;
+  const bool plus = std::strchr(mode, '+') != nullptr;
+  switch (mode[0]) {
+    case 'r':
+      return plus ? O_RDWR : O_RDONLY;
+    case 'w':
+      return (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+    case 'a':
+      return (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    default:
+      return -1;
+  }
+}
+
+bool writes(int flags) { return (flags & O_ACCMODE) != O_RDONLY; }
+
+std::FILE* fail(int err) {
+  errno = err;
+  return nullptr;
+}
+
+// The stdio file of an open descriptor; the descriptor is closed when that
+// fails.
+std::FILE* file_of(UniqueFd fd, const char* mode) {
+  std::FILE* f = fdopen(fd.get(), mode);
+  if (f == nullptr) return nullptr;
+  fd.release();
+  return f;
+}
+
+// An open descriptor is refused when it is a folder, or a read-only file
+// opened for writing.
+int check_opened(int fd, int flags) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (writes(flags) && is_read_only(st)) return EACCES;
+  return 0;
 }
 
 }  // namespace
 
 std::FILE* DosFiles::open(std::string_view dos_path, const char* mode) const {
-  if (mode == nullptr || std::strchr("rwa", mode[0]) == nullptr || mode[0] == '\0') {
-    errno = EINVAL;
-    return nullptr;
-  }
-  const bool writing = mode[0] != 'r' || std::strchr(mode, '+') != nullptr;
-  const auto host = host_path(dos_path);
-  if (!host) {
-    errno = host.error;
-    return nullptr;
-  }
-  struct stat st {};
-  if (stat(host->c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
-      errno = EISDIR;
-      return nullptr;
+  const int flags = flags_of(mode);
+  if (flags < 0) return fail(EINVAL);
+  if (is_device_name(dos_path)) return Inside::open_device(*this, dos_path, mode);
+  auto parsed = parse(dos_path);
+  if (!parsed) return fail(parsed.error);
+  const auto drive = Inside::drive(*this, parsed->drive);
+  if (!drive) return fail(drive.error);
+  const bool update = (flags & O_ACCMODE) == O_RDWR && (flags & O_CREAT) == 0;
+  const bool medium_read_only = (*drive)->read_only_medium;
+
+  // An update on a read-only medium reads: the kernel's EROFS (or the test's
+  // read-only drive) turns it into a read-only open whose writes fail.
+  const auto& room = (*drive)->write_room;
+  auto opened = [&](UniqueFd fd, bool read_only) -> std::FILE* {
+    if (const int err = check_opened(fd.get(), read_only ? O_RDWR : flags); err != 0)
+      return fail(err);
+    if (read_only) return streams::read_only_medium(fd.release(), mode);
+    if (room && writes(flags)) return streams::limited(fd.release(), mode, room);
+    return file_of(std::move(fd), mode);
+  };
+
+  // The quick way: every name as written, nothing to create or truncate
+  // before the read-only attribute has been looked at.
+  if ((flags & (O_CREAT | O_TRUNC)) == 0) {
+    const beneath::Root root = Inside::root_of(**drive);
+    bool read_only_open = update && medium_read_only;
+    auto fd = beneath::open_exact(root, parsed->components, read_only_open ? O_RDONLY : flags);
+    if (!fd && fd.error == EROFS && update) {
+      fd = beneath::open_exact(root, parsed->components, O_RDONLY);
+      read_only_open = true;
     }
-    if (writing && is_read_only(st)) {
-      errno = EACCES;
-      return nullptr;
-    }
-  } else if (mode[0] == 'r') {
-    errno = ENOENT;
-    return nullptr;
-  } else if (dos_names::has_wildcard(last_name(dos_path))) {
-    errno = ENOENT;
-    return nullptr;
+    if (fd) return opened(std::move(*fd), read_only_open);
   }
-  return std::fopen(host->c_str(), mode);
+
+  const auto located = Inside::locate(*this, std::move(*parsed));
+  if (!located) return fail(located.error);
+  const beneath::Place& place = located->place;
+  if (place.is_root()) return fail(EISDIR);
+  const int at = place.folder.get();
+  const char* name = place.name.c_str();
+  if (place.exists) {
+    struct stat st {};
+    if (fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(errno);
+    if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+    if (writes(flags) && is_read_only(st)) return fail(EACCES);
+    if (medium_read_only && writes(flags) && !update) return fail(EROFS);
+    bool read_only_open = update && medium_read_only;
+    const int first = read_only_open ? O_RDONLY : (flags & ~O_CREAT);
+    UniqueFd fd(openat(at, name, first | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd && errno == EROFS && update) {
+      fd.reset(openat(at, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+      read_only_open = true;
+    }
+    if (!fd) return fail(errno);
+    return opened(std::move(fd), read_only_open);
+  }
+  if ((flags & O_CREAT) == 0) return fail(ENOENT);
+  if (dos_names::has_wildcard(place.name)) return fail(ENOENT);
+  if (medium_read_only) return fail(EROFS);
+  UniqueFd fd(openat(at, name, flags | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!fd) return fail(errno);
+  Inside::cache(*this).note_added(at, place.name);
+  if (room) return streams::limited(fd.release(), mode, room);
+  return file_of(std::move(fd), mode);
 }
 
-int DosFiles::create(std::string_view dos_path) const {
-  const auto host = host_path(dos_path);
-  if (!host) return host.error;
-  struct stat st {};
-  if (stat(host->c_str(), &st) == 0) {
+int DosFiles::create(std::string_view dos_path, ThroughLink link) const {
+  if (is_device_name(dos_path)) return Inside::folder_of_name_exists(*this, dos_path);
+  const auto located = Inside::locate(
+      *this, dos_path, link == ThroughLink::refused ? LastLink::keep : LastLink::follow);
+  if (!located) return located.error;
+  const beneath::Place& place = located->place;
+  if (place.is_root()) return EISDIR;
+  const int at = place.folder.get();
+  const char* name = place.name.c_str();
+  int flags = O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+  if (place.exists) {
+    struct stat st {};
+    if (fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (S_ISLNK(st.st_mode)) return EACCES;  // only with ThroughLink::refused
     if (S_ISDIR(st.st_mode)) return EISDIR;
     if (is_read_only(st)) return EACCES;
-  } else if (dos_names::has_wildcard(last_name(dos_path))) {
-    return ENOENT;
+  } else {
+    if (dos_names::has_wildcard(place.name)) return ENOENT;
+    flags |= O_CREAT;
   }
-  const int fd = ::open(host->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
-  ::close(fd);
+  if (located->drive->read_only_medium) return EROFS;
+  UniqueFd fd(openat(at, name, flags, 0666));
+  if (!fd) return errno;
+  if (!place.exists) Inside::cache(*this).note_added(at, place.name);
   return 0;
 }
 
 int DosFiles::remove(std::string_view dos_path) const {
-  const auto host = host_path(dos_path);
-  if (!host) return host.error;
+  if (is_device_name(dos_path)) return EACCES;
+  const auto located = Inside::locate(*this, dos_path, LastLink::keep);
+  if (!located) return located.error;
+  const beneath::Place& place = located->place;
+  if (place.is_root()) return EISDIR;
+  if (!place.exists) return ENOENT;
   struct stat st {};
-  if (lstat(host->c_str(), &st) != 0) return errno;
+  if (const int err = Inside::stat_place(place, st); err != 0) return err;
   if (S_ISDIR(st.st_mode)) return EISDIR;
   if (!S_ISLNK(st.st_mode) && is_read_only(st)) return EACCES;
-  return ::unlink(host->c_str()) == 0 ? 0 : errno;
+  if (located->drive->read_only_medium) return EROFS;
+  if (unlinkat(place.folder.get(), place.name.c_str(), 0) != 0) return errno;
+  Inside::cache(*this).note_removed(place.folder.get(), place.name);
+  return 0;
 }
 
 int DosFiles::rename(std::string_view from, std::string_view to) const {
+  if (is_device_name(from) || is_device_name(to)) return EACCES;
   const auto p_from = parse(from);
   if (!p_from) return p_from.error;
   const auto p_to = parse(to);
   if (!p_to) return p_to.error;
   if (p_from->drive != p_to->drive) return EXDEV;
   if (p_from->components.empty() || p_to->components.empty()) return EACCES;  // a root
-  const std::string source = host_of(*p_from);
-  struct stat st_from {};
-  if (lstat(source.c_str(), &st_from) != 0) return errno;
-
-  // The target's directory is found without regard to case; its name is
-  // the name as written.
-  const std::string& root = drives_[static_cast<std::size_t>(p_to->drive)]->host_root;
-  std::vector<std::string> parent = p_to->components;
-  const std::string new_name = parent.back();
-  parent.pop_back();
+  const std::string new_name = p_to->components.back();
   if (dos_names::has_wildcard(new_name)) return ENOENT;
-  const std::string target = dos_names::join_host(dos_names::resolve(root, parent).host, new_name);
 
-  // An existing target is refused unless it is the source itself under
-  // another case ("REN readme.txt README.TXT" respells the host name).
-  const std::string existing = host_of(*p_to);
-  struct stat st_to {};
-  if (lstat(existing.c_str(), &st_to) == 0 &&
-      (st_to.st_dev != st_from.st_dev || st_to.st_ino != st_from.st_ino))
-    return EEXIST;
-  if (target == source) return 0;
-  return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : errno;
+  const auto source = Inside::locate(*this, *p_from, LastLink::keep);
+  if (!source) return source.error;
+  if (!source->place.exists) return ENOENT;
+  struct stat st_from {};
+  if (const int err = Inside::stat_place(source->place, st_from); err != 0) return err;
+
+  // The target's folder is found without regard to case; its name is the
+  // name as written. An existing target is refused unless it is the source
+  // itself under another case ("REN readme.txt README.TXT" respells it).
+  const auto target = Inside::locate(*this, *p_to, LastLink::keep);
+  if (!target) return target.error;
+  if (target->place.exists) {
+    struct stat st_to {};
+    if (const int err = Inside::stat_place(target->place, st_to); err != 0) return err;
+    if (st_to.st_dev != st_from.st_dev || st_to.st_ino != st_from.st_ino) return EEXIST;
+  }
+  const int from_at = source->place.folder.get();
+  const int to_at = target->place.folder.get();
+  if (source->place.real == target->place.real && source->place.name == new_name) return 0;
+  if (source->drive->read_only_medium) return EROFS;
+  // NOREPLACE: a file that another program makes under the new name in the
+  // meantime is not overwritten.
+  if (renameat2(from_at, source->place.name.c_str(), to_at, new_name.c_str(), RENAME_NOREPLACE) !=
+      0) {
+    if (errno != EINVAL) return errno;
+    if (renameat(from_at, source->place.name.c_str(), to_at, new_name.c_str()) != 0) return errno;
+  }
+  Inside::cache(*this).note_removed(from_at, source->place.name);
+  Inside::cache(*this).note_added(to_at, new_name);
+  return 0;
 }
 
 int DosFiles::make_directory(std::string_view dos_path) const {
-  const auto p = parse(dos_path);
-  if (!p) return p.error;
-  if (p->components.empty()) return EEXIST;  // the root
-  if (dos_names::has_wildcard(p->components.back())) return ENOENT;
-  return ::mkdir(host_of(*p).c_str(), 0777) == 0 ? 0 : errno;
+  if (is_device_name(dos_path)) return EACCES;
+  const auto located = Inside::locate(*this, dos_path, LastLink::keep);
+  if (!located) return located.error;
+  const beneath::Place& place = located->place;
+  if (place.is_root() || place.exists) return EEXIST;
+  if (dos_names::has_wildcard(place.name)) return ENOENT;
+  if (located->drive->read_only_medium) return EROFS;
+  if (mkdirat(place.folder.get(), place.name.c_str(), 0777) != 0) return errno;
+  Inside::cache(*this).note_added(place.folder.get(), place.name);
+  return 0;
 }
 
 int DosFiles::remove_directory(std::string_view dos_path) const {
-  const auto p = parse(dos_path);
-  if (!p) return p.error;
-  if (p->components.empty()) return EACCES;  // a drive's root is never removed
-  const std::string host = host_of(*p);
+  const auto located = Inside::locate(*this, dos_path, LastLink::keep);
+  if (!located) return located.error;
+  const beneath::Place& place = located->place;
+  if (place.is_root()) return EACCES;  // a drive's root is never removed
+  if (!place.exists) return ENOENT;
   struct stat st {};
-  if (stat(host.c_str(), &st) != 0) return errno;
+  if (const int err = Inside::stat_place(place, st); err != 0) return err;
   if (!S_ISDIR(st.st_mode)) return ENOTDIR;
   // DOS refuses to remove the current directory of a drive.
   for (int d = 0; d < drive_count_max; ++d) {
     if (!is_mapped(d)) continue;
-    const auto current = host_path(std::string(1, static_cast<char>('A' + d)) + ":.");
+    const auto current = Inside::locate(*this, std::string(1, static_cast<char>('A' + d)) + ":.");
     struct stat cur {};
-    if (current && stat(current->c_str(), &cur) == 0 && cur.st_dev == st.st_dev &&
-        cur.st_ino == st.st_ino)
+    if (current && current->place.exists && Inside::stat_place(current->place, cur) == 0 &&
+        cur.st_dev == st.st_dev && cur.st_ino == st.st_ino)
       return EBUSY;
   }
-  return ::rmdir(host.c_str()) == 0 ? 0 : errno;
+  if (located->drive->read_only_medium) return EROFS;
+  if (unlinkat(place.folder.get(), place.name.c_str(), AT_REMOVEDIR) != 0) return errno;
+  Inside::cache(*this).note_removed(place.folder.get(), place.name);
+  return 0;
 }
 
 bool DosFiles::exists(std::string_view dos_path) const {
-  const auto host = host_path(dos_path);
-  struct stat st {};
-  return host && stat(host->c_str(), &st) == 0;
+  if (is_device_name(dos_path)) return Inside::folder_of_name_exists(*this, dos_path) == 0;
+  const auto located = Inside::locate(*this, dos_path);
+  return located && located->place.exists;
 }
 
 bool DosFiles::is_directory(std::string_view dos_path) const {
-  const auto host = host_path(dos_path);
+  if (is_device_name(dos_path)) return false;
+  const auto located = Inside::locate(*this, dos_path);
   struct stat st {};
-  return host && stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return located && located->place.exists && Inside::stat_place(located->place, st) == 0 &&
+         S_ISDIR(st.st_mode);
 }
 
 Result<std::int64_t> DosFiles::file_length(std::string_view dos_path) const {
-  const auto host = host_path(dos_path);
-  if (!host) return Result<std::int64_t>::failure(host.error);
+  using R = Result<std::int64_t>;
+  if (is_device_name(dos_path)) {
+    const int err = Inside::folder_of_name_exists(*this, dos_path);
+    return err == 0 ? success(std::int64_t{0}) : R::failure(err);
+  }
+  const auto located = Inside::locate(*this, dos_path);
+  if (!located) return R::failure(located.error);
+  if (!located->place.exists) return R::failure(ENOENT);
   struct stat st {};
-  if (stat(host->c_str(), &st) != 0) return Result<std::int64_t>::failure(errno);
-  if (S_ISDIR(st.st_mode)) return Result<std::int64_t>::failure(EISDIR);
+  if (const int err = Inside::stat_place(located->place, st); err != 0) return R::failure(err);
+  if (S_ISDIR(st.st_mode)) return R::failure(EISDIR);
   return success(static_cast<std::int64_t>(st.st_size));
+}
+
+void DosFiles::set_write_room(int drive, std::optional<std::uint64_t> bytes) {
+  if (!is_mapped(drive)) return;
+  auto& room = drives_[static_cast<std::size_t>(drive)]->write_room;
+  room = bytes ? std::make_shared<std::uint64_t>(*bytes) : nullptr;
+}
+
+void DosFiles::set_read_only_medium(int drive, bool read_only) {
+  if (is_mapped(drive)) drives_[static_cast<std::size_t>(drive)]->read_only_medium = read_only;
 }
 
 }  // namespace platform

@@ -16,6 +16,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,13 +53,34 @@ inline constexpr std::uint8_t directory = 0x10;
 inline constexpr std::uint8_t archive = 0x20;
 }  // namespace attr
 
+// What the character devices CON, PRN and LPT1 are connected to. A device
+// whose link is left empty is not there: opening it fails with ENODEV, as
+// AUX, COM1-COM4, LPT2 and LPT3 always do.
+struct DeviceLinks {
+  // CON output: the console's text output. 0 or errno.
+  std::function<int(std::string_view bytes)> console_write;
+  // CON input: the next byte typed, or -1 at the end of input.
+  std::function<int()> console_read;
+  // PRN and LPT1: the bytes for the printer. 0 or errno.
+  std::function<int(std::string_view bytes)> printer_write;
+};
+
+class FolderCache;
+struct DosFilesInside;
+
 class DosFiles {
  public:
   // An empty map: no drive is mapped; A: is current.
-  DosFiles() = default;
+  DosFiles();
+  ~DosFiles();
+  DosFiles(const DosFiles&) = delete;
+  DosFiles& operator=(const DosFiles&) = delete;
+  DosFiles(DosFiles&& other) noexcept;
+  DosFiles& operator=(DosFiles&& other) noexcept;
 
   // Maps drive (0 = A) to a host directory. The drive's current directory
-  // becomes its root.
+  // becomes its root. No DOS path on the drive reaches outside that
+  // directory, also not through a link (such a link gives EACCES).
   void map_drive(int drive, std::string host_dir);
   // Parses "A=/media/disk,C=/srv/dos" and replaces the map with it. 0, or
   // EINVAL (malformed text, a letter given twice, no drive) or ENOTDIR (not a
@@ -100,16 +123,28 @@ class DosFiles {
 
   // fopen with "rb", "wb", "r+b" (and the other stdio modes). A host file
   // without write permission is read-only: opening it for writing fails with
-  // EACCES, as DOS does, also for root. nullptr and errno on failure.
+  // EACCES, as DOS does, also for root. On a read-only medium "r+b" opens for
+  // reading and each write fails with EROFS, as on a write-protected disk
+  // (such a file is not buffered, so that the write itself fails).
+  // A device name (NUL, CON, PRN, AUX, COM1-COM4, LPT1-LPT3, any extension,
+  // any folder) opens the device, never a host file. nullptr and errno on
+  // failure.
   std::FILE* open(std::string_view dos_path, const char* mode) const;
-  // creat(): an ordinary read-write file, truncated. 0 or errno.
-  int create(std::string_view dos_path) const;
+  // creat(): an ordinary read-write file, truncated. 0 or errno. With
+  // ThroughLink::refused a link in the last component gives EACCES instead of
+  // being followed (swap files are never made through a link).
+  enum class ThroughLink { allowed, refused };
+  int create(std::string_view dos_path, ThroughLink link = ThroughLink::allowed) const;
   int remove(std::string_view dos_path) const;  // 0 or errno
   int rename(std::string_view from, std::string_view to) const;
   int make_directory(std::string_view dos_path) const;
   int remove_directory(std::string_view dos_path) const;
+  // A device name exists wherever its folder does ("C:\DEMO\NUL": C:\DEMO
+  // is there), as DOS answers it.
   bool exists(std::string_view dos_path) const;
   bool is_directory(std::string_view dos_path) const;
+  // Does the last component name a DOS device (NUL, CON, PRN.TXT, ...)?
+  static bool is_device_name(std::string_view dos_path);
   // Length in bytes; EISDIR for a directory.
   Result<std::int64_t> file_length(std::string_view dos_path) const;
 
@@ -121,6 +156,22 @@ class DosFiles {
   // in whole clusters (512-byte ones up to 32 MB). nullopt: the host's figure.
   void set_free_bytes(int drive, std::optional<std::uint64_t> bytes);
 
+  // A private folder of the user's (mode 0700, in the host's temporary
+  // folder), made at the first call and mapped to the highest free drive
+  // letter; removed, when empty, with this object. Its DOS form ("Z:") is the
+  // directory part of swap files whose own directory is on a read-only
+  // medium. ENOSPC when no letter is free.
+  Result<std::string> private_folder();
+
+  // The devices' connections (the machine sets them up).
+  void set_devices(DeviceLinks links) { devices_ = std::move(links); }
+  // Tests: a drive (0 = A) that behaves as a read-only medium, every write
+  // failing with EROFS as the kernel reports it for a read-only mount.
+  void set_read_only_medium(int drive, bool read_only);
+  // Tests: a drive (0 = A) whose files opened by open() take only this many
+  // bytes more, then fail with ENOSPC as a full disk does. nullopt: no limit.
+  void set_write_room(int drive, std::optional<std::uint64_t> bytes);
+
   // Directory search with a DOS pattern ("C:\DEMO\*.TXT") and attribute mask.
   // The matches in directory order (host names sorted bytewise, "." and ".."
   // first in a subdirectory). ENOENT when nothing matches (DOS's "file not
@@ -128,20 +179,29 @@ class DosFiles {
   Result<std::vector<FoundFile>> find_files(std::string_view pattern, std::uint8_t mask) const;
 
  private:
+  friend struct DosFilesInside;
   struct Drive {
     std::string host_root;              // host directory, no trailing slash
+    std::string real_root;              // the same with links resolved
+    mutable int root_fd = -1;           // O_PATH descriptor of the root (-1: not ready)
     std::vector<std::string> current;   // current directory components, host spelling
     std::optional<std::uint64_t> free_bytes_override;
+    bool read_only_medium = false;
+    std::shared_ptr<std::uint64_t> write_room;  // tests: bytes writes may still take
   };
   struct Parsed {
     int drive = 0;
     std::vector<std::string> components;  // normalised, . and .. applied
   };
   Result<Parsed> parse(std::string_view dos_path) const;
-  std::string host_of(const Parsed& p) const;
+  void close_drive(int drive);
 
   std::array<std::optional<Drive>, drive_count_max> drives_{};
   int current_drive_ = 0;
+  std::unique_ptr<FolderCache> cache_;
+  DeviceLinks devices_;
+  std::string private_folder_host_;
+  int private_folder_drive_ = -1;
 };
 
 }  // namespace platform

@@ -1,11 +1,8 @@
 #include "platform/dos_names.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <memory>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace platform::dos_names {
 
@@ -33,27 +30,30 @@ std::string clean_part(std::string_view part) {
   return out;
 }
 
-std::string make_short_form(std::string_view host, std::set<std::string>& taken) {
+// The parts a short form is made of: the cleaned base and extension.
+struct ShortParts {
+  std::string base;
+  std::string ext;
+};
+
+ShortParts short_parts(std::string_view host) {
   std::string_view s = host;
   while (!s.empty() && s.front() == '.') s.remove_prefix(1);
   const auto dot = s.rfind('.');
-  std::string base = clean_part(dot == std::string_view::npos ? s : s.substr(0, dot));
-  std::string ext = dot == std::string_view::npos ? std::string() : clean_part(s.substr(dot + 1));
-  if (ext.size() > 3) ext.resize(3);
-  if (base.empty()) base = "_";
-  std::string candidate;
-  for (int n = 1; n <= 999999; ++n) {
-    const std::string tail = "~" + std::to_string(n);
-    candidate = base.substr(0, 8 - tail.size()) + tail;
-    if (!ext.empty()) candidate += "." + ext;
-    if (taken.insert(candidate).second) return candidate;
-  }
-  return candidate;  // a million colliding names: the last one is shared
+  ShortParts p;
+  p.base = clean_part(dot == std::string_view::npos ? s : s.substr(0, dot));
+  p.ext = dot == std::string_view::npos ? std::string() : clean_part(s.substr(dot + 1));
+  if (p.ext.size() > 3) p.ext.resize(3);
+  if (p.base.empty()) p.base = "_";
+  return p;
 }
 
-struct DirCloser {
-  void operator()(DIR* d) const { closedir(d); }
-};
+std::string candidate_of(const ShortParts& p, int n) {
+  const std::string tail = "~" + std::to_string(n);
+  std::string candidate = p.base.substr(0, 8 - tail.size()) + tail;
+  if (!p.ext.empty()) candidate += "." + p.ext;
+  return candidate;
+}
 
 }  // namespace
 
@@ -90,71 +90,51 @@ std::string join_host(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-std::vector<Entry> list_directory(const std::string& host_dir) {
-  std::vector<Entry> entries;
-  std::unique_ptr<DIR, DirCloser> dir(opendir(host_dir.c_str()));
-  if (!dir) return entries;
-  while (const dirent* e = readdir(dir.get())) {
-    const std::string_view name = e->d_name;
-    if (name == "." || name == "..") continue;
-    entries.push_back({std::string(name), {}});
-  }
-  std::sort(entries.begin(), entries.end(),
-            [](const Entry& a, const Entry& b) { return a.host < b.host; });
+std::optional<std::string> own_dos_name(std::string_view host_name) {
+  if (!is_valid_short_name(host_name)) return std::nullopt;
+  for (char c : host_name)
+    if (c >= 'a' && c <= 'z') return std::nullopt;
+  return std::string(host_name);
+}
 
+std::vector<std::string> dos_names_of(const std::vector<std::string>& sorted_host_names) {
+  const std::size_t count = sorted_host_names.size();
+  std::vector<std::string> dos(count);
   // Every valid 8.3 name is reserved first, so that no short form can take
   // the name of a real entry.
-  std::set<std::string> taken;
-  std::vector<bool> needs_short(entries.size(), true);
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (!is_valid_short_name(entries[i].host)) continue;
-    std::string dos = upper(entries[i].host);
-    if (taken.insert(dos).second) {
-      entries[i].dos = std::move(dos);
+  std::unordered_set<std::string> taken;
+  taken.reserve(count * 2);
+  std::vector<bool> needs_short(count, true);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!is_valid_short_name(sorted_host_names[i])) continue;
+    std::string name = upper(sorted_host_names[i]);
+    if (taken.insert(name).second) {
+      dos[i] = std::move(name);
       needs_short[i] = false;
     }
   }
-  for (std::size_t i = 0; i < entries.size(); ++i)
-    if (needs_short[i]) entries[i].dos = make_short_form(entries[i].host, taken);
-  return entries;
-}
-
-std::optional<std::string> find_host_name(const std::string& host_dir, std::string_view dos_name) {
-  if (dos_name.empty()) return std::nullopt;
-  struct stat st {};
-  const std::string exact(dos_name);
-  if (lstat(join_host(host_dir, exact).c_str(), &st) == 0) return exact;
-  const std::vector<Entry> entries = list_directory(host_dir);
-  for (const Entry& e : entries)
-    if (iequals(e.host, dos_name)) return e.host;
-  const std::string wanted = upper(dos_name);
-  for (const Entry& e : entries)
-    if (e.dos == wanted) return e.host;
-  return std::nullopt;
-}
-
-Resolved resolve(const std::string& host_root, const std::vector<std::string>& components) {
-  Resolved r;
-  r.host = host_root.empty() ? std::string("/") : host_root;
-  for (const std::string& c : components) {
-    std::string name = c;
-    if (r.found) {
-      if (auto h = find_host_name(r.host, c)) {
-        name = std::move(*h);
-      } else {
-        r.found = false;
-      }
+  // n counts up from 1 past every taken name. Names whose first 6 base
+  // characters and extension agree try the same candidates, and the taken set
+  // only grows, so each such group goes on from the n after its last one
+  // instead of from 1: the same numbers, without the quadratic search of a
+  // folder full of similar long names.
+  std::unordered_map<std::string, int> next_n;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!needs_short[i]) continue;
+    const ShortParts parts = short_parts(sorted_host_names[i]);
+    const std::string group = parts.base.substr(0, 6) + "." + parts.ext;
+    int& n = next_n.try_emplace(group, 1).first->second;
+    constexpr int n_max = 999999;
+    std::string candidate;
+    while (n <= n_max) {
+      candidate = candidate_of(parts, n++);
+      if (taken.insert(candidate).second) break;
+      candidate.clear();
     }
-    r.host = join_host(r.host, name);
-    r.names.push_back(std::move(name));
+    // A million colliding names: the last one is shared.
+    dos[i] = candidate.empty() ? candidate_of(parts, n_max) : std::move(candidate);
   }
-  return r;
-}
-
-std::string dos_name_of(const std::string& host_dir, const std::string& host_name) {
-  for (const Entry& e : list_directory(host_dir))
-    if (e.host == host_name) return e.dos;
-  return upper(host_name);
+  return dos;
 }
 
 Padded pad_name(std::string_view name) {

@@ -1,7 +1,6 @@
 // DOS names of host directory entries: which host names are valid 8.3 names,
-// the short forms (LONGFI~1.TXT) of those that are not, lookup of a DOS name
-// in a host directory without regard to case, and the 11-character blank
-// padded form of names and search patterns. Internal to platform/.
+// the short forms (LONGFI~1.TXT) of those that are not, and the 11-character
+// blank-padded form of names and search patterns. Internal to platform/.
 #pragma once
 
 #include <array>
@@ -24,39 +23,27 @@ bool has_wildcard(std::string_view name);
 // "dir/name", with no doubled slash when dir is "/".
 std::string join_host(const std::string& dir, const std::string& name);
 
-struct Entry {
-  std::string host;  // the host spelling
-  std::string dos;   // upper-case 8.3 name or short form
-};
-
-// The entries of a host directory except "." and "..", sorted by host name
-// (bytewise), which is the order the directory searches report. A valid 8.3
+// The DOS names of a folder's entries, given the host names sorted bytewise
+// (the order the directory searches report), one for each name. A valid 8.3
 // name shows in upper case unless an earlier entry already shows that way (a
 // name differing only in case); every other name gets a short form: its
 // letters and digits upper-cased, blanks and extra dots dropped, other
 // characters as "_", cut to 6 characters + "~n" + the first 3 characters of
 // the last extension, n counting up past every name already taken.
-// Short forms follow from the directory's contents: adding a long name that
+// Short forms follow from the folder's contents: adding a long name that
 // sorts earlier can renumber the short forms of later ones.
-std::vector<Entry> list_directory(const std::string& host_dir);
+std::vector<std::string> dos_names_of(const std::vector<std::string>& sorted_host_names);
 
-// The host spelling of a DOS name in a host directory: the exact name, else
-// a name equal without regard to case (the first by host order), else the
-// entry whose short form it is. nullopt when none.
-std::optional<std::string> find_host_name(const std::string& host_dir, std::string_view dos_name);
+// A short form always holds "~"; a name without one is only ever an entry's
+// own name.
+inline bool may_be_short_form(std::string_view dos_name) {
+  return dos_name.find('~') != std::string_view::npos;
+}
 
-// A path below a host root, each component found as find_host_name finds
-// it. From the first component that is missing on, the components keep the
-// spelling given (a new file or directory gets the name as written).
-struct Resolved {
-  std::string host;                // the host path
-  std::vector<std::string> names;  // the host spelling of each component
-  bool found = true;               // every component exists
-};
-Resolved resolve(const std::string& host_root, const std::vector<std::string>& components);
-
-// The DOS name under which a host entry shows ("readme.txt" -> "README.TXT").
-std::string dos_name_of(const std::string& host_dir, const std::string& host_name);
+// The DOS name of a host name that can be told without the folder: a valid
+// 8.3 name in upper case is always its own DOS name (an all-upper spelling
+// sorts before every other spelling of the same name). nullopt otherwise.
+std::optional<std::string> own_dos_name(std::string_view host_name);
 
 // A name or a search pattern as 8 + 3 blank-padded characters, upper case;
 // "*" fills the rest of its part with "?". "." and ".." stay as they are.

@@ -1,11 +1,18 @@
 // The drive map, the current drive and directories, and DOS paths turned
 // into host paths.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "platform/dos_files.h"
+#include "platform/dos_folder_cache.h"
+#include "platform/dos_inside.h"
 #include "platform/dos_names.h"
 
 namespace platform {
@@ -92,9 +99,47 @@ std::array<std::string, drive_count_max> roots_of(const DosFiles& dos) {
 
 }  // namespace
 
+DosFiles::DosFiles() : cache_(std::make_unique<FolderCache>()) {}
+
+DosFiles::~DosFiles() {
+  for (int d = 0; d < drive_count_max; ++d) close_drive(d);
+  if (!private_folder_host_.empty()) ::rmdir(private_folder_host_.c_str());
+}
+
+DosFiles::DosFiles(DosFiles&& other) noexcept { *this = std::move(other); }
+
+DosFiles& DosFiles::operator=(DosFiles&& other) noexcept {
+  if (this == &other) return *this;
+  for (int d = 0; d < drive_count_max; ++d) close_drive(d);
+  if (!private_folder_host_.empty()) ::rmdir(private_folder_host_.c_str());
+  // The root descriptors change hands: the other object forgets its drives
+  // without closing them.
+  drives_ = std::move(other.drives_);
+  for (auto& d : other.drives_) d.reset();
+  current_drive_ = other.current_drive_;
+  cache_ = std::move(other.cache_);
+  other.cache_ = std::make_unique<FolderCache>();
+  devices_ = std::move(other.devices_);
+  private_folder_host_ = std::exchange(other.private_folder_host_, std::string());
+  private_folder_drive_ = std::exchange(other.private_folder_drive_, -1);
+  return *this;
+}
+
+void DosFiles::close_drive(int drive) {
+  auto& slot = drives_[static_cast<std::size_t>(drive)];
+  if (slot && slot->root_fd >= 0) ::close(slot->root_fd);
+  slot.reset();
+}
+
 void DosFiles::map_drive(int drive, std::string host_dir) {
   if (drive < 0 || drive >= drive_count_max) return;
-  drives_[static_cast<std::size_t>(drive)] = Drive{normal_host_dir(host_dir), {}, std::nullopt};
+  close_drive(drive);
+  Drive d;
+  d.host_root = normal_host_dir(host_dir);
+  d.root_fd = ::open(d.host_root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  std::array<char, PATH_MAX> real{};
+  d.real_root = realpath(d.host_root.c_str(), real.data()) != nullptr ? real.data() : d.host_root;
+  drives_[static_cast<std::size_t>(drive)] = std::move(d);
 }
 
 int DosFiles::map_drives(std::string_view map_text, std::string& why) {
@@ -130,9 +175,10 @@ int DosFiles::map_drives(std::string_view map_text, std::string& why) {
     why = "the drive map maps no drive";
     return EINVAL;
   }
-  drives_ = {};
-  for (int d = 0; d < drive_count_max; ++d)
+  for (int d = 0; d < drive_count_max; ++d) {
+    close_drive(d);
     if (dirs[static_cast<std::size_t>(d)]) map_drive(d, *dirs[static_cast<std::size_t>(d)]);
+  }
   if (!is_mapped(current_drive_)) {
     for (int d = drive_count_max - 1; d >= 0; --d)
       if (is_mapped(d)) current_drive_ = d;
@@ -147,7 +193,7 @@ int DosFiles::start(std::string_view drive_spec, const std::string& start_dir,
     return EINVAL;
   }
   if (drive_spec.empty()) {
-    drives_ = {};
+    for (int d = 0; d < drive_count_max; ++d) close_drive(d);
     map_drive(0, start_dir);
     if (!home.empty() && is_directory_on_host(home)) map_drive(2, home);
     current_drive_ = 0;
@@ -227,40 +273,97 @@ Result<DosFiles::Parsed> DosFiles::parse(std::string_view dos_path) const {
   return success(std::move(p));
 }
 
-std::string DosFiles::host_of(const Parsed& p) const {
-  return dos_names::resolve(drives_[static_cast<std::size_t>(p.drive)]->host_root, p.components)
-      .host;
+Result<const DosFilesInside::Drive*> DosFilesInside::drive(const DosFiles& dos, int drive) {
+  using R = Result<const Drive*>;
+  if (!dos.is_mapped(drive)) return R::failure(ENXIO);
+  // A root folder that could not be opened when it was mapped is tried
+  // again: it may have come since, as a disk put into its drive.
+  const Drive& d = *dos.drives_[static_cast<std::size_t>(drive)];
+  if (d.root_fd < 0) d.root_fd = ::open(d.host_root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (d.root_fd < 0) return R::failure(ENXIO);
+  return success(static_cast<const Drive*>(&d));
+}
+
+Result<DosFilesInside::Located> DosFilesInside::locate(const DosFiles& dos,
+                                                       std::string_view dos_path,
+                                                       beneath::LastLink last,
+                                                       beneath::MissingFolders missing) {
+  auto parsed = dos.parse(dos_path);
+  if (!parsed) return Result<Located>::failure(parsed.error);
+  return locate(dos, std::move(*parsed), last, missing);
+}
+
+Result<DosFilesInside::Located> DosFilesInside::locate(const DosFiles& dos, Parsed parsed,
+                                                       beneath::LastLink last,
+                                                       beneath::MissingFolders missing) {
+  auto d = drive(dos, parsed.drive);
+  if (!d) return Result<Located>::failure(d.error);
+  auto place = beneath::resolve(root_of(**d), parsed.components, cache(dos), last, missing);
+  if (!place) return Result<Located>::failure(place.error);
+  Located out;
+  out.drive = *d;
+  out.parsed = std::move(parsed);
+  out.place = std::move(*place);
+  return success(std::move(out));
+}
+
+int DosFilesInside::stat_place(const beneath::Place& place, struct stat& st) {
+  const int r = place.is_root() ? fstat(place.folder.get(), &st)
+                                : fstatat(place.folder.get(), place.name.c_str(), &st,
+                                          AT_SYMLINK_NOFOLLOW);
+  return r == 0 ? 0 : errno;
+}
+
+std::string DosFilesInside::dos_form(const DosFiles& dos, const Drive& drive, int letter,
+                                     const std::vector<std::string>& components) {
+  std::string out = std::string(1, static_cast<char>('A' + letter)) + ":\\";
+  std::vector<std::string> prefix;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    prefix.push_back(components[i]);
+    if (i > 0) out += '\\';
+    auto place =
+        beneath::resolve(root_of(drive), prefix, cache(dos), beneath::LastLink::keep);
+    out += place && place->exists ? cache(dos).dos_name_of(place->folder.get(), place->name)
+                                  : dos_names::upper(components[i]);
+  }
+  return out;
 }
 
 Result<std::string> DosFiles::current_directory(int drive) const {
   const int d = drive == 0 ? current_drive_ : drive - 1;
-  if (!is_mapped(d)) return Result<std::string>::failure(ENXIO);
-  const Drive& info = *drives_[static_cast<std::size_t>(d)];
-  std::string out = std::string(1, static_cast<char>('A' + d)) + ":\\";
-  std::string host = info.host_root;
-  for (std::size_t i = 0; i < info.current.size(); ++i) {
-    if (i > 0) out += '\\';
-    out += dos_names::dos_name_of(host, info.current[i]);
-    host = join_host(host, info.current[i]);
+  const auto info = DosFilesInside::drive(*this, d);
+  if (!info) {
+    // An unmapped drive is not ready; a mapped one whose folder has gone
+    // still has its directory by name.
+    if (!is_mapped(d)) return Result<std::string>::failure(info.error);
+    std::string out = std::string(1, static_cast<char>('A' + d)) + ":\\";
+    const Drive& gone = *drives_[static_cast<std::size_t>(d)];
+    for (std::size_t i = 0; i < gone.current.size(); ++i)
+      out += (i > 0 ? "\\" : "") + dos_names::upper(gone.current[i]);
+    return success(std::move(out));
   }
-  return success(std::move(out));
+  return success(DosFilesInside::dos_form(*this, **info, d, (*info)->current));
 }
 
 int DosFiles::change_directory(std::string_view dos_path) {
-  const auto p = parse(dos_path);
-  if (!p) return p.error;
-  Drive& drive = *drives_[static_cast<std::size_t>(p->drive)];
-  auto r = dos_names::resolve(drive.host_root, p->components);
-  if (!r.found) return ENOENT;
-  if (!is_directory_on_host(r.host)) return ENOTDIR;
-  drive.current = std::move(r.names);
+  auto located = DosFilesInside::locate(*this, dos_path);
+  if (!located) return located.error;
+  const beneath::Place& place = located->place;
+  if (!place.exists) return ENOENT;
+  struct stat st {};
+  if (const int err = DosFilesInside::stat_place(place, st); err != 0) return err;
+  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+  drives_[static_cast<std::size_t>(located->parsed.drive)]->current = place.spelled;
   return 0;
 }
 
 Result<std::string> DosFiles::host_path(std::string_view dos_path) const {
-  const auto p = parse(dos_path);
-  if (!p) return Result<std::string>::failure(p.error);
-  return success(host_of(*p));
+  // Folders that are not there yet keep their names as written: a program
+  // may be given a folder to make.
+  const auto located = DosFilesInside::locate(*this, dos_path, beneath::LastLink::follow,
+                                              beneath::MissingFolders::keep);
+  if (!located) return Result<std::string>::failure(located.error);
+  return success(beneath::host_of(located->drive->host_root, located->place));
 }
 
 Result<std::string> DosFiles::full_path(std::string_view dos_path) const {
@@ -277,15 +380,9 @@ Result<std::string> DosFiles::full_path(std::string_view dos_path) const {
 Result<std::string> DosFiles::dos_path_of_host(const std::string& host) const {
   const Holder holder = find_holding_drive(roots_of(*this), host);
   if (holder.drive < 0) return Result<std::string>::failure(ENOENT);
-  std::string out = std::string(1, static_cast<char>('A' + holder.drive)) + ":\\";
-  std::string dir =
-      canonical_or_normal(drives_[static_cast<std::size_t>(holder.drive)]->host_root).string();
-  for (std::size_t i = 0; i < holder.below.size(); ++i) {
-    if (i > 0) out += '\\';
-    out += dos_names::dos_name_of(dir, holder.below[i]);
-    dir = join_host(dir, holder.below[i]);
-  }
-  return success(std::move(out));
+  const auto info = DosFilesInside::drive(*this, holder.drive);
+  if (!info) return Result<std::string>::failure(info.error);
+  return success(DosFilesInside::dos_form(*this, **info, holder.drive, holder.below));
 }
 
 }  // namespace platform

@@ -206,33 +206,79 @@ std::uint16_t key_for_terminal_char(char32_t c) {
   return *byte;
 }
 
+namespace {
+
+// The control string introducers after Esc, and their C1 forms.
+bool is_string_introducer(char32_t c) {
+  return c == U']' || c == U'P' || c == U'_' || c == U'^' || c == U'X';
+}
+std::optional<char32_t> introducer_of_c1(char32_t c) {
+  switch (c) {
+    case 0x90: return U'P';  // DCS
+    case 0x98: return U'X';  // SOS
+    case 0x9D: return U']';  // OSC
+    case 0x9E: return U'^';  // PM
+    case 0x9F: return U'_';  // APC
+    default: return std::nullopt;
+  }
+}
+
+// Reads past a control string, a sequence or a report: a bound on what one
+// key's decoding reads, so that a terminal that never stops sending cannot
+// hold the program here. Longer than any terminal's reply.
+constexpr int most_reads = 65536;
+
+}  // namespace
+
 std::optional<std::uint16_t> KeyDecoder::decode(CursesInput first,
                                                 const ReadFollowing& following) {
-  std::uint16_t code = 0;
+  following_ = &following;
+  struct Done {
+    const ReadFollowing*& f;
+    ~Done() { f = nullptr; }
+  } done{following_};
+
   if (first.is_key) {
-    code = key_for_curses(static_cast<int>(first.value));
-  } else if (first.value == 0x1B) {
-    return decode_escape(following);
-  } else {
-    code = key_for_terminal_char(first.value);
+    if (first.value == KEY_MOUSE) return drop_mouse_report_after_curses();
+    const std::uint16_t code = key_for_curses(static_cast<int>(first.value));
+    if (code == 0) return std::nullopt;
+    return code;
   }
+  if (first.value == 0x1B) return decode_escape();
+  if (first.value == 0x9B) return decode_sequence("\x1b[");
+  if (const auto introducer = introducer_of_c1(first.value)) {
+    return drop_control_string(*introducer);
+  }
+  const std::uint16_t code = key_for_terminal_char(first.value);
   if (code == 0) return std::nullopt;
   return code;
 }
 
 std::optional<CursesInput> KeyDecoder::take_pending() {
-  auto input = pending_;
-  pending_.reset();
+  if (pending_.empty()) return std::nullopt;
+  const CursesInput input = pending_.front();
+  pending_.pop_front();
   return input;
 }
 
-std::optional<std::uint16_t> KeyDecoder::decode_escape(const ReadFollowing& following) {
-  const auto next = following();
+std::optional<CursesInput> KeyDecoder::next_input() {
+  if (!pending_.empty()) return take_pending();
+  return (*following_)();
+}
+
+void KeyDecoder::drop_inputs(int count) {
+  for (int i = 0; i < count; ++i) {
+    if (!next_input()) return;
+  }
+}
+
+std::optional<std::uint16_t> KeyDecoder::decode_escape() {
+  const auto next = next_input();
   if (!next) return key::esc;
   if (next->is_key) {
     // A resize is no part of a key: the Esc stands alone.
     if (next->value == KEY_RESIZE) {
-      pending_ = next;
+      hand_back(*next);
       return key::esc;
     }
     // Terminals that send Alt as an Esc prefix do so for function keys too;
@@ -245,30 +291,98 @@ std::optional<std::uint16_t> KeyDecoder::decode_escape(const ReadFollowing& foll
   }
   const char32_t c = next->value;
   if (c == 0x1B) {
-    pending_ = next;
+    hand_back(*next);
     return key::esc;
   }
-  if (c == U'[') return decode_sequence("\x1b[", following);
-  if (c == U'O') return decode_sequence("\x1bO", following);
+  if (c == U'[') return decode_sequence("\x1b[");
+  if (c == U'O') return decode_sequence("\x1bO");
+  if (is_string_introducer(c)) return drop_control_string(c);
   const std::uint16_t alt = c < 0x80 ? alt_key_for_char(static_cast<std::uint8_t>(c)) : 0;
   if (alt == 0) return std::nullopt;
   return alt;
 }
 
-std::optional<std::uint16_t> KeyDecoder::decode_sequence(std::string bytes,
-                                                         const ReadFollowing& following) {
+// After Esc and an introducer: the string runs to BEL (OSC's usual end, and
+// accepted for all), ST (Esc \ or its C1 form) or, cut short, to a pause. An
+// Esc that begins no ST ends the string too and is dropped with what follows
+// it. Nothing after the introducer: the Alt key of that character.
+//
+// DCS and SOS share their introducers with Alt+Shift+P and Alt+Shift+X (or
+// Alt+p and Alt+x under Caps Lock), keys people type, so these two are taken
+// as strings only once their terminator came; without one, the Alt key was
+// typed and what was read after it are the keys that follow.
+std::optional<std::uint16_t> KeyDecoder::drop_control_string(char32_t introducer) {
+  const bool may_be_key = introducer == U'P' || introducer == U'X';
+  const std::uint16_t alt = alt_key_for_char(static_cast<std::uint8_t>(introducer));
+  std::deque<CursesInput> read;
+  bool terminated = false;
+  for (int reads = 0; reads < most_reads && !terminated; ++reads) {
+    const auto next = next_input();
+    if (!next) break;
+    read.push_back(*next);
+    if (next->is_key) {
+      // A key curses put together is no part of a string: the string ends.
+      read.pop_back();
+      hand_back(*next);
+      break;
+    }
+    const char32_t c = next->value;
+    if (c == 0x07 || c == 0x9C) {
+      terminated = true;
+    } else if (c == 0x1B) {
+      const auto after = next_input();
+      if (after) read.push_back(*after);
+      terminated = after && !after->is_key && after->value == U'\\';
+      if (!terminated) break;
+    }
+  }
+  if (read.empty()) return alt != 0 ? std::optional<std::uint16_t>(alt) : std::nullopt;
+  if (terminated || !may_be_key || read.size() >= static_cast<std::size_t>(most_reads)) {
+    return std::nullopt;
+  }
+  while (!read.empty()) {
+    hand_back(read.back());
+    read.pop_back();
+  }
+  return alt != 0 ? std::optional<std::uint16_t>(alt) : std::nullopt;
+}
+
+// curses read the start of a mouse report as KEY_MOUSE (the terminal
+// description's kmous) and hands over the rest as characters: for SGR
+// reports ("Esc [ <" in the description) parameters up to M or m, for X10
+// ("Esc [ M") three bytes.
+std::optional<std::uint16_t> KeyDecoder::drop_mouse_report_after_curses() {
+  const auto first = next_input();
+  if (!first) return std::nullopt;
+  const auto is_parameter = [](const CursesInput& in) {
+    return !in.is_key && ((in.value >= U'0' && in.value <= U'9') || in.value == U';');
+  };
+  if (!is_parameter(*first)) {
+    drop_inputs(2);
+    return std::nullopt;
+  }
+  for (int reads = 0; reads < most_reads; ++reads) {
+    const auto next = next_input();
+    if (!next) break;
+    if (is_parameter(*next)) continue;
+    if (!next->is_key && (next->value == U'M' || next->value == U'm')) break;
+    hand_back(*next);  // not a report after all: what came next is kept
+    break;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint16_t> KeyDecoder::decode_sequence(std::string bytes) {
   // Long enough for any key's sequence; a longer one is read to its end and
-  // dropped. The cap on what is read at all keeps a terminal that never
-  // stops sending parameter bytes from holding the program here.
+  // dropped.
   constexpr std::size_t longest = 32;
-  constexpr int most_reads = 4096;
   bool ended = false;
   for (int reads = 0; reads < most_reads; ++reads) {
-    const auto next = following();
+    const auto next = next_input();
     if (!next) break;
     const char32_t c = next->value;
     if (next->is_key || c < 0x20 || c > 0x7E) {
-      pending_ = next;
+      hand_back(*next);
       break;
     }
     if (bytes.size() <= longest) bytes += static_cast<char>(c);
@@ -280,6 +394,12 @@ std::optional<std::uint16_t> KeyDecoder::decode_sequence(std::string bytes,
     }
   }
   if (ended) {
+    // An X10 mouse report: CSI M and three bytes of button and position,
+    // any values.
+    if (bytes == "\x1b[M") {
+      drop_inputs(3);
+      return std::nullopt;
+    }
     const std::uint16_t code = bytes.size() <= longest ? key_for_sequence(bytes) : 0;
     if (code == 0) return std::nullopt;
     return code;

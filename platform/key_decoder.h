@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <span>
@@ -47,7 +48,10 @@ std::uint16_t key_for_terminal_char(char32_t c);
 
 // Turns the reads that make up one key into its BIOS code. An Esc is told
 // apart from Alt+key and from an escape sequence by what follows it within
-// a short wait; a sequence that is unknown or cut short is dropped whole.
+// a short wait; a sequence that is unknown or cut short is dropped whole, and
+// so are what terminals send that no key is: control strings (OSC, DCS, APC,
+// PM, SOS up to their terminator BEL or ST), mouse reports (X10 and SGR) and
+// sequences too long for any key.
 class KeyDecoder {
  public:
   // Reads what follows an Esc, waiting briefly; nullopt when nothing came.
@@ -55,14 +59,22 @@ class KeyDecoder {
 
   // The key that begins with first; nullopt when the reads give no key.
   std::optional<std::uint16_t> decode(CursesInput first, const ReadFollowing& following);
-  // An input read ahead while decoding that begins the next key.
+  // An input read ahead while decoding that begins the next key; call until
+  // nullopt before reading the terminal again.
   std::optional<CursesInput> take_pending();
 
  private:
-  std::optional<std::uint16_t> decode_escape(const ReadFollowing& following);
-  std::optional<std::uint16_t> decode_sequence(std::string bytes, const ReadFollowing& following);
+  std::optional<CursesInput> next_input();
+  void hand_back(CursesInput input) { pending_.push_front(input); }
+  std::optional<std::uint16_t> decode_escape();
+  std::optional<std::uint16_t> decode_sequence(std::string bytes);
+  std::optional<std::uint16_t> drop_control_string(char32_t introducer);
+  std::optional<std::uint16_t> drop_mouse_report_after_curses();
+  void drop_inputs(int count);
 
-  std::optional<CursesInput> pending_;
+  // Inputs read ahead, in the order they came; read before the terminal.
+  std::deque<CursesInput> pending_;
+  const ReadFollowing* following_ = nullptr;  // during decode() only
 };
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/devices.h"
 #include "platform/headless_display.h"
 #include "platform/terminal_backend.h"
 
@@ -193,6 +194,9 @@ void start_machine(const Settings& settings, const char* program_path) {
     setup.screen_dump = settings.screen_dump;
   }
   setup.install_log = settings.install_log;
+  // The printer and the speaker: a device that cannot be opened is said now,
+  // while the terminal is in its normal state.
+  if (!devices().start(DeviceSettings::from_environment(), error)) fail_start(program, error);
   setup.redirected_input = (!scripted && isatty(STDIN_FILENO) == 0) ? stdin : nullptr;
   setup.no_more_keys = no_more_keys_message(scripted, setup.redirected_input != nullptr);
   // Unbuffered: the wait for a pipe then never sleeps while the next line is

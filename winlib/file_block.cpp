@@ -25,8 +25,10 @@ std::int16_t io_error() { return library().io_error; }
 
 namespace {
 
-// The common path of both transfers: open for update, position, move one
-// item, close. A failed close after a write is a failed write.
+// The common path of both transfers: open, position, move one item, close.
+// A read opens for reading only, so that a read-only file or a file on a
+// read-only medium can be read (an install disk, a documentation CD); a
+// write opens for update. A failed close after a write is a failed write.
 template <typename Transfer>
 std::int16_t transfer_block(const char* path, std::int32_t offset, Transfer transfer,
                             bool writes) {
@@ -36,7 +38,7 @@ std::int16_t transfer_block(const char* path, std::int32_t offset, Transfer tran
     s.io_error = EINVAL;
     return s.io_error;
   }
-  LibraryFile file(path, "r+b");
+  LibraryFile file(path, writes ? "r+b" : "rb");
   if (!file) {
     note_io_error(nullptr);
     return s.io_error;

@@ -1,6 +1,7 @@
 // Start-up of the window system: buffers, the free-space test, the placement
 // of the swap files and their zero-filled slots.
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cstring>
 #include <new>
@@ -113,11 +114,25 @@ void create_swap_file(std::size_t index, std::int32_t slots) {
   LibraryState& s = library();
   const SwapFileKind& kind = swap_files[index];
   const char* path = s.swap_paths[index]->data();
-  if (platform::dos().create(path) == 0) {
-    if (auto host = platform::dos().host_path(path)) {
-      platform::register_cleanup_file(*host);
-      s.swap_host_paths[index] = *host;
-    }
+  // Never through a link: a swap file named like a link would overwrite
+  // whatever the link leads to.
+  constexpr auto no_link = platform::DosFiles::ThroughLink::refused;
+  int created = platform::dos().create(path, no_link);
+  if (created == EROFS && index == win_dat) {
+    // The directory is on a read-only medium (a documentation CD): the swap
+    // files go to a private folder of the user's instead.
+    const auto folder = platform::dos().private_folder();
+    if (folder && copy_text(*s.directory, *folder) && build_paths())
+      created = platform::dos().create(path, no_link);
+  }
+  // A file that cannot be created fails as its open would.
+  if (created != 0) {
+    end_window();
+    fail(kind.open_message);
+  }
+  if (auto host = platform::dos().host_path(path)) {
+    platform::register_cleanup_file(*host);
+    s.swap_host_paths[index] = *host;
   }
   LibraryFile file(path, "r+b");
   if (!file) {

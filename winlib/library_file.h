@@ -12,10 +12,14 @@ namespace winlib {
 class LibraryFile {
  public:
   // Opens a DOS path with a stdio mode; errno is cleared first so that a
-  // failure leaves the open's own error number.
+  // failure leaves the open's own error number. The file is not buffered:
+  // each item the design moves is one read or write of exactly its bytes
+  // (a buffered stream would read a whole buffer ahead of a 256-byte script
+  // line, and read a slot's block before writing over it).
   LibraryFile(const char* dos_path, const char* mode) {
     errno = 0;
     file_ = platform::dos().open(dos_path, mode);
+    if (file_ != nullptr) std::setvbuf(file_, nullptr, _IONBF, 0);
   }
   ~LibraryFile() { close(); }
   LibraryFile(const LibraryFile&) = delete;

@@ -18,7 +18,8 @@ std::int16_t show_screen_file(std::int16_t n, const char* path) {
   }
   PageBuffer& page = *s.page_buffer;
   {
-    LibraryFile file(path, "r+b");
+    // For reading only: a screen file on a read-only disk still shows.
+    LibraryFile file(path, "rb");
     if (!file) {
       note_io_error(nullptr);
       return s.io_error;

@@ -65,6 +65,16 @@ std::int16_t fill_window(std::int16_t ch);
 // characters of the file are transparent. Returns a status.
 std::int16_t show_screen_file(std::int16_t n, const char* path);
 std::int16_t move_cursor(std::int16_t x, std::int16_t y);
+
+// Whole-screen snapshots with the window state: in SCREEN.DAT slot n (a
+// status; a failed restore leaves the screen alone; restore_screen also sets
+// the text window and attribute of the restored current window), or in
+// memory (restore_screen_mem leaves text window, attribute and
+// current_window as they are).
+std::int16_t save_screen(std::int16_t n);
+std::int16_t restore_screen(std::int16_t n);
+void save_screen_mem();
+void restore_screen_mem();
 void show_cursor();
 void hide_cursor();
 

@@ -187,6 +187,22 @@ TEST_F(TerminalKeys, TerminalBytesGiveBiosKeyCodes) {
       {"\x1bO5Z", {}},
       {"\x1b[1;", {}, true},
       {"\x1b[1234567890123456789012345678901234567890~", {}},
+      {"\x1b[" + std::string(3000, '1') + "A", {}},
+      // What terminals report, never typed: control strings, mouse reports.
+      {"\x1b]0;a title\x07", {}},
+      {"\x1b]11;rgb:0000/0000/0000\x1b\\", {}},
+      {"\x1bP1$r0m\x1b\\", {}},
+      {"\x1b_Gi=31;OK\x1b\\", {}},
+      {"\x1b^a note\x1b\\", {}},
+      {"\x1bXsos\x1b\\", {}},
+      {"\x1b[M !!", {}},
+      {"\x1b[M`~~", {}},
+      {"\x1b[<0;10;5M", {}},
+      {"\x1b[<0;10;5m", {}},
+      {"\x1b[<64;120;40M", {}},
+      // Alt+Shift+P and Alt+Shift+X begin no string unless one is ended.
+      {"\x1bP", {0x1900}, true},
+      {"\x1bXab", {0x2D00, 0x1E61, 0x3062}},
   };
   for (const KeyRow& row : rows) {
     std::vector<std::uint16_t> got;
@@ -267,6 +283,20 @@ TEST(KeyDecoder, WhatFollowsAnEscDecidesTheKey) {
       {"curses key code", {fkey(KEY_F(13))}, key::shift_f(1), std::nullopt},
       {"character", {ch('q')}, 0x1071, std::nullopt},
       {"byte no key types", {ch(0x263A)}, std::nullopt, std::nullopt},
+      {"OSC cut short by a pause", {ch(0x1B), ch(']'), ch('1'), ch('1')}, std::nullopt,
+       std::nullopt},
+      {"OSC ended by a curses key", {ch(0x1B), ch(']'), ch('x'), fkey(KEY_F(3))}, std::nullopt,
+       fkey(KEY_F(3))},
+      {"OSC in its C1 form", {ch(0x9D), ch('0'), ch(';'), ch('t'), ch(0x9C)}, std::nullopt,
+       std::nullopt},
+      {"DCS in its C1 form", {ch(0x90), ch('q'), ch(0x1B), ch('\\')}, std::nullopt, std::nullopt},
+      {"CSI in its C1 form", {ch(0x9B), ch('A')}, key::up, std::nullopt},
+      {"DCS without its end was Alt+P", {ch(0x1B), ch('P'), ch('a')}, 0x1900, ch('a')},
+      {"SGR report after curses' KEY_MOUSE",
+       {fkey(KEY_MOUSE), ch('0'), ch(';'), ch('1'), ch('0'), ch(';'), ch('5'), ch('m')},
+       std::nullopt, std::nullopt},
+      {"X10 report after curses' KEY_MOUSE", {fkey(KEY_MOUSE), ch(' '), ch('!'), ch('!')},
+       std::nullopt, std::nullopt},
   };
   for (const DecoderRow& row : rows) {
     platform::KeyDecoder decoder;
@@ -284,20 +314,23 @@ TEST(KeyDecoder, WhatFollowsAnEscDecidesTheKey) {
 }
 
 TEST(KeyDecoder, SequenceTooLongIsReadToItsEndAndDropped) {
-  platform::KeyDecoder decoder;
-  std::deque<CursesInput> rest{ch('[')};
-  for (int i = 0; i < 100; ++i) rest.push_back(ch('1'));
-  rest.push_back(ch('~'));
-  rest.push_back(ch('a'));
-  const auto code = decoder.decode(ch(0x1B), [&rest]() -> std::optional<CursesInput> {
-    if (rest.empty()) return std::nullopt;
-    const CursesInput next = rest.front();
-    rest.pop_front();
-    return next;
-  });
-  EXPECT_EQ(code, std::nullopt);
-  ASSERT_EQ(rest.size(), 1u) << "the sequence was not read to its final byte";
-  EXPECT_EQ(rest.front(), ch('a'));
+  for (int digits : {100, 5000, 60000}) {
+    platform::KeyDecoder decoder;
+    std::deque<CursesInput> rest{ch('[')};
+    for (int i = 0; i < digits; ++i) rest.push_back(ch('1'));
+    rest.push_back(ch('~'));
+    rest.push_back(ch('a'));
+    const auto code = decoder.decode(ch(0x1B), [&rest]() -> std::optional<CursesInput> {
+      if (rest.empty()) return std::nullopt;
+      const CursesInput next = rest.front();
+      rest.pop_front();
+      return next;
+    });
+    EXPECT_EQ(code, std::nullopt) << digits << " digits";
+    ASSERT_EQ(rest.size(), 1u) << digits << " digits: the sequence was not read to its final byte";
+    EXPECT_EQ(rest.front(), ch('a')) << digits << " digits";
+    EXPECT_EQ(decoder.take_pending(), std::nullopt) << digits << " digits";
+  }
 }
 
 struct CursesKeyRow {

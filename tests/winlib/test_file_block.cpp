@@ -94,7 +94,8 @@ TEST_F(FileBlock, WriteReplacesBytesInPlaceAndExtendsTheFile) {
   EXPECT_EQ(winlib::io_error(), 0);
 }
 
-// Both transfers open for update, so a missing or read-only file fails both.
+// A missing file fails both transfers; a read-only one fails the write, which
+// opens for update, and is read as any other file.
 struct OpenRow {
   const char* name;
   bool write;
@@ -132,9 +133,16 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, FileBlockOpen,
     ::testing::Values(OpenRow{"read of a missing file", false, false, false, ENOENT},
                       OpenRow{"write to a missing file", true, false, false, ENOENT},
-                      OpenRow{"read of a read-only file", false, true, true, EACCES},
                       OpenRow{"write to a read-only file", true, true, true, EACCES}),
     [](const auto& p) { return "row" + std::to_string(p.index); });
+
+TEST_F(FileBlock, ReadsAReadOnlyFile) {
+  m.write_file('A', "file.dat", "0123456789");
+  fs::permissions(m.dir('A') / "file.dat", fs::perms::owner_read);
+  std::array<char, 4> buffer{};
+  EXPECT_EQ(winlib::read_file_block(buffer.data(), "file.dat", 4, 6), 0);
+  EXPECT_EQ(std::string(buffer.data(), 4), "6789");
+}
 
 TEST_F(FileBlock, NegativeOffsetFailsToPosition) {
   m.write_file('A', "file.dat", "0123456789");
@@ -145,9 +153,9 @@ TEST_F(FileBlock, NegativeOffsetFailsToPosition) {
 }
 
 TEST_F(FileBlock, WriteThatCannotReachTheDiskFails) {
-  // A device that takes no data: the bytes sit in the stream's buffer until
-  // the close, which is where the failure shows.
-  fs::create_symlink("/dev/full", m.dir('A') / "full.dat");
+  // A full disk: the file is there, but no byte more fits.
+  m.write_file('A', "full.dat", "");
+  platform::dos().set_write_room(0, 0);
   std::array<char, 100> buffer{};
   EXPECT_EQ(winlib::write_file_block(buffer.data(), "full.dat", 100, 0), ENOSPC);
   EXPECT_EQ(winlib::io_error(), ENOSPC);

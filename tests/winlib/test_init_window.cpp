@@ -224,7 +224,7 @@ struct FailureRow {
   const char* swap_drive;
   int failing_allocation;    // the n-th buffer cannot be had (0: all can)
   const char* block_name;    // a directory of this name in A:\ stops its creation
-  const char* full_name;     // a file of this name in A:\ that takes no data
+  std::optional<std::uint64_t> room;  // bytes that A: takes before it is full
   const char* message;
   std::int16_t page_count = 3;
 };
@@ -238,7 +238,7 @@ TEST_P(InitWindowFailure, PrintsItsMessageUndoesItsWorkAndExits) {
   HeadlessMachine m({'A', 'C'}, 'A');
   winlib_test::reset_library_state();
   if (row.block_name[0] != '\0') fs::create_directories(m.dir('A') / row.block_name);
-  if (row.full_name[0] != '\0') fs::create_symlink("/dev/full", m.dir('A') / row.full_name);
+  platform::dos().set_write_room(0, row.room);
   std::array<char, 8> drive{};
   std::copy_n(row.swap_drive, std::char_traits<char>::length(row.swap_drive), drive.begin());
   StderrDisplay display;
@@ -256,7 +256,7 @@ TEST_P(InitWindowFailure, PrintsItsMessageUndoesItsWorkAndExits) {
   platform::console().attach(nullptr);
   for (char d : {'A', 'C'}) {
     for (const char* name : {"win.dat", "menutemp.dat", "screen.dat"}) {
-      if (row.block_name == std::string(name) || row.full_name == std::string(name)) continue;
+      if (row.block_name == std::string(name)) continue;
       EXPECT_FALSE(fs::exists(m.dir(d) / name)) << row.name << ": " << d << ":" << name;
     }
   }
@@ -269,26 +269,26 @@ TEST_P(InitWindowFailure, PrintsItsMessageUndoesItsWorkAndExits) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, InitWindowFailure,
     ::testing::Values(
-        FailureRow{"C: gets a second colon", "C:", 0, "", "",
+        FailureRow{"C: gets a second colon", "C:", 0, "", std::nullopt,
                    "Can't open WIN\\.DAT file in init_window"},
-        FailureRow{"no memory for the first buffer", "", 1, "", "",
+        FailureRow{"no memory for the first buffer", "", 1, "", std::nullopt,
                    "Not enough memory in init_window"},
-        FailureRow{"no memory for the last path", "", 8, "", "",
+        FailureRow{"no memory for the last path", "", 8, "", std::nullopt,
                    "Not enough memory in init_window"},
-        FailureRow{"WIN.DAT cannot be created", "", 0, "win.dat", "",
+        FailureRow{"WIN.DAT cannot be created", "", 0, "win.dat", std::nullopt,
                    "Can't open WIN\\.DAT file in init_window"},
-        FailureRow{"MENUTEMP.DAT cannot be created", "", 0, "menutemp.dat", "",
+        FailureRow{"MENUTEMP.DAT cannot be created", "", 0, "menutemp.dat", std::nullopt,
                    "Can't open MENUTEMP\\.DAT file in init_window"},
-        FailureRow{"SCREEN.DAT cannot be created", "", 0, "screen.dat", "",
+        FailureRow{"SCREEN.DAT cannot be created", "", 0, "screen.dat", std::nullopt,
                    "Can't open SCREEN\\.DAT file in init_window"},
-        FailureRow{"WIN.DAT on a full disk", "", 0, "", "win.dat",
+        FailureRow{"WIN.DAT on a full disk", "", 0, "", 0,
                    "Write error WIN\\.DAT file in init_window"},
-        FailureRow{"MENUTEMP.DAT on a full disk", "", 0, "", "menutemp.dat",
+        FailureRow{"MENUTEMP.DAT on a full disk", "", 0, "", 4 * 4056,
                    "Write error MENUTEMP\\.DAT file in init_window"},
-        FailureRow{"SCREEN.DAT on a full disk", "", 0, "", "screen.dat",
+        FailureRow{"SCREEN.DAT on a full disk", "", 0, "", 4 * 4056 + 3 * 2000,
                    "Write error SCREEN\\.DAT file in init_window"},
-        // One page stays in the stream's buffer until the close fails.
-        FailureRow{"one MENUTEMP.DAT page on a full disk", "", 0, "", "menutemp.dat",
+        // Half a page fits.
+        FailureRow{"one MENUTEMP.DAT page on a full disk", "", 0, "", 4 * 4056 + 1000,
                    "Write error MENUTEMP\\.DAT file in init_window", 1}),
     [](const auto& p) { return "row" + std::to_string(p.index); });
 

@@ -47,6 +47,15 @@ TEST_F(ShowScreenFile, ShowsNonBlankCharactersInTheWindowColours) {
   EXPECT_EQ(winlib::io_error(), 0);
 }
 
+TEST_F(ShowScreenFile, AReadOnlyScreenFileShows) {
+  machine().write_file('A', "install.scr", screen_page({{30, 3, "TITLE"}}));
+  fs::permissions(machine().dir('A') / "install.scr", fs::perms::owner_read);
+  ASSERT_EQ(winlib::draw_window(1, 1, 80, 25, 1, 0, 14, 1, 1, 0, 0, 0, '.'), 0);
+  EXPECT_EQ(winlib::show_screen_file(0, "install.scr"), 0);
+  for (int x = 30; x < 35; ++x)
+    EXPECT_EQ(console().char_at(x, 3), static_cast<std::uint8_t>("TITLE"[x - 30])) << x;
+}
+
 TEST_F(ShowScreenFile, ShowsOnlyThePartInsideTheTextWindow) {
   machine().write_file('A', "back.scr",
                        screen_page({}, 'x') + screen_page({{1, 5, std::string(80, 'y')}}));
@@ -67,7 +76,6 @@ TEST_F(ShowScreenFile, ShowsOnlyThePartInsideTheTextWindow) {
 struct FailureRow {
   const char* name;
   std::size_t file_size;  // 0: no file
-  bool read_only;
   std::int16_t n;
   std::int16_t status;
 };
@@ -82,7 +90,6 @@ TEST_P(ShowScreenFileFailure, ReturnsTheStatusAndLeavesTheScreen) {
   const FailureRow& row = GetParam();
   if (row.file_size != 0) {
     machine().write_file('A', "menu.scr", std::string(row.file_size, 'Q'));
-    if (row.read_only) fs::permissions(machine().dir('A') / "menu.scr", fs::perms::owner_read);
   }
   ASSERT_EQ(winlib::draw_window(1, 1, 80, 25, 1, 0, 14, 1, 1, 0, 0, 0, 0), 0);
   const platform::ScreenImage before = screen();
@@ -93,11 +100,10 @@ TEST_P(ShowScreenFileFailure, ReturnsTheStatusAndLeavesTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ShowScreenFileFailure,
-    ::testing::Values(FailureRow{"second screen of a 3000-byte file", 3000, false, 1, -1},
-                      FailureRow{"screen far past the end", 3000, false, 300, -1},
-                      FailureRow{"missing file", 0, false, 0, ENOENT},
-                      FailureRow{"read-only file", 2000, true, 0, EACCES},
-                      FailureRow{"negative screen number", 4000, false, -1, EINVAL}),
+    ::testing::Values(FailureRow{"second screen of a 3000-byte file", 3000, 1, -1},
+                      FailureRow{"screen far past the end", 3000, 300, -1},
+                      FailureRow{"missing file", 0, 0, ENOENT},
+                      FailureRow{"negative screen number", 4000, -1, EINVAL}),
     [](const auto& p) { return "row" + std::to_string(p.index); });
 
 }  // namespace

@@ -1,0 +1,32 @@
+// stdio files that are not plain host files: a file on a read-only medium
+// (reads work, each write fails with EROFS as on a write-protected disk) and
+// the DOS character devices. Internal to platform/.
+#pragma once
+
+#include <cstdio>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+namespace platform::streams {
+
+// The file open for reading on fd, in the stdio mode asked for ("r+b"):
+// every write fails with EROFS. Unbuffered, so that the write itself fails.
+// Takes fd (closed with the file); nullptr and errno on failure.
+std::FILE* read_only_medium(int fd, const char* mode);
+
+// The file open on fd, whose writes take at most `room` bytes more in all
+// (shared with other files of the same drive), then fail with ENOSPC.
+std::FILE* limited(int fd, const char* mode, std::shared_ptr<std::uint64_t> room);
+
+// NUL: writes are swallowed whole, reads are at the end at once.
+std::FILE* null_device(const char* mode);
+
+// A character device: bytes written go to `write` (0 or errno), bytes read
+// come from `read` (a byte, or -1 at the end); Enter (CR) reads as CR LF and
+// Ctrl+Z ends the input, as DOS's console does. Unbuffered.
+std::FILE* character_device(std::function<int(std::string_view)> write, std::function<int()> read,
+                            const char* mode);
+
+}  // namespace platform::streams

@@ -1,0 +1,83 @@
+// LPT1 on a host file or device node. The descriptor is non-blocking, so a
+// device that cannot take a byte answers busy instead of stopping the
+// program; a write that fails (device unplugged, disk full) answers I/O
+// error and the next request opens the device again.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+#include "platform/printer.h"
+#include "platform/printer_io.h"
+
+namespace platform {
+
+FilePrinter::FilePrinter(std::string path, BusyPacing pacing)
+    : path_(std::move(path)), pacing_(pacing) {
+  if (pacing_.polls_per_look == 0) pacing_.polls_per_look = 1;
+}
+
+FilePrinter::~FilePrinter() { close_device(); }
+
+bool FilePrinter::open_device() {
+  if (fd_ >= 0) return true;
+  constexpr int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  fd_ = ::open(path_.c_str(), flags);
+  // A missing file is made, but never a missing device node: an unplugged
+  // printer must not leave a plain file under /dev for its return.
+  if (fd_ < 0 && errno == ENOENT && !std::string_view(path_).starts_with("/dev/")) {
+    fd_ = ::open(path_.c_str(), flags | O_CREAT, 0666);
+  }
+  return fd_ >= 0;
+}
+
+void FilePrinter::close_device() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  busy_polls_ = 0;
+}
+
+std::uint8_t FilePrinter::status() {
+  if (!open_device()) return printer_status::io_error;
+  // Between looks a busy device stays busy (see BusyPacing).
+  if (busy_polls_ % pacing_.polls_per_look != 0) {
+    ++busy_polls_;
+    return printer_status::busy;
+  }
+  const Clock::Duration wait = busy_polls_ == 0 ? Clock::Duration::zero() : pacing_.look_wait;
+  switch (wait_on_fd(fd_, false, wait)) {
+    case FdState::ready:
+      busy_polls_ = 0;
+      return printer_status::ready;
+    case FdState::waiting:
+      ++busy_polls_;
+      return printer_status::busy;
+    case FdState::failed:
+      break;
+  }
+  close_device();
+  return printer_status::io_error;
+}
+
+std::uint8_t FilePrinter::print(std::uint8_t byte) {
+  if (!open_device()) return printer_status::io_error;
+  if (busy_polls_ % pacing_.polls_per_look != 0) {
+    ++busy_polls_;
+    return printer_status::not_taken;
+  }
+  if (busy_polls_ != 0) wait_on_fd(fd_, false, pacing_.look_wait);
+  const ssize_t n = write_quietly(fd_, &byte, 1);
+  if (n == 1) {
+    busy_polls_ = 0;
+    return printer_status::ready;
+  }
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+    ++busy_polls_;
+    return printer_status::not_taken;
+  }
+  close_device();
+  return printer_status::io_error;
+}
+
+}  // namespace platform
