@@ -213,7 +213,16 @@ void start_machine(const Settings& settings, const char* program_path) {
     };
   }
   auto m = std::make_unique<Machine>(std::move(setup));
-  if (!settings.headless && !m->terminal) fail_start(program, terminal_error);
+  if (!settings.headless && !m->terminal) {
+    // Whatever kept the terminal from being used, the way to run without
+    // one is named, unless the message names it already.
+    if (terminal_error.find("WINLIB_SCREEN") == std::string::npos) {
+      terminal_error +=
+          "; to run without a terminal, set WINLIB_SCREEN=headless and give the keys in a key "
+          "script (WINLIB_KEYS)";
+    }
+    fail_start(program, terminal_error);
+  }
   install_machine(std::move(m));
 }
 

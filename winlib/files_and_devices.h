@@ -4,12 +4,28 @@
 // manager's file routines: 0, -1 at the end of a file, or an error number.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
 namespace winlib {
 
 // --- File copy and directory scan
+
+// One entry of list_files' name table: an 8.3 name and its terminator.
+inline constexpr std::size_t file_name_size = 13;
+
+// 0 when the file exists; 1 when it did not (it is then created empty).
+std::int16_t make_file(const char* path);
+// Copies source to target (created or emptied) through the work image, at
+// most 4000 bytes a piece. A status: 0, -1 when the source ended early, or
+// an error number; a failed read or write deletes the target. A target that
+// names the source itself is refused with EINVAL, both left as they are.
+std::int16_t copy_file(const char* source, const char* target);
+// Fills names with the short names of the files matching pattern, ordinary
+// and read-only ones, in directory order: at most count entries, entry 0
+// always. 0 when a file matched, 1 when none did (the table untouched).
+std::int16_t list_files(char (*names)[file_name_size], std::int16_t count, const char* pattern);
 
 // --- Text file viewer
 

@@ -109,6 +109,7 @@ TEST_F(DocmenuSignals, SigtermWhileTheReaderRunsLeavesNoGrandchild) {
   if (left) kill(sleeper, SIGKILL);
   EXPECT_FALSE(left) << "the reader's sleep outlived docmenu";
   EXPECT_FALSE(testing_support::swap_file_below(docs));
+  EXPECT_TRUE(term.in_normal_mode());
 }
 
 TEST_F(DocmenuSignals, AStartAfterSigkillReusesAndRemovesTheStaleSwapFiles) {

@@ -117,6 +117,21 @@ TEST(CtrlC, AtTheDrivePromptOnATerminalEndsInstall) {
   ASSERT_TRUE(status.has_value()) << term.screen_text();
   EXPECT_EQ(*status, 128 + SIGINT);
   EXPECT_FALSE(testing_support::swap_file_below(root));
+  EXPECT_TRUE(term.in_normal_mode());
+}
+
+TEST(NoTerminal, TheMessageSaysHowToRunUnattended) {
+  // run_program gives the program no controlling terminal.
+  const testing_support::TempTree tree("no-terminal");
+  fs::copy(testing_support::build_path("examples/disk"), tree / "A", fs::copy_options::recursive);
+  const auto run = testing_support::run_program(testing_support::build_program("install"), {},
+                                                tree / "A", {{"WINLIB_DRIVES", "A=" + (tree / "A").string()}});
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("install: no terminal"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("set WINLIB_SCREEN=headless and give the keys in a key script "
+                            "(WINLIB_KEYS)"),
+            std::string::npos)
+      << run.output;
 }
 
 }  // namespace

@@ -88,6 +88,12 @@ TEST(CheckInstallScript, CleanScriptHasNoFinding) {
   EXPECT_TRUE(findings.empty()) << listed(findings);
 }
 
+TEST(CheckInstallScript, SampleDiskPassesClean) {
+  const auto findings =
+      script_check::check_install_script(std::string(WINLIB_SOURCE_DIR) + "/examples/disk");
+  EXPECT_TRUE(findings.empty()) << listed(findings);
+}
+
 struct BrokenScript {
   const char* name;
   std::string script;

@@ -1,0 +1,60 @@
+#!/bin/sh
+# Builds the Debian package of a build tree, unpacks it into a temporary
+# root, and builds and runs an application of its own against the library
+# found there, with pkg-config and with the CMake package.
+#   debian_package.sh BUILD_DIR CXX [EXTRA_FLAGS]
+set -eu
+build=$1
+cxx=$2
+extra=${3:-}
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/deb-package-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log" >&2; fail "cpack"; }
+deb=$(ls "$work"/out/*.deb)
+echo "package: $(basename "$deb")"
+dpkg-deb --info "$deb" | grep -q "Depends: .*libc6" || fail "no Depends field"
+dpkg-deb -x "$deb" "$work/root"
+root=$work/root
+
+# The disk programs are payload; only the author tools are on the PATH.
+for f in usr/lib/dosinstall/disk/install usr/lib/dosinstall/disk/docmenu \
+         usr/bin/check-install-sys usr/bin/mkscreen usr/share/man/man5/install.sys.5 \
+         usr/share/man/man7/dosinstall.7 usr/share/man/man1/check-install-sys.1 \
+         usr/bin/make-disk usr/share/man/man1/make-disk.1; do
+  [ -e "$root/$f" ] || fail "missing $f"
+done
+[ ! -e "$root/usr/bin/install" ] || fail "install is on the PATH"
+[ ! -e "$root/usr/bin/docmenu" ] || fail "docmenu is on the PATH"
+"$root/usr/bin/check-install-sys" --version | grep -q "check-install-sys (dosinstall)" ||
+  fail "check-install-sys --version"
+
+run_headless() {
+  printf 'Space\n' >"$work/keys"
+  rm -f "$work/screen.txt"
+  (cd "$work" && WINLIB_SCREEN=headless WINLIB_KEYS="$work/keys" \
+    WINLIB_SCREEN_DUMP="$work/screen.txt" WINLIB_DRIVES="A=$work" "$1") ||
+    fail "$1 ended with $?"
+  grep -q "Hello from an application" "$work/screen.txt" || fail "$1: no text on the screen"
+  grep -q "╔" "$work/screen.txt" || fail "$1: no double frame"
+  [ ! -e "$work/win.dat" ] || fail "$1 left its swap file"
+}
+
+# pkg-config, with the unpacked root in front of the system's own files.
+export PKG_CONFIG_PATH="$root/usr/lib/pkgconfig"
+flags=$(pkg-config --cflags --libs winlib) || fail "pkg-config winlib"
+case "$flags" in *"$root"*) ;; *) fail "pkg-config points outside the root: $flags" ;; esac
+# shellcheck disable=SC2086
+"$cxx" -Wall -Wextra -Werror $extra "$here/hello_window.cpp" $flags -o "$work/hello_pc" || fail "build with pkg-config"
+run_headless "$work/hello_pc"
+
+cmake -S "$here/cmake_app" -B "$work/cmake_build" -DCMAKE_PREFIX_PATH="$root/usr" \
+  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$extra" -DCMAKE_EXE_LINKER_FLAGS="$extra" \
+  >"$work/cmake.log" 2>&1 || { cat "$work/cmake.log" >&2; fail "configure with the CMake package"; }
+cmake --build "$work/cmake_build" >"$work/build.log" 2>&1 ||
+  { cat "$work/build.log" >&2; fail "build with the CMake package"; }
+run_headless "$work/cmake_build/hello_window"
+echo "ok"

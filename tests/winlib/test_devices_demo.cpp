@@ -1,0 +1,91 @@
+// The devices demo on a pseudo-terminal under a terminal emulator, with the
+// WAV speaker and a file as printer: its window reports every step, the
+// printed stream is the page stored in its record file, and the WAV file
+// holds the tune it ships, tone for tone.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "tests/support/device_doubles.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_tree.h"
+#include "tests/support/tone_measure.h"
+#include "tests/support/vterm_terminal.h"
+#include "tests/winlib/library_fixture.h"
+#include "winlib/files_and_devices.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::read_text;
+
+// The tones of a tune file as the library plays it, recorded without sound.
+std::vector<testing_support::Tone> tune_as_played(const fs::path& tune) {
+  testing_support::HeadlessMachine m;
+  winlib_test::reset_library_state();
+  m.write_file('A', "demo.tun", read_text(tune));
+  auto recorder = std::make_unique<testing_support::ToneRecorder>();
+  const testing_support::ToneRecorder& r = *recorder;
+  testing_support::InstalledDevices installed(std::make_unique<platform::NoPrinter>(),
+                                              std::move(recorder));
+  EXPECT_EQ(winlib::play_tune_file(0, "A:\\DEMO.TUN"), 0);
+  winlib::set_tempo(0);
+  return r.played();
+}
+
+TEST(DevicesDemo, RunsOnATerminalWithTheWavSpeakerAndAFilePrinter) {
+  testing_support::TempTree dir("devices-demo");
+  const fs::path tune = testing_support::build_path("examples/devices_demo/demo.tun");
+  fs::copy_file(tune, dir / "demo.tun");
+  const fs::path wav = dir.root() / "demo.wav";
+  const fs::path printed = dir.root() / "printer.out";
+
+  testing_support::VtermTerminal term(25, 80);
+  std::string error;
+  ASSERT_TRUE(term.start(testing_support::build_program("devices_demo"), {},
+                         {{"WINLIB_SPEAKER", "wav:" + wav.string()},
+                          {"WINLIB_PRINTER", "file:" + printed.string()}},
+                         dir.root(), &error))
+      << error;
+  ASSERT_TRUE(term.wait_for_text("Press any key to end.")) << term.screen_text();
+  const std::string screen = term.screen_text();
+  EXPECT_NE(screen.find("Print page drawn: boxes, lines and text."), std::string::npos) << screen;
+  EXPECT_NE(screen.find("loaded back: the same page."), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Printed."), std::string::npos) << screen;
+  EXPECT_NE(screen.find("The tune played to its end."), std::string::npos) << screen;
+  EXPECT_TRUE(testing_support::swap_file_below(dir.root()));
+  term.send("\r");
+  const auto status = term.wait_for_exit();
+  ASSERT_TRUE(status.has_value()) << term.screen_text();
+  EXPECT_EQ(*status, 0);
+  EXPECT_TRUE(term.in_normal_mode());
+  EXPECT_FALSE(testing_support::swap_file_below(dir.root()));
+
+  // The printer got the page of the record file: a carriage return, its 60
+  // lines with line feed + carriage return after each, nothing else.
+  const std::string record = read_text(dir / "DEMO.PAG");
+  ASSERT_EQ(record.size(), 4880u);
+  std::string expected = "\r";
+  for (int line = 0; line < 60; ++line) expected += record.substr(line * 80, 80) + "\n\r";
+  EXPECT_EQ(read_text(printed), expected);
+  EXPECT_NE(record.find("Devices of the library"), std::string::npos);
+  EXPECT_EQ(static_cast<unsigned char>(record[0]), 0xC9);
+
+  // The WAV file sounds as the tune plays.
+  const auto sound = testing_support::read_wav(wav, error);
+  ASSERT_TRUE(sound) << error;
+  const auto measured = testing_support::measure_tones(sound->samples, sound->rate);
+  const auto played = tune_as_played(tune);
+  ASSERT_EQ(measured.size(), played.size());
+  for (std::size_t i = 0; i < played.size(); ++i) {
+    SCOPED_TRACE("tone " + std::to_string(i));
+    EXPECT_NEAR(measured[i].hz, played[i].hz, 1.0);
+    EXPECT_NEAR(measured[i].ms, played[i].ms, 1.0);
+  }
+  EXPECT_GE(played.size(), 10u);
+}
+
+}  // namespace
