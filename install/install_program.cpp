@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "install/install_log.h"
 #include "install/installer_state.h"
 #include "platform/machine.h"
 #include "winlib/window_manager.h"
@@ -43,6 +44,12 @@ void cut_title(Line& line) {
 int run_install_program() {
   InstallerState& s = state();
   platform::DosFiles& dos = platform::dos();
+  // An audited run that cannot keep its log must not start: nothing it did
+  // would be on record.
+  if (std::string why; !check_install_log(why)) {
+    say(why.c_str());
+    return 1;
+  }
 
   s.start_drive = static_cast<std::int16_t>(dos.current_drive());
   const std::string start_dir = dos.current_directory(0).value_or(std::string());

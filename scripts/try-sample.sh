@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the installer and runs it in this terminal on the sample distribution
-# disk. The drives live in a scratch folder: A: is a copy of examples/disk,
-# C: an empty hard disk, so nothing outside build/sample-run is touched.
+# disk. The drives live in a scratch folder: A: is a fresh copy of
+# examples/disk, C: the hard disk, kept from one run to the next so that a
+# second run can deinstall what the first installed. --fresh empties C: first.
+# Nothing outside build/sample-run is touched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -10,7 +12,8 @@ cmake -G Ninja -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWINLIB_TESTS=OF
 ninja -C build install_program sample_disk
 
 run=build/sample-run
-rm -rf "$run"
+if [ "${1:-}" = --fresh ]; then rm -rf "$run/C"; fi
+rm -rf "$run/A"
 mkdir -p "$run/A" "$run/C"
 cp -r build/examples/disk/. "$run/A/"
 cd "$run/A"

@@ -28,6 +28,11 @@ const std::string script =
     "Full installation\r\n"
     "<<END>>\r\n";
 
+// The keys of the dialogue after the title screen for this script, whose
+// one package has no path: the mode, the package, the paths question (asked
+// at once), the success window.
+const std::string dialogue = "\r\r\r ";
+
 bool any_swap_file_in(const fs::path& dir) {
   for (const char* name : {"win.dat", "menutemp.dat", "screen.dat"}) {
     if (fs::exists(dir / name)) return true;
@@ -116,7 +121,7 @@ TEST(InstallDestination, LetterPlacesTheSwapFiles) {
       EXPECT_TRUE(fs::exists(m.dir(row.swap_drive) / row.swap_folder / "win.dat"));
     };
     m.machine().keyboard.set_source(
-        std::make_unique<WatchedKeys>(keys_of(std::string(row.typed) + "\r "), watch));
+        std::make_unique<WatchedKeys>(keys_of(std::string(row.typed) + "\r " + dialogue), watch));
     EXPECT_EQ(installer::run_install_program(), 0);
     EXPECT_TRUE(looked) << "the title screen was not reached";
     for (char d : drives) {
@@ -161,7 +166,7 @@ TEST_F(InstallStartup, TitleScreenThenCleanShutdown) {
     for (int x = 35; x < 47; ++x) prompt += static_cast<char>(con.char_at(x, 25));
     EXPECT_EQ(prompt, " HIT ANY KEY");
   };
-  std::vector<std::uint16_t> keys = keys_of("c\r ");
+  std::vector<std::uint16_t> keys = keys_of("c\r " + dialogue);
   disks.machine().keyboard.set_source(std::make_unique<WatchedKeys>(keys, watch));
 
   EXPECT_EQ(installer::run_install_program(), 0);
@@ -220,9 +225,25 @@ TEST_F(InstallStartup, OverlongTitleIsCutToFitInsideTheFrame) {
     EXPECT_EQ(con.char_at(1, 20), 0xB3) << "nothing wrapped onto the next row";
     EXPECT_EQ(con.char_at(2, 20), 0);
   };
-  disks.machine().keyboard.set_source(std::make_unique<WatchedKeys>(keys_of("C\r "), watch));
+  // The dialogue then finds no line it can read: the information files and
+  // the package menu each report their failure, a key for each.
+  disks.machine().keyboard.set_source(std::make_unique<WatchedKeys>(keys_of("C\r \r  "), watch));
   EXPECT_EQ(installer::run_install_program(), 0);
   EXPECT_TRUE(checked);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InstallStartup, LogThatCannotBeWrittenStopsTheStart) {
+  disks.write_file('A', "install.sys", script);
+  platform::machine().install_log = (disks.dir('C') / "no-such-folder" / "install.log").string();
+  disks.keys().type("C\r ");
+  EXPECT_EQ(installer::run_install_program(), 1);
+  EXPECT_NE(disks.console().row_text(1).find("Can't write the install log"), std::string::npos)
+      << disks.console().row_text(1);
+  EXPECT_FALSE(any_swap_file_in(disks.dir('C')));
 }
 
 }  // namespace

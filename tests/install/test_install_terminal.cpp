@@ -2,8 +2,11 @@
 // what a person sees, and the terminal and disks it leaves behind.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/support/run_program.h"
@@ -15,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::build_path;
 using testing_support::build_program;
+using testing_support::read_text;
 using testing_support::VtermTerminal;
 
 class InstallOnTerminal : public ::testing::Test {
@@ -70,11 +74,137 @@ TEST_F(InstallOnTerminal, TitleScreenInItsGlyphsAndColours) {
   EXPECT_TRUE(fs::exists(root / "C" / "win.dat")) << "swap files on the destination drive";
 
   term.send(" ");
+  ASSERT_TRUE(term.wait_for_text("Choice ?")) << term.screen_text();
+  // "1) Install" at column 5 of window row 3: absolute column 24, row 7.
+  EXPECT_EQ(term.cell(24, 7).ch, U'1') << term.row_text(7);
+  EXPECT_EQ(term.cell(25, 7).ch, U')');
+  // Window 1 in its double frame from column 20 of row 5.
+  EXPECT_EQ(term.cell(20, 5).ch, U'╔');
+  EXPECT_EQ(term.cell(48, 13).ch, U'╝');
+  term.kill(SIGTERM);
   const auto status = term.wait_for_exit();
-  ASSERT_TRUE(status.has_value()) << "still running after the key";
-  EXPECT_EQ(*status, 0);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 128 + SIGTERM);
   EXPECT_FALSE(testing_support::swap_file_below(root));
   EXPECT_TRUE(term.cursor_visible()) << "terminal given back with its cursor";
+}
+
+// The sample disk installed as a person does it: package 2 into C:\DEMO,
+// then removed again by a second run, with a file of the user's kept.
+TEST_F(InstallOnTerminal, InstallsPackageTwoThenDeinstallsIt) {
+  const fs::path demo = root / "C" / "DEMO";
+  start();
+  ASSERT_TRUE(term.wait_for_text("Enter Destination drive:"));
+  term.send("C\r");
+  ASSERT_TRUE(term.wait_for_text("HIT ANY KEY"));
+  term.send(" ");
+  ASSERT_TRUE(term.wait_for_text("Default is install"));
+  term.send("\r");  // Enter keeps Installation
+  ASSERT_TRUE(term.wait_for_text(" About this package ")) << term.screen_text();
+  EXPECT_TRUE(term.wait_for_text("A small sample package for the installer."));
+  EXPECT_NE(term.row_text(25).find(" PgUp/PgDn ESC "), std::string::npos) << term.row_text(25);
+  term.send("\x1b[6~");  // PgDn: the last page stays
+  term.send("\x1b");
+  ASSERT_TRUE(term.wait_for_text(" Installation Package ")) << term.screen_text();
+  EXPECT_TRUE(term.wait_for_text("Program files only"));
+  term.send("2\r");
+  ASSERT_TRUE(term.wait_for_text(" Installation Paths ")) << term.screen_text();
+  EXPECT_TRUE(term.wait_for_text("Tools directory"));
+  EXPECT_TRUE(term.wait_for_text("C:\\DEMO\\BIN"));
+  term.send("\r\r");
+  ASSERT_TRUE(term.wait_for_text("Installation paths OK ?")) << term.screen_text();
+  term.send("\r");
+  ASSERT_TRUE(term.wait_for_text("Installation is complete.")) << term.screen_text();
+  EXPECT_EQ(read_text(demo / "DEMO.EXE"), read_text(root / "A" / "PROG" / "DEMO.EXE"));
+  EXPECT_EQ(read_text(demo / "DEMO.HLP"), read_text(root / "A" / "PROG" / "DEMO.HLP"));
+  EXPECT_EQ(read_text(demo / "DEMO.CFG"), read_text(root / "A" / "CONFIG" / "DEMO.INI"))
+      << "written by the batch file";
+  EXPECT_EQ(read_text(demo / "BIN" / "DEMOTOOL.EXE"),
+            read_text(root / "A" / "PROG" / "BIN" / "DEMOTOOL.EXE"));
+  EXPECT_FALSE(fs::exists(demo / "WELCOME.TXT")) << "the follow-up call comes after the key";
+  term.send(" ");
+  auto status = term.wait_for_exit();
+  ASSERT_TRUE(status.has_value()) << term.screen_text();
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(read_text(demo / "WELCOME.TXT"), read_text(root / "A" / "CONFIG" / "WELCOME.TXT"))
+      << "the follow-up call's note";
+  EXPECT_FALSE(testing_support::swap_file_below(root));
+  EXPECT_TRUE(term.in_normal_mode());
+
+  // The user's own settings: the deinstallation's probe finds them.
+  std::ofstream(demo / "DEMO.USR") << "mine\r\n";
+  VtermTerminal second{25, 80};
+  std::string error;
+  ASSERT_TRUE(second.start(build_program("install"), {},
+                           {{"WINLIB_DRIVES", "A=" + (root / "A").string() + ",C=" +
+                                                  (root / "C").string()}},
+                           root / "A", &error))
+      << error;
+  ASSERT_TRUE(second.wait_for_text("Enter Destination drive:"));
+  second.send("C\r");
+  ASSERT_TRUE(second.wait_for_text("HIT ANY KEY"));
+  second.send(" ");
+  ASSERT_TRUE(second.wait_for_text("Default is install"));
+  second.send("2\r");
+  ASSERT_TRUE(second.wait_for_text(" Removing the package ")) << second.screen_text();
+  second.send("\x1b");
+  ASSERT_TRUE(second.wait_for_text(" Deinstallation Package ")) << second.screen_text();
+  second.send("2\r");
+  ASSERT_TRUE(second.wait_for_text(" Deinstallation Paths ")) << second.screen_text();
+  second.send("\r\r");
+  ASSERT_TRUE(second.wait_for_text("Deinstallation paths OK ?")) << second.screen_text();
+  second.send("\r");
+  ASSERT_TRUE(second.wait_for_text("Deinstallation is complete.")) << second.screen_text();
+  second.send(" ");
+  status = second.wait_for_exit();
+  ASSERT_TRUE(status.has_value()) << second.screen_text();
+  EXPECT_EQ(*status, 0);
+  for (const char* gone : {"DEMO.EXE", "DEMO.HLP", "WELCOME.TXT", "BIN"})
+    EXPECT_FALSE(fs::exists(demo / gone)) << gone;
+  EXPECT_EQ(read_text(demo / "DEMO.USR"), "mine\r\n") << "the user's file";
+  EXPECT_TRUE(fs::exists(demo / "DEMO.CFG")) << "kept because the probe found DEMO.USR";
+  EXPECT_FALSE(testing_support::swap_file_below(root));
+  second.kill(SIGKILL);
+  second.wait_for_exit();
+}
+
+// SIGTERM while an install command runs: the command is ended, the terminal
+// restored and the swap files deleted.
+TEST_F(InstallOnTerminal, SigtermDuringAnInstallCommand) {
+  std::ofstream(root / "A" / "install.sys", std::ios::binary)
+      << "Slow Suite\r\n<<MENU>>\r\nSlow\r\n<<PATH>><1>\r\nSLOW\r\n<<COMAND>><1><1>\r\n"
+         "<A:\\WAIT>\r\n<<END>>\r\n";
+  const fs::path marker = root / "started";
+  std::ofstream(root / "A" / "WAIT") << "#!/bin/sh\necho $$ > " << marker.string()
+                                     << "\nexec sleep 30\n";
+  fs::permissions(root / "A" / "WAIT", fs::perms::owner_all, fs::perm_options::add);
+  start();
+  ASSERT_TRUE(term.wait_for_text("Enter Destination drive:"));
+  term.send("C\r");
+  ASSERT_TRUE(term.wait_for_text("HIT ANY KEY"));
+  term.send(" ");
+  ASSERT_TRUE(term.wait_for_text("Default is install"));
+  term.send("\r");
+  ASSERT_TRUE(term.wait_for_text(" Installation Package "));
+  term.send("\r");
+  ASSERT_TRUE(term.wait_for_text(" Installation Paths "));
+  term.send("\r");
+  ASSERT_TRUE(term.wait_for_text("Installation paths OK ?"));
+  term.send("\r");
+  ASSERT_TRUE(term.wait_until([&] { return fs::exists(marker) && fs::file_size(marker) > 0; }))
+      << term.screen_text();
+  const int child = std::stoi(read_text(marker));
+  term.kill(SIGTERM);
+  const auto status = term.wait_for_exit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 128 + SIGTERM);
+  EXPECT_FALSE(testing_support::swap_file_below(root));
+  EXPECT_TRUE(term.in_normal_mode()) << "terminal restored";
+  EXPECT_TRUE(term.cursor_visible());
+  EXPECT_TRUE(fs::is_directory(root / "C" / "SLOW")) << "what was done stays";
+  // The command is ended with the program.
+  EXPECT_TRUE(term.wait_until([&] { return ::kill(child, 0) != 0; }))
+      << "the install command still runs";
 }
 
 TEST_F(InstallOnTerminal, SigtermOnTheTitleScreenRestoresAndCleansUp) {

@@ -1,0 +1,165 @@
+// The installation dialogue from the mode menu to the result windows, on a
+// small package: which steps run for each mode, and the windows that report
+// their results.
+#include <gtest/gtest.h>
+
+#include "install/install_program.h"
+#include "install/installer_steps.h"
+#include "tests/install/installer_fixture.h"
+
+namespace {
+
+using namespace install_testing;
+
+std::string script_with(const std::string& command_1, const std::string& child) {
+  return crlf({
+      "Driver Test",
+      "<<INFOFILE>><1><About><INFO1.TXT>",
+      "<<INFOFILE>><3><Mode three><INFO3.TXT>",
+      "<<MENU>>",
+      "Package one",
+      "<<PATH>><1>",
+      "PKG",
+      "DATA",
+      "<<LABLE>><1>",
+      "Program",
+      "Data",
+      "<<COMAND>><1><1>",
+      command_1,
+      "<<COMAND>><1><2>",
+      "<REC><two>",
+      "<<DFILES>><1><1><0>",
+      "A.EXE",
+      "<<CHILD>><1><1>",
+      child,
+      "<<CHILD>><1><2>",
+      "<REC removed>",
+      "<<END>>",
+  });
+}
+
+class Driver : public InstallerTest {
+ protected:
+  Driver() {
+    put_programs(disks);
+    disks.write_file('A', "INFO1.TXT", "About the package\r\n");
+    disks.write_file('A', "INFO3.TXT", "Mode three text\r\n");
+    platform::machine().install_log = (tree / "install.log").string();
+    write_script(script_with("<REC><one>", "<REC><1>"));
+  }
+  // Runs the dialogue on the keys; the screen as text is kept as each key
+  // is asked for.
+  void run(const std::vector<std::uint16_t>& codes) {
+    screens.clear();
+    keys(codes, [&](std::size_t) {
+      std::string s;
+      for (int y = 1; y <= 25; ++y) s += disks.console().row_text(y) + "\n";
+      screens.push_back(s);
+    });
+    EXPECT_EQ(installer::run_installation(), 1);
+    EXPECT_FALSE(platform::keyboard().source().key_waiting()) << "every key was used";
+  }
+  bool shows(std::size_t key, const std::string& text) {
+    return key < screens.size() && screens[key].find(text) != std::string::npos;
+  }
+  std::string screen(std::size_t key) { return key < screens.size() ? screens[key] : "(none)"; }
+  std::vector<std::string> log() { return lines_of(tree / "install.log"); }
+  bool logged(const std::string& command) {
+    for (const std::string& line : log())
+      if (line.find("> " + command + " => ") != std::string::npos) return true;
+    return false;
+  }
+
+  testing_support::TempTree tree{"install-log"};
+  std::vector<std::string> screens;
+};
+
+const std::uint16_t space = 0x3920;
+
+TEST_F(Driver, EnterKeepsInstallation) {
+  // Mode, the information file, the package, two paths, the question, the
+  // success window.
+  run({key_enter, key_esc, key_enter, key_enter, key_enter, key_enter, space});
+  EXPECT_TRUE(shows(0, "1) Install")) << screen(0);
+  EXPECT_TRUE(shows(0, "Default is install"));
+  EXPECT_TRUE(shows(1, " About ")) << screen(1);
+  EXPECT_TRUE(shows(1, "About the package"));
+  EXPECT_TRUE(shows(1, " PgUp/PgDn ESC "));
+  EXPECT_TRUE(shows(2, " Installation Package ")) << screen(2);
+  EXPECT_TRUE(shows(3, " Installation Paths ")) << screen(3);
+  EXPECT_TRUE(shows(6, "Installation is complete.")) << screen(6);
+  EXPECT_TRUE(shows(6, " HIT ANY KEY "));
+  EXPECT_TRUE(logged("REC C:\\PKG\\ one"));
+  EXPECT_TRUE(logged("REC C:\\PKG\\DATA\\ two"));
+  EXPECT_TRUE(logged("REC C:\\PKG\\")) << "the follow-up call after the success window";
+  EXPECT_TRUE(fs::is_directory(c_dir() / "PKG" / "DATA"));
+  EXPECT_EQ(platform::dos().current_drive(), 0);
+  EXPECT_EQ(platform::dos().current_directory(0).value, "A:\\");
+}
+
+TEST_F(Driver, TwoRunsTheDeinstallation) {
+  fs::create_directories(c_dir() / "PKG");
+  disks.write_file('C', "PKG/A.EXE", "x");
+  run(typed("2") + std::vector<std::uint16_t>{key_enter, key_enter, key_enter, key_enter,
+                                              key_enter, space});
+  EXPECT_TRUE(shows(2, " Deinstallation Package ")) << screen(2);
+  EXPECT_TRUE(shows(3, " Deinstallation Paths ")) << screen(3);
+  EXPECT_TRUE(shows(5, "Deinstallation paths OK ?")) << screen(5);
+  EXPECT_TRUE(shows(6, "Deinstallation is complete.")) << screen(6);
+  EXPECT_FALSE(fs::exists(c_dir() / "PKG")) << "A.EXE deleted, the directories removed";
+  EXPECT_FALSE(logged("REC C:\\PKG\\ one")) << "no install command";
+  EXPECT_TRUE(logged("REC removed"));
+}
+
+TEST_F(Driver, ThreeShowsItsInformationFilesThenInstalls) {
+  run(typed("3") + std::vector<std::uint16_t>{key_enter, key_esc, key_enter, key_enter, key_enter,
+                                              key_enter, space});
+  EXPECT_TRUE(shows(2, " Mode three ")) << screen(2);
+  EXPECT_TRUE(shows(2, "Mode three text"));
+  EXPECT_TRUE(shows(3, " Installation Package ")) << screen(3);
+  EXPECT_TRUE(shows(7, "Installation is complete.")) << screen(7);
+  EXPECT_TRUE(logged("REC C:\\PKG\\ one"));
+}
+
+TEST_F(Driver, EscInThePathsDialogFailsTheInstallation) {
+  run({key_enter, key_esc, key_enter, key_esc, space});
+  EXPECT_TRUE(shows(4, "Installation error, Installation not complete!")) << screen(4);
+  EXPECT_TRUE(log().empty()) << "no command ran";
+  EXPECT_FALSE(fs::exists(c_dir() / "PKG"));
+}
+
+TEST_F(Driver, MissingInformationFileIsReportedAndTheMenuFollows) {
+  fs::remove(a_dir() / "INFO1.TXT");
+  run({key_enter, space, key_enter, key_enter, key_enter, key_enter, space});
+  EXPECT_TRUE(shows(1, "Read error in info file")) << screen(1);
+  EXPECT_TRUE(shows(2, " Installation Package ")) << screen(2);
+  EXPECT_TRUE(shows(6, "Installation is complete.")) << screen(6);
+}
+
+TEST_F(Driver, FailingCommandShowsTheErrorAndNoFollowUpRuns) {
+  write_script(script_with("<FAIL><one>", "<REC><1>"));
+  run({key_enter, key_esc, key_enter, key_enter, key_enter, key_enter, space});
+  EXPECT_TRUE(shows(6, "Installation error, Installation not complete!")) << screen(6);
+  EXPECT_TRUE(logged("FAIL C:\\PKG\\ one"));
+  EXPECT_FALSE(logged("REC C:\\PKG\\DATA\\ two"));
+  EXPECT_FALSE(logged("REC C:\\PKG\\")) << "no follow-up call";
+}
+
+TEST_F(Driver, FailingFollowUpCallOverTheSuccessWindow) {
+  write_script(script_with("<REC><one>", "<FAIL><1>"));
+  run({key_enter, key_esc, key_enter, key_enter, key_enter, key_enter, space, space});
+  EXPECT_TRUE(shows(6, "Installation is complete.")) << screen(6);
+  EXPECT_TRUE(shows(7, "Error in child call file FAIL C:\\PKG\\!")) << screen(7);
+  EXPECT_TRUE(shows(7, " HIT ANY KEY ")) << "the success window below it";
+  EXPECT_EQ(platform::dos().current_drive(), 0);
+}
+
+TEST_F(Driver, LongFailedCallIsShownCutWithinTheWindow) {
+  const std::string name(200, 'F');
+  disks.write_file('A', name, "#!/bin/sh\nexit 1\n");
+  write_script(script_with("<REC><one>", "<" + name + "><1>"));
+  run({key_enter, key_esc, key_enter, key_enter, key_enter, key_enter, space, space});
+  EXPECT_TRUE(shows(7, "Error in child call file " + std::string(32, 'F') + "!")) << screen(7);
+}
+
+}  // namespace
