@@ -233,8 +233,12 @@ class CursesTerminal final : public TerminalBackend {
         writer_(abilities_of_terminal()) {
     set_up_input();
     read_size();
-    // curses clears its own picture at its first update, which would
-    // otherwise come with the first key read, over the program's frame.
+    // curses would clear the terminal at its first update, which comes with
+    // the first key read, over the program's first frame; the frame clears
+    // the terminal itself, so curses' update is made here, and empty.
+    clearok(stdscr, FALSE);
+    clearok(curscr, FALSE);
+    clearok(newscr, FALSE);
     wnoutrefresh(stdscr);
     doupdate();
   }
