@@ -61,12 +61,13 @@ std::FILE* DosFilesInside::open_device(const DosFiles& dos, std::string_view dos
     case Device::con:
       if (dos.devices_.console_write || dos.devices_.console_read)
         return streams::character_device(dos.devices_.console_write, dos.devices_.console_read,
-                                         mode);
+                                         nullptr, mode);
       break;
     case Device::printer:
       // The printer only takes bytes; reading it gives nothing.
       if (dos.devices_.printer_write)
-        return streams::character_device(dos.devices_.printer_write, [] { return -1; }, mode);
+        return streams::character_device(dos.devices_.printer_write, [] { return -1; },
+                                         dos.devices_.printer_close, mode);
       break;
     case Device::absent:
     case Device::none:

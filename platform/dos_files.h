@@ -63,7 +63,15 @@ struct DeviceLinks {
   std::function<int()> console_read;
   // PRN and LPT1: the bytes for the printer. 0 or errno.
   std::function<int(std::string_view bytes)> printer_write;
+  // PRN and LPT1 closed: the end of a print job.
+  std::function<void()> printer_close;
 };
+
+// The links of a machine: CON is the console's text output and its read of
+// a character with echo, PRN and LPT1 the printer of LPT1.
+class Console;
+class Keyboard;
+DeviceLinks machine_device_links(Console& console, Keyboard& keyboard);
 
 class FolderCache;
 struct DosFilesInside;

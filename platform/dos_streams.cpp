@@ -85,6 +85,7 @@ int null_close(void*) { return 0; }
 struct Device {
   std::function<int(std::string_view)> write;
   std::function<int()> read;
+  std::function<void()> close;
   bool pending_line_feed = false;
   bool ended = false;
 };
@@ -127,7 +128,9 @@ ssize_t device_write(void* cookie, const char* buffer, std::size_t size) {
 }
 
 int device_close(void* cookie) {
-  delete static_cast<Device*>(cookie);
+  auto* d = static_cast<Device*>(cookie);
+  if (d->close) d->close();
+  delete d;
   return 0;
 }
 
@@ -169,9 +172,9 @@ std::FILE* null_device(const char* mode) {
 }
 
 std::FILE* character_device(std::function<int(std::string_view)> write, std::function<int()> read,
-                            const char* mode) {
-  auto device =
-      std::unique_ptr<Device>(new (std::nothrow) Device{std::move(write), std::move(read)});
+                            std::function<void()> close, const char* mode) {
+  auto device = std::unique_ptr<Device>(
+      new (std::nothrow) Device{std::move(write), std::move(read), std::move(close)});
   if (!device) {
     errno = ENOMEM;
     return nullptr;

@@ -26,7 +26,8 @@ std::FILE* null_device(const char* mode);
 // A character device: bytes written go to `write` (0 or errno), bytes read
 // come from `read` (a byte, or -1 at the end); Enter (CR) reads as CR LF and
 // Ctrl+Z ends the input, as DOS's console does. Unbuffered.
+// `close`, when given, runs when the file is closed.
 std::FILE* character_device(std::function<int(std::string_view)> write, std::function<int()> read,
-                            const char* mode);
+                            std::function<void()> close, const char* mode);
 
 }  // namespace platform::streams

@@ -142,6 +142,7 @@ Machine::Machine(MachineSetup setup)
   } else {
     console.attach(headless_display.get());
   }
+  dos.set_devices(machine_device_links(console, keyboard));
 }
 
 Machine::~Machine() = default;

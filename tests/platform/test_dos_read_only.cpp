@@ -1,0 +1,104 @@
+// Read-only media as DOS sees a write-protected disk: files open and read,
+// an open for update reads and each write fails with EROFS, everything that
+// would change the disk fails with EROFS, and a file without a write bit is
+// still refused for update. Once on a real read-only mount (in a death
+// test's child, where the test may mount) and once on the platform's
+// simulated read-only drive.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/dos_files.h"
+#include "platform/machine.h"
+#include "tests/support/headless_machine.h"
+#include "tests/support/read_only_mount.h"
+#include "winlib/window_manager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::HeadlessMachine;
+
+enum class Medium { simulated, mounted };
+
+// Lays out A: with a writable-looking file, a read-only one and a folder,
+// makes it read-only, and runs the checks; failures go to standard error and
+// the exit status says whether there were any.
+[[noreturn]] void check_read_only_drive(Medium medium) {
+  HeadlessMachine m{{'A', 'C'}, 'A'};
+  m.write_file('A', "data.txt", "data");
+  m.write_file('A', "ro.txt", "keep");
+  fs::permissions(m.dir('A') / "ro.txt", fs::perms::owner_read);
+  fs::create_directories(m.dir('A') / "dir");
+  platform::DosFiles& dos = platform::dos();
+  if (medium == Medium::mounted) {
+    if (!testing_support::mount_read_only(m.dir('A'))) {
+      std::fprintf(stderr, "cannot mount\n");
+      _exit(3);
+    }
+    dos.map_drive(0, m.dir('A').string());  // the disk as it is now
+  } else {
+    dos.set_read_only_medium(0, true);
+  }
+  int failures = 0;
+  auto check = [&](bool ok, const char* what) {
+    if (!ok) {
+      std::fprintf(stderr, "FAILED: %s (errno %d)\n", what, errno);
+      ++failures;
+    }
+  };
+
+  std::FILE* f = dos.open("DATA.TXT", "r+b");
+  check(f != nullptr, "an open for update succeeds");
+  if (f != nullptr) {
+    char buffer[4] = {};
+    check(std::fread(buffer, 4, 1, f) == 1 && std::string(buffer, 4) == "data", "it reads");
+    check(std::fseek(f, 0, SEEK_SET) == 0, "it positions");
+    errno = 0;
+    check(std::fwrite("X", 1, 1, f) == 0 && errno == EROFS, "a write fails with EROFS");
+    std::fclose(f);
+  }
+  errno = 0;
+  check(dos.open("RO.TXT", "r+b") == nullptr && errno == EACCES,
+        "a file without a write bit is refused for update");
+  f = dos.open("RO.TXT", "rb");
+  check(f != nullptr, "a read-only file opens for reading");
+  if (f != nullptr) std::fclose(f);
+  errno = 0;
+  check(dos.open("DATA.TXT", "wb") == nullptr && errno == EROFS, "no truncation");
+  errno = 0;
+  check(dos.open("NEW.TXT", "wb") == nullptr && errno == EROFS, "no new file by open");
+  check(dos.create("NEW.TXT") == EROFS, "no new file by create");
+  check(dos.create("DATA.TXT") == EROFS, "no truncation by create");
+  check(dos.remove("DATA.TXT") == EROFS, "no deletion");
+  check(dos.rename("DATA.TXT", "OTHER.TXT") == EROFS, "no renaming");
+  check(dos.make_directory("NEWDIR") == EROFS, "no new folder");
+  check(dos.remove_directory("DIR") == EROFS, "no folder removed");
+
+  // The library's block transfers: the reads of the script reader and the
+  // screen files work, a write is the write-protect error.
+  std::array<char, 4> block{};
+  check(winlib::read_file_block(block.data(), "DATA.TXT", 4, 0) == 0, "a block read");
+  check(winlib::read_file_block(block.data(), "RO.TXT", 4, 0) == 0, "a block read, read-only file");
+  check(winlib::write_file_block(block.data(), "DATA.TXT", 4, 0) == EROFS, "a block write");
+
+  check(m.read_file('A', "data.txt") == "data", "the file is unchanged");
+  check(!fs::exists(m.dir('A') / "NEW.TXT"), "nothing new on the disk");
+  std::fflush(stderr);
+  _exit(failures == 0 ? 0 : 1);
+}
+
+TEST(ReadOnlyMedium, SimulatedDriveBehavesAsAWriteProtectedDisk) {
+  EXPECT_EXIT(check_read_only_drive(Medium::simulated), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ReadOnlyMedium, ReadOnlyMountBehavesAsAWriteProtectedDisk) {
+  if (!testing_support::can_mount_read_only())
+    GTEST_SKIP() << "this process may not mount; the simulated drive stands in";
+  EXPECT_EXIT(check_read_only_drive(Medium::mounted), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
