@@ -30,6 +30,7 @@
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
 #include "platform/held_signals.h"
+#include "platform/program_streams.h"
 #include "platform/run_ending.h"
 #include "platform/terminal.h"
 
@@ -310,11 +311,13 @@ int CommandInterpreter::run_external(const std::string& program,
     report_failure(bad_command);
     return 1;
   }
-  // What was written to a redirection file before goes ahead of the
-  // program's own output.
-  if (out.file() != nullptr) std::fflush(out.file());
-  const int input_fd = in.file() != nullptr ? fileno(in.file()) : -1;
-  const int output_fd = out.file() != nullptr ? fileno(out.file()) : -1;
+  ProgramStreams streams;
+  if (streams.prepare(out, in) != 0) {
+    report_failure("Insufficient memory\r\n");
+    return 1;
+  }
+  const int input_fd = streams.input_fd();
+  const int output_fd = streams.output_fd();
 
   std::vector<std::string> words{program};
   for (const std::string& a : args) words.push_back(host_argument(dos_, a));
@@ -367,6 +370,10 @@ int CommandInterpreter::run_external(const std::string& program,
   }
   if (exec_error != 0) {
     report_failure(bad_command);
+    return 1;
+  }
+  if (!streams.finish() && status == 0) {
+    report_failure("Insufficient disk space\r\n");
     return 1;
   }
   return status;

@@ -36,6 +36,10 @@ std::optional<std::uint64_t> bytes_free(const DosFiles& dos, std::string_view do
          df->bytes_per_sector;
 }
 
+// The errno of a failed write. A write that took fewer bytes than it was
+// given and set no errno met a full disk, as write(2) reports one.
+int write_error() { return errno != 0 ? errno : ENOSPC; }
+
 }  // namespace
 
 PathParts split_path(std::string_view dos_path) {
@@ -150,8 +154,9 @@ int copy_file_bytes(const DosFiles& dos, const std::vector<std::string>& sources
     if (!in) break;
     for (;;) {
       const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in.get());
+      errno = 0;
       if (n > 0 && std::fwrite(buffer.data(), 1, n, out.get()) != n) {
-        error = errno != 0 ? errno : EIO;
+        error = write_error();
         break;
       }
       if (n < buffer.size()) {
@@ -163,7 +168,7 @@ int copy_file_bytes(const DosFiles& dos, const std::vector<std::string>& sources
   }
   if (error == 0) {
     errno = 0;
-    if (std::fclose(out.release()) != 0) error = errno != 0 ? errno : EIO;
+    if (std::fclose(out.release()) != 0) error = write_error();
   } else {
     out.reset();
   }

@@ -27,12 +27,11 @@ std::string_view next_word(std::string_view& text) {
   return word;
 }
 
-// "dir\NUL" is DOS's way of asking whether a directory exists; any other
-// name is an ordinary file (a pattern: one of them) that must be there.
+// "dir\NUL" is DOS's way of asking whether a directory exists (a device
+// is wherever its directory is); any other name is an ordinary file (a
+// pattern: one of them) that must be there.
 bool exists_for_if(const DosFiles& dos, std::string_view name) {
-  const PathParts parts = split_path(name);
-  const std::string base = dos_names::upper(parts.name.substr(0, parts.name.find('.')));
-  if (base == "NUL") return parts.dir.empty() || dos.is_directory(parts.dir);
+  if (DosFiles::is_device_name(name)) return dos.exists(name);
   return !matching_files(dos, name).empty();
 }
 

@@ -233,8 +233,12 @@ class CursesTerminal final : public TerminalBackend {
         writer_(abilities_of_terminal()) {
     set_up_input();
     read_size();
-    // curses clears its own picture at its first update, which would
-    // otherwise come with the first key read, over the program's frame.
+    // curses would clear the terminal at its first update, which comes with
+    // the first key read, over the program's first frame; the frame clears
+    // the terminal itself, so curses' update is made here, and empty.
+    clearok(stdscr, FALSE);
+    clearok(curscr, FALSE);
+    clearok(newscr, FALSE);
     wnoutrefresh(stdscr);
     doupdate();
   }
@@ -563,7 +567,8 @@ std::unique_ptr<TerminalBackend> open_terminal_on(Console& console, int in_fd, i
 std::unique_ptr<TerminalBackend> open_terminal(Console& console, std::string& error) {
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    error = std::string("no terminal: cannot open /dev/tty: ") + std::strerror(errno);
+    error = std::string("no terminal: cannot open /dev/tty: ") + std::strerror(errno) +
+            run_headless_hint;
     return nullptr;
   }
   auto backend = open_terminal_on(console, fd, fd, nullptr, error);

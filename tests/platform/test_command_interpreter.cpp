@@ -241,4 +241,23 @@ TEST(CommandInterpreter, RedirectsAProgramsInputAndOutput) {
   EXPECT_EQ(trimmed_row(m.console(), 1), "");
 }
 
+// NUL, and a file on a drive that counts the bytes written, have no host
+// descriptor of their own: the program writes to a temporary file that goes
+// on to them after it.
+TEST(CommandInterpreter, RedirectsAProgramToStreamsWithoutADescriptor) {
+  HeadlessMachine m({'C'}, 'C');
+  install_program(m, 'C', "ECHOIN", fixtures / "echo_input.sh");
+  m.write_file('C', "IN.TXT", "typed\n");
+  m.console().clear_screen();
+  EXPECT_EQ(platform::run_command("ECHOIN a > NUL < C:\\IN.TXT"), 0);
+  EXPECT_EQ(platform::run_command("ECHOIN b < NUL > C:\\OUT.TXT"), 0);
+  EXPECT_EQ(m.read_file('C', "OUT.TXT"), "args: b\n");
+  platform::dos().set_write_room(2, 100);
+  EXPECT_EQ(platform::run_command("ECHOIN c > C:\\ROOM.TXT < C:\\IN.TXT"), 0);
+  EXPECT_EQ(m.read_file('C', "ROOM.TXT"), "args: c\ntyped\n");
+  platform::dos().set_write_room(2, 3);
+  EXPECT_EQ(platform::run_command("ECHOIN d > C:\\FULL.TXT < NUL"), 1);
+  EXPECT_EQ(trimmed_row(m.console(), 1), "Insufficient disk space");
+}
+
 }  // namespace

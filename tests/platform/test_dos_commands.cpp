@@ -13,7 +13,11 @@
 
 namespace {
 
+using testing_support::c_write_protected;
 using testing_support::Case;
+using testing_support::half_a_kilobyte_free_on_c;
+using testing_support::no_room_on_c;
+using testing_support::write_room_on_c;
 using testing_support::HeadlessMachine;
 using testing_support::run_cases;
 using testing_support::screen_text;
@@ -76,13 +80,19 @@ TEST(CopyCommand, FailsWithDosMessagesAndLeavesNoCutFile) {
       {"a file onto itself", with(prog, {"C:DEMO\\A.TXT=x"}), {"COPY C:\\DEMO\\A.TXT C:\\DEMO"},
        1, with(prog, {"C:DEMO\\A.TXT=x"}), "File cannot be copied onto itself\n0 File(s) copied"},
       {"a disk without room", prog, {"COPY A:\\PROG\\*.* C:\\DEMO"}, 1, prog,
-       "A:\\PROG\\A.TXT\nInsufficient disk space\n0 File(s) copied", "", {}, 0},
+       "A:\\PROG\\A.TXT\nInsufficient disk space\n0 File(s) copied", "", {}, no_room_on_c},
       {"room for the small file only", with(prog, {"A:PROG\\Z.BIG=" + std::string(600, 'z')}),
        {"COPY A:\\PROG\\*.* C:\\DEMO"}, 1,
        with(prog, {"A:PROG\\Z.BIG=" + std::string(600, 'z'), "C:DEMO\\A.TXT=aaa",
                    "C:DEMO\\B.DAT=bb"}),
        "A:\\PROG\\A.TXT\nA:\\PROG\\B.DAT\nA:\\PROG\\Z.BIG\nInsufficient disk space\n2 File(s) copied",
-       "", {}, 512},
+       "", {}, half_a_kilobyte_free_on_c},
+      {"a disk that fills during the copy", prog, {"COPY A:\\PROG\\*.* C:\\DEMO"}, 1,
+       with(prog, {"C:DEMO\\A.TXT=aaa"}),
+       "A:\\PROG\\A.TXT\nA:\\PROG\\B.DAT\nInsufficient disk space\n1 File(s) copied", "", {},
+       write_room_on_c(4)},
+      {"a write-protected disk", prog, {"COPY A:\\PROG\\A.TXT C:\\DEMO"}, 1, prog,
+       "Write protect error\n0 File(s) copied", "", {}, c_write_protected},
       {"a read-only target", with(prog, {"C:DEMO\\A.TXT=keep"}), {"COPY A:\\PROG\\A.TXT C:\\DEMO"},
        1, with(prog, {"C:DEMO\\A.TXT=keep"}), "Access denied\n0 File(s) copied", "",
        {"C:DEMO\\A.TXT"}},
@@ -142,7 +152,11 @@ TEST(XcopyCommand, FailsWithANonZeroResult) {
       {"a source directory that does not exist", pkg, {"XCOPY A:\\NONE\\*.* C:\\T\\"}, 4, pkg,
        "Invalid path\n0 File(s) copied"},
       {"a full disk", pkg, {"XCOPY A:\\PKG C:\\PKG\\ /S"}, 4, with(pkg, {"C:PKG\\"}),
-       "A:\\PKG\\SETUP.TXT\nInsufficient disk space\n0 File(s) copied", "", {}, 0},
+       "A:\\PKG\\SETUP.TXT\nInsufficient disk space\n0 File(s) copied", "", {}, no_room_on_c},
+      {"a disk that fills during the copy", pkg, {"XCOPY A:\\PKG C:\\PKG\\ /S"}, 4,
+       with(pkg, {"C:PKG\\", "C:PKG\\SETUP.TXT=s", "C:PKG\\SUB\\"}),
+       "A:\\PKG\\SETUP.TXT\nA:\\PKG\\SUB\\B.DAT\nInsufficient disk space\n1 File(s) copied", "",
+       {}, write_room_on_c(1)},
       {"a target below a file", with(pkg, {"C:FILE=f"}), {"XCOPY A:\\PKG C:\\FILE\\SUB\\"}, 4,
        with(pkg, {"C:FILE=f"}), "Unable to create directory\n0 File(s) copied"},
       {"a target inside the source", {"C:SRC\\", "C:SRC\\A=a"}, {"XCOPY C:\\SRC C:\\SRC\\IN /S"},
@@ -169,6 +183,8 @@ TEST(DirectoryCommands, MakeRemoveAndChangeDirectories) {
        "Unable to create directory"},
       {"MD on a missing drive", {}, {"MD Q:\\X"}, 1, {}, "Unable to create directory"},
       {"MD alone", {}, {"MD"}, 1, {}, "Required parameter missing"},
+      {"MD on a write-protected disk", {}, {"MD C:\\NEW"}, 1, {}, "Unable to create directory",
+       "", {}, c_write_protected},
       {"RD of an empty directory", {"C:OLD\\"}, {"RD C:\\OLD"}, 0, {}, ""},
       {"RD of a directory with files", demo, {"RMDIR C:\\DEMO"}, 1, demo,
        "Invalid path, not directory,\nor directory not empty"},
@@ -268,6 +284,14 @@ TEST(Redirection, SendsOutputToFilesAndReadsInputFromThem) {
        "File creation error"},
       {"a read-only output", {"C:RO=keep"}, {"ECHO x > C:\\RO"}, 1, {"C:RO=keep"},
        "Access denied", "", {"C:RO"}},
+      {"to NUL", prog, {"ECHO gone > NUL", "COPY A:\\PROG\\*.* C:\\DEMO\\ >nul"}, 0,
+       with(prog, {"C:DEMO\\A.TXT=aaa", "C:DEMO\\B.DAT=bb"}), ""},
+      {"NUL in any directory, with any extension", {"C:DEMO\\"},
+       {"ECHO x > C:\\DEMO\\NUL.TXT", "TYPE C:\\DEMO\\NUL"}, 0, {"C:DEMO\\"}, ""},
+      {"NUL below a missing directory", {}, {"ECHO x > C:\\NODIR\\NUL"}, 1, {},
+       "File creation error"},
+      {"to a write-protected disk", {}, {"ECHO x > C:\\OUT"}, 1, {}, "Write protect error", "", {},
+       c_write_protected},
       {"a pipe is refused, nothing runs", {}, {"MD C:\\X | ECHO y"}, 1, {},
        "Pipes are not available"},
   });

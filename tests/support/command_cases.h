@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,7 +29,8 @@ struct Case {
   std::string output;               // the screen afterwards
   std::string keys = {};            // typed before the lines run
   std::vector<std::string> read_only = {};    // host files without write permission
-  std::optional<std::uint64_t> free_on_c = {};  // bytes free on C:
+  // Sets the drives up further (free space, a full or read-only disk).
+  std::function<void(platform::DosFiles&)> drives = {};
 };
 
 inline void run_cases(const std::vector<Case>& cases) {
@@ -41,7 +43,7 @@ inline void run_cases(const std::vector<Case>& cases) {
       std::filesystem::permissions(m.dir(ro.front()) / relative,
                       std::filesystem::perms::owner_read | std::filesystem::perms::group_read | std::filesystem::perms::others_read);
     }
-    if (k.free_on_c) platform::dos().set_free_bytes(2, k.free_on_c);
+    if (k.drives) k.drives(platform::dos());
     m.keys().type(k.keys);
     m.console().clear_screen();
     int result = -1;
@@ -59,6 +61,15 @@ inline void run_cases(const std::vector<Case>& cases) {
 }
 
 // entries and more, sorted.
+// Drive setups for Case::drives. C: is drive 2.
+inline void no_room_on_c(platform::DosFiles& dos) { dos.set_free_bytes(2, 0); }
+inline void half_a_kilobyte_free_on_c(platform::DosFiles& dos) { dos.set_free_bytes(2, 512); }
+// Writes on C: fail with ENOSPC once this many bytes more are written.
+inline std::function<void(platform::DosFiles&)> write_room_on_c(std::uint64_t bytes) {
+  return [bytes](platform::DosFiles& dos) { dos.set_write_room(2, bytes); };
+}
+inline void c_write_protected(platform::DosFiles& dos) { dos.set_read_only_medium(2, true); }
+
 inline std::vector<std::string> with(std::vector<std::string> entries,
                                      const std::vector<std::string>& more) {
   entries.insert(entries.end(), more.begin(), more.end());

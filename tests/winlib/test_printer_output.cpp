@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "tests/support/device_doubles.h"
 #include "tests/winlib/library_fixture.h"
 #include "winlib/files_and_devices.h"
@@ -173,6 +174,33 @@ TEST_F(PrinterOutput, PageIsAJobOfItsOwn) {
   EXPECT_EQ(winlib::send_print_page(), 0);
   // One end before the page for the character, one after the page.
   EXPECT_EQ(printer().jobs_ended, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// PRN in the file layer writes through the same printer.
+TEST_F(PrinterOutput, DosDevicePrnWritesToThePrinter) {
+  for (const char* name : {"PRN", "C:\\LPT1.TXT"}) {
+    SCOPED_TRACE(name);
+    printer().taken.clear();
+    std::FILE* f = platform::dos().open(name, "wb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::fputs("Hello\r\n", f), 1);
+    const int jobs = printer().jobs_ended;
+    EXPECT_EQ(std::fclose(f), 0);
+    EXPECT_EQ(printer().taken, "Hello\r\n");
+    EXPECT_EQ(printer().jobs_ended, jobs + 1) << "closing the device ends the job";
+  }
+  printer().print_answers = {status::out_of_paper};
+  std::FILE* f = platform::dos().open("PRN", "wb");
+  ASSERT_NE(f, nullptr);
+  // The device is unbuffered: the write itself fails.
+  EXPECT_EQ(std::fputs("Lost", f), EOF);
+  EXPECT_NE(std::ferror(f), 0);
+  std::fclose(f);
+  EXPECT_EQ(printer().taken, "Hello\r\n");
 }
 
 }  // namespace

@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""install and docmenu against `dialog --yesno`, side by side on one machine.
+
+Each program runs in an 80 x 25 pseudo-terminal (TERM=xterm-256color) under
+/usr/bin/time -v, the three in turn, round after round, so that the load of a
+shared machine falls on all of them alike. Printed: the medians of
+  shown   start until the first screen is on the terminal (install's drive
+          prompt, docmenu's menu, dialog's question)
+  run     start until the end of a whole short dialogue (install: a drive,
+          the title screen, a key; docmenu: "2" Enter; dialog: Enter)
+  memory  peak resident memory (kB) from /usr/bin/time
+and each program's ratio to dialog (below 1.0: faster or smaller).
+
+  bench/compare_with_dialog.py [--build DIR] [--runs N]
+
+Installs dialog and time (Debian packages) when they are missing.
+"""
+import argparse
+import fcntl
+import os
+import pty
+import select
+import shutil
+import signal
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+TIMEOUT = 10.0  # seconds for any one step; a run that takes longer is a failure
+
+
+def ensure_packages():
+    missing = [p for p, exe in (("dialog", "dialog"), ("time", "/usr/bin/time"))
+               if shutil.which(exe) is None]
+    if not missing:
+        return
+    print("installing " + " ".join(missing), file=sys.stderr)
+    sudo = [] if os.geteuid() == 0 else ["sudo"]
+    subprocess.run(sudo + ["apt-get", "install", "-y", "-qq"] + missing, check=True,
+                   env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+
+
+class Run:
+    """One program on a fresh pseudo-terminal; steps are (wait for text, keys)."""
+
+    def __init__(self, argv, cwd, env):
+        self.report = tempfile.NamedTemporaryFile(prefix="time-", delete=False).name
+        self.output = b""
+        self.start = time.perf_counter()
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            os.chdir(cwd)
+            os.execve("/usr/bin/time", ["/usr/bin/time", "-v", "-o", self.report] + argv, env)
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+
+    def read(self, timeout):
+        ready, _, _ = select.select([self.fd], [], [], timeout)
+        if not ready:
+            return True
+        try:
+            data = os.read(self.fd, 65536)
+        except OSError:
+            return False
+        if not data:
+            return False
+        self.output += data
+        return True
+
+    def wait_for(self, text):
+        deadline = time.perf_counter() + TIMEOUT
+        while text.encode() not in self.output:
+            if time.perf_counter() > deadline or not self.read(0.5):
+                raise RuntimeError("no %r; the terminal shows %r" % (text, self.output[-300:]))
+        self.output = self.output[self.output.index(text.encode()) + len(text):]
+        return time.perf_counter() - self.start
+
+    def send(self, keys):
+        os.write(self.fd, keys.encode())
+
+    def finish(self, nudge=None):
+        """Waits for the end; nudge is sent every half second meanwhile."""
+        deadline = time.perf_counter() + TIMEOUT
+        last_nudge = time.perf_counter()
+        while True:
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid == self.pid:
+                ended = time.perf_counter() - self.start
+                break
+            if time.perf_counter() > deadline:
+                os.kill(self.pid, signal.SIGKILL)
+                os.waitpid(self.pid, 0)
+                raise RuntimeError("did not end; the terminal shows %r" % self.output[-300:])
+            if nudge and time.perf_counter() - last_nudge > 0.5:
+                self.send(nudge)
+                last_nudge = time.perf_counter()
+            self.read(0.002)
+        os.close(self.fd)
+        with open(self.report) as f:
+            report = f.read()
+        os.unlink(self.report)
+        kb = next(int(line.split(":")[1]) for line in report.splitlines()
+                  if "Maximum resident set size" in line)
+        return ended, kb
+
+
+def run_install(build, work):
+    disk = os.path.join(work, "disk")
+    env = dict(os.environ, TERM="xterm-256color",
+               WINLIB_DRIVES="A=%s,C=%s" % (disk, os.path.join(work, "c")))
+    r = Run([os.path.join(build, "bin", "install")], disk, env)
+    shown = r.wait_for("Enter Destination drive")
+    r.send("C\r")
+    r.wait_for("HIT ANY KEY")
+    r.send("\r")
+    ended, kb = r.finish(nudge="\x1b")
+    return shown, ended, kb
+
+
+def run_docmenu(build, work):
+    docs = os.path.join(work, "docs")
+    env = dict(os.environ, TERM="xterm-256color")
+    r = Run([os.path.join(docs, "docmenu")], docs, env)
+    shown = r.wait_for("Choice ?")
+    r.send("2\r")
+    ended, kb = r.finish()
+    return shown, ended, kb
+
+
+def run_dialog(build, work):
+    env = dict(os.environ, TERM="xterm-256color")
+    r = Run(["dialog", "--yesno", "Install the Demo Suite now?", "7", "40"], work, env)
+    shown = r.wait_for("Demo Suite now?")
+    r.send("\r")
+    ended, kb = r.finish()
+    return shown, ended, kb
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default=os.path.join(here, "..", "build"),
+                        help="build folder with bin/ and examples/ (default: build)")
+    parser.add_argument("--runs", type=int, default=61, help="rounds (default 61)")
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    for needed in ("bin/install", "examples/disk/install.sys", "examples/docs/docmenu"):
+        if not os.path.exists(os.path.join(build, needed)):
+            sys.exit("%s: no %s; build first (cmake --build %s)" % (sys.argv[0], needed, build))
+    ensure_packages()
+
+    programs = {"install": run_install, "docmenu": run_docmenu, "dialog --yesno": run_dialog}
+    figures = {name: [] for name in programs}
+    with tempfile.TemporaryDirectory(prefix="compare-dialog-") as work:
+        shutil.copytree(os.path.join(build, "examples", "disk"), os.path.join(work, "disk"))
+        shutil.copytree(os.path.join(build, "examples", "docs"), os.path.join(work, "docs"))
+        os.mkdir(os.path.join(work, "c"))
+        names = list(programs)
+        for i in range(args.runs):
+            # A different one goes first in each round.
+            for name in names[i % 3:] + names[:i % 3]:
+                figures[name].append(programs[name](build, work))
+
+    medians = {name: [statistics.median(f[k] for f in runs) for k in range(3)]
+               for name, runs in figures.items()}
+    base = medians["dialog --yesno"]
+    print("medians of %d runs, 80 x 25 pseudo-terminal, TERM=xterm-256color" % args.runs)
+    print("%-16s %12s %12s %14s   %s" % ("", "shown (ms)", "run (ms)", "memory (kB)",
+                                         "ratio to dialog: shown, run, memory"))
+    for name, (shown, run, kb) in medians.items():
+        ratios = "" if name == "dialog --yesno" else "%.2f, %.2f, %.2f" % (
+            shown / base[0], run / base[1], kb / base[2])
+        print("%-16s %12.2f %12.2f %14d   %s" % (name, shown * 1000, run * 1000, kb, ratios))
+
+
+if __name__ == "__main__":
+    main()

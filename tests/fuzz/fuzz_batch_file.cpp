@@ -1,0 +1,160 @@
+// Command lines and batch files over any text, on a temporary drive C:
+// that holds a few files and no program.
+//   - The redirections of a line: the command left holds no "<", ">" or "|"
+//     outside quotes, and the names hold no blank.
+//   - Parameters put in: a line without "%" comes out as it went in, and
+//     no line grows past what its parameters can add.
+//   - The text as a batch file: every line read is at most 255 characters,
+//     each read moves on, and the reads end; every label found is found.
+//   - The text run as a batch file, when nothing in it can make it run for
+//     ever (a GOTO, a name of a batch file, %0 or a wildcard), and its first
+//     line run as a command line: each ends, and nothing leaves the drive.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/batch_file.h"
+#include "platform/command_interpreter.h"
+#include "platform/command_internal.h"
+#include "platform/console.h"
+#include "platform/dos_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The drive's folder, made once and emptied before each input.
+const fs::path& drive_dir() {
+  static const fs::path dir = [] {
+    std::string pattern = (fs::temp_directory_path() / "fuzz-batch-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(drive_dir(), ec);
+    });
+    return fs::path(pattern);
+  }();
+  return dir;
+}
+
+void fresh_drive() {
+  const fs::path& dir = drive_dir();
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
+    fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(e.path(), ec);
+  }
+  fs::create_directories(dir / "DEMO" / "SUB");
+  std::ofstream(dir / "A.TXT") << "text\r\n";
+  std::ofstream(dir / "DEMO" / "B.DAT") << "data";
+  std::ofstream(dir / "DEMO" / "SUB" / "C.TXT") << "c";
+}
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Lines that could run the batch file again, or make a batch file to run.
+bool may_loop(std::string_view text) {
+  const std::string u = upper(text);
+  for (const char* word : {"GOTO", "BAT", "%0", "Q", "*", "?"})
+    if (u.find(word) != std::string::npos) return true;
+  return false;
+}
+
+void check_redirection(std::string_view line) {
+  const platform::Redirection r = platform::parse_redirection(line);
+  bool quoted = false;
+  for (char c : r.command) {
+    if (c == '"') quoted = !quoted;
+    if (!quoted && (c == '<' || c == '>' || c == '|')) std::abort();
+  }
+  for (const std::string* name : {&r.input, &r.output})
+    if (name->find_first_of(" \t<>|\"") != std::string::npos) std::abort();
+  if (line.find_first_of("<>|") == std::string_view::npos &&
+      (!r.input.empty() || !r.output.empty() || r.pipe || r.missing_name))
+    std::abort();
+}
+
+void check_parameters(std::string_view line) {
+  const std::vector<std::string> params = {"F", "one", "", "three"};
+  const std::string out = platform::expand_parameters(line, params);
+  if (line.find('%') == std::string_view::npos && out != line) std::abort();
+  // Each "%n" (two characters) gives at most five.
+  if (out.size() > line.size() * 3) std::abort();
+}
+
+void check_reading(const platform::DosFiles& dos) {
+  platform::BatchFile batch{"C:\\Q.BAT", {}, 0, false, std::nullopt};
+  std::string line;
+  std::vector<std::string> labels;
+  for (int reads = 0;; ++reads) {
+    const long before = batch.offset;
+    const platform::BatchLine got = platform::read_batch_line(dos, batch, line);
+    if (got == platform::BatchLine::end) break;
+    if (got == platform::BatchLine::missing) std::abort();
+    if (batch.offset <= before || reads > 5000) std::abort();
+    if (line.size() > platform::command_line_max) std::abort();
+    const auto start = line.find_first_not_of(" \t");
+    if (got == platform::BatchLine::line && start != std::string::npos && line[start] == ':')
+      labels.push_back(line.substr(start));
+  }
+  for (const std::string& label : labels) {
+    platform::BatchFile b{"C:\\Q.BAT", {}, 0, false, std::nullopt};
+    // A label's word ends at a blank or at one of ",;=": one that ends at
+    // once names nothing.
+    const auto word = label.find_first_not_of(": \t");
+    const bool names_one = word != std::string::npos && std::string_view(",;=").find(label[word]) ==
+                                                            std::string_view::npos;
+    if (names_one && !platform::find_label(dos, b, label)) std::abort();
+  }
+}
+
+// Nothing outside the drive's folder, and the folder itself still there.
+void check_drive_kept() {
+  if (!fs::is_directory(drive_dir())) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const std::string_view first = text.substr(0, text.find('\n'));
+  check_redirection(first);
+  check_parameters(first);
+
+  fresh_drive();
+  {
+    std::ofstream(drive_dir() / "Q.BAT", std::ios::binary) << text;
+  }
+  platform::DosFiles dos;
+  dos.map_drive(2, drive_dir().string());
+  dos.select_drive(2);
+  check_reading(dos);
+
+  platform::Console console;
+  platform::CommandInterpreter shell(console, dos, nullptr, nullptr);
+  if (!may_loop(text)) {
+    platform::CommandOutput out(console);
+    platform::CommandInput in(static_cast<platform::Keyboard*>(nullptr));
+    shell.run_batch("C:\\Q.BAT", {"Q", "one", "two"}, out, in);
+    check_drive_kept();
+  }
+  if (first.size() <= platform::command_line_max && !may_loop(first)) {
+    fresh_drive();
+    shell.run(first);
+    check_drive_kept();
+  }
+  return 0;
+}
