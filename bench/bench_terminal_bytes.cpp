@@ -1,6 +1,7 @@
-// What the terminal costs in bytes: a digit typed into docmenu's choice field
-// against one full paint of the 80 x 25 screen onto an empty terminal, both
-// on a pseudo-terminal with the real terminal backend. The bytes are counted
+// What the terminal costs in bytes: a key typed into docmenu's choice field
+// or the line editor, and a PgDn in the viewer, against one full paint of
+// the 80 x 25 screen onto an empty terminal, all on a pseudo-terminal with
+// the real terminal backend. The bytes are counted
 // exactly: after each frame a marker is written behind it on the same
 // terminal, and the count stops at the marker.
 #include <benchmark/benchmark.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -21,6 +23,7 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/terminal_backend.h"
+#include "winlib/files_and_devices.h"
 #include "winlib/input_widgets.h"
 #include "winlib/window_manager.h"
 
@@ -119,63 +122,162 @@ void draw_docmenu_screen() {
   winlib::print_at(10, 5, "Choice ?");
 }
 
-void typed_digit_against_full_repaint(benchmark::State& state) {
-  namespace fs = std::filesystem;
-  std::string pattern = (fs::temp_directory_path() / "winlib-bench-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    state.SkipWithError("no temporary folder");
-    return;
-  }
-  CountedTerminal terminal;
-  auto m = std::make_unique<platform::Machine>();
-  m->dos.map_drive(0, pattern);
-  m->dos.select_drive(0);
-  std::string error;
-  auto backend = platform::open_terminal_on(m->console, terminal.slave(), terminal.slave(),
-                                            "xterm-256color", error);
-  if (!backend) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  m->console.attach(backend.get());
-  auto keys = std::make_unique<CountingKeys>(terminal);
-  CountingKeys& counting = *keys;
-  m->keyboard.set_source(std::move(keys));
-  platform::install_machine(std::move(m));
-
-  std::array<char, 2> swap_drive{};
-  winlib::init_window(3, 3, 2, swap_drive.data(), 1);
-  terminal.bytes_since_last();  // curses' own start-up
-  draw_docmenu_screen();
-  platform::console().flush();
-  const std::size_t full_repaint = terminal.bytes_since_last();
-
-  std::size_t typed = 0;
-  std::size_t keys_typed = 0;
-  std::int16_t choice = 1;
-  for (auto _ : state) {
-    // The frame before the first key draws the field; the one before Enter
-    // is what typing the digit cost.
-    counting.frames().clear();
-    counting.type({platform::key_for_char(static_cast<std::uint8_t>('0' + keys_typed % 10)),
-                   platform::key::enter});
-    winlib::input_int(&choice, 1, 20, 5);
-    if (counting.frames().size() >= 2) {
-      typed += counting.frames()[1];
-      ++keys_typed;
+// The backend on a counted pseudo-terminal under a machine whose drive A is
+// a fresh temporary folder; the docmenu screen drawn, its full paint counted.
+class TerminalBench {
+ public:
+  explicit TerminalBench(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "winlib-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      state.SkipWithError("no temporary folder");
+      return;
     }
+    dir_ = pattern;
+    auto m = std::make_unique<platform::Machine>();
+    m->dos.map_drive(0, pattern);
+    m->dos.select_drive(0);
+    std::string error;
+    backend_ = platform::open_terminal_on(m->console, terminal_.slave(), terminal_.slave(),
+                                          "xterm-256color", error);
+    if (!backend_) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    m->console.attach(backend_.get());
+    auto keys = std::make_unique<CountingKeys>(terminal_);
+    keys_ = keys.get();
+    m->keyboard.set_source(std::move(keys));
+    platform::install_machine(std::move(m));
+    std::array<char, 2> swap_drive{};
+    winlib::init_window(3, 3, 2, swap_drive.data(), 1);
+    terminal_.bytes_since_last();  // curses' own start-up
+    draw_docmenu_screen();
+    platform::console().flush();
+    full_repaint_ = terminal_.bytes_since_last();
   }
-  winlib::end_window();
-  platform::console().attach(nullptr);
-  backend.reset();
-  platform::install_machine(nullptr);
-  fs::remove_all(pattern);
+  ~TerminalBench() {
+    if (!backend_) return;
+    winlib::end_window();
+    platform::console().attach(nullptr);
+    backend_.reset();
+    platform::install_machine(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  TerminalBench(const TerminalBench&) = delete;
+  TerminalBench& operator=(const TerminalBench&) = delete;
 
-  const double per_key = keys_typed > 0 ? static_cast<double>(typed) / keys_typed : 0;
-  state.counters["bytes_per_key"] = per_key;
-  state.counters["bytes_full_repaint"] = static_cast<double>(full_repaint);
-  state.counters["key_per_repaint"] = full_repaint > 0 ? per_key / full_repaint : 0;
+  bool ready() const { return backend_ != nullptr; }
+  const std::filesystem::path& dir() const { return dir_; }
+  CountingKeys& keys() { return *keys_; }
+
+  // Notes the frames from the second one on: the first draws the widget,
+  // each one after it is what the key before it cost.
+  void note_frames() {
+    const auto& frames = keys_->frames();
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+      sent_ += frames[i];
+      ++keys_counted_;
+    }
+    keys_->frames().clear();
+  }
+
+  void report(benchmark::State& state, const char* per) const {
+    const double per_key = keys_counted_ > 0 ? static_cast<double>(sent_) / keys_counted_ : 0;
+    state.counters[std::string("bytes_per_") + per] = per_key;
+    state.counters["bytes_full_repaint"] = static_cast<double>(full_repaint_);
+    state.counters[std::string(per) + "_per_repaint"] =
+        full_repaint_ > 0 ? per_key / static_cast<double>(full_repaint_) : 0;
+  }
+
+ private:
+  CountedTerminal terminal_;
+  std::filesystem::path dir_;
+  std::unique_ptr<platform::TerminalBackend> backend_;
+  CountingKeys* keys_ = nullptr;
+  std::size_t full_repaint_ = 0;
+  std::size_t sent_ = 0;
+  std::size_t keys_counted_ = 0;
+};
+
+std::uint16_t digit_key(std::size_t n) {
+  return platform::key_for_char(static_cast<std::uint8_t>('0' + n % 10));
 }
-BENCHMARK(typed_digit_against_full_repaint)->Iterations(200);
+
+// A digit typed into docmenu's one-cell choice field.
+void typed_digit_in_docmenu_field(benchmark::State& state) {
+  TerminalBench bench(state);
+  if (!bench.ready()) return;
+  std::int16_t choice = 1;
+  std::size_t n = 0;
+  for (auto _ : state) {
+    bench.keys().type({digit_key(n++), platform::key::enter});
+    winlib::input_int(&choice, 1, 20, 5);
+    bench.note_frames();
+  }
+  bench.report(state, "key");
+}
+BENCHMARK(typed_digit_in_docmenu_field)->Iterations(200);
+
+// Letters typed into a 40-cell line editor, the cursor moving on each time.
+void typed_letter_in_edit_line(benchmark::State& state) {
+  TerminalBench bench(state);
+  if (!bench.ready()) return;
+  const std::string mask(40, '*');
+  for (auto _ : state) {
+    std::array<char, 41> text{};
+    std::vector<std::uint16_t> keys;
+    for (int i = 0; i < 20; ++i) {
+      keys.push_back(platform::key_for_char(static_cast<std::uint8_t>('a' + i % 26)));
+    }
+    keys.push_back(platform::key::enter);
+    bench.keys().type(std::move(keys));
+    winlib::edit_line(text.data(), mask.c_str(), 2, 4, "");
+    bench.note_frames();
+  }
+  bench.report(state, "key");
+}
+BENCHMARK(typed_letter_in_edit_line)->Iterations(50);
+
+// PgDn in the text viewer over a full-screen window: a whole new page of
+// text, which costs about as much as the text it shows.
+void page_down_in_viewer(benchmark::State& state) {
+  TerminalBench bench(state);
+  if (!bench.ready()) return;
+  {
+    std::FILE* f = std::fopen((bench.dir() / "TEXT.TXT").c_str(), "wb");
+    if (f == nullptr) {
+      state.SkipWithError("cannot write the text file");
+      return;
+    }
+    // Lines of words of different lengths, so that one page's text is
+    // not the next one's with a few digits changed.
+    const char* words[] = {"the", "disk", "installs", "a", "package", "of", "files", "into",
+                           "directories", "that", "you", "choose", "on", "your", "hard", "drive"};
+    std::uint32_t seed = 1;
+    for (int line = 0; line < 5000; ++line) {
+      int column = 0;
+      while (column < 60) {
+        seed = seed * 1103515245 + 12345;
+        const char* word = words[(seed >> 16) % 16];
+        column += std::fprintf(f, "%s ", word);
+      }
+      std::fputs("\r\n", f);
+    }
+    std::fclose(f);
+  }
+  winlib::open_window(2, 1, 1, 80, 25, 1, 0, 15, 1, 0, 0, 0, 0, 0);
+  for (auto _ : state) {
+    std::vector<std::uint16_t> keys(20, platform::key::pgdn);
+    keys.push_back(platform::key::esc);
+    bench.keys().type(std::move(keys));
+    winlib::view_text_file("TEXT.TXT", 1);
+    bench.note_frames();
+  }
+  winlib::close_window(2);
+  bench.report(state, "pgdn");
+}
+BENCHMARK(page_down_in_viewer)->Iterations(20);
 
 }  // namespace

@@ -174,7 +174,9 @@ bool parse_key_script(std::string_view text, std::vector<std::uint16_t>& keys,
                       std::string& error) {
   std::vector<std::uint16_t> out;
   int line = 1;
-  std::size_t i = 0;
+  // The byte order mark some editors put in front of UTF-8 text is no key.
+  constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+  std::size_t i = text.substr(0, 3) == byte_order_mark ? 3 : 0;
   while (i < text.size()) {
     const char c = text[i];
     if (c == '\n') {

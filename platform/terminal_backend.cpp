@@ -567,7 +567,8 @@ std::unique_ptr<TerminalBackend> open_terminal_on(Console& console, int in_fd, i
 std::unique_ptr<TerminalBackend> open_terminal(Console& console, std::string& error) {
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    error = std::string("no terminal: cannot open /dev/tty: ") + std::strerror(errno);
+    error = std::string("no terminal: cannot open /dev/tty: ") + std::strerror(errno) +
+            run_headless_hint;
     return nullptr;
   }
   auto backend = open_terminal_on(console, fd, fd, nullptr, error);

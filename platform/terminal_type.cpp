@@ -10,10 +10,6 @@ namespace platform {
 
 namespace {
 
-constexpr const char* run_headless =
-    "; to run without a terminal, set WINLIB_SCREEN=headless and give the keys in a key script "
-    "(WINLIB_KEYS)";
-
 bool has_capability(const char* value) {
   return value != nullptr && value != reinterpret_cast<const char*>(-1) && *value != '\0';
 }
@@ -42,11 +38,13 @@ std::string without_padding(std::string_view s) {
 // as it was.
 std::string terminal_type_problem(const char* term, int fd) {
   const char* name = term != nullptr ? term : std::getenv("TERM");
-  if (name == nullptr || *name == '\0') return std::string("TERM is not set") + run_headless;
+  if (name == nullptr || *name == '\0') {
+    return std::string("TERM is not set") + run_headless_hint;
+  }
   TERMINAL* const current = cur_term;
   int status = 0;
   if (setupterm(name, fd, &status) != OK) {
-    return "unknown terminal type \"" + std::string(name) + "\"" + run_headless;
+    return "unknown terminal type \"" + std::string(name) + "\"" + run_headless_hint;
   }
   // A screen of windows needs the cursor placed anywhere; a terminal that
   // can only write on (dumb, a teletype) would show garbage.
@@ -55,7 +53,8 @@ std::string terminal_type_problem(const char* term, int fd) {
   set_curterm(current);
   del_curterm(probe);
   if (!addressable) {
-    return "the terminal type \"" + std::string(name) + "\" cannot place the cursor" + run_headless;
+    return "the terminal type \"" + std::string(name) + "\" cannot place the cursor" +
+           run_headless_hint;
   }
   return {};
 }

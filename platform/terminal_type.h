@@ -10,6 +10,10 @@ namespace platform {
 // Empty when the type is known and can place the cursor; otherwise what is
 // wrong, in words for the user (the headless mode named as the way out).
 std::string terminal_type_problem(const char* term, int fd);
+// The end of every message that refuses a terminal: how to run without one.
+inline constexpr const char* run_headless_hint =
+    "; to run without a terminal, set WINLIB_SCREEN=headless and give the keys in a key script "
+    "(WINLIB_KEYS)";
 
 // The current terminal's description (curses' cur_term); term.h's names
 // stay in terminal_type.cpp, where they cannot clash with C++ names.

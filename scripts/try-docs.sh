@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 cmake -G Ninja -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWINLIB_TESTS=OFF >/dev/null
-ninja -C build docmenu sample_docs
+ninja -C build docmenu tindera sample_docs
 
 run=build/docs-run
 rm -rf "$run"

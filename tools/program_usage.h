@@ -19,7 +19,10 @@ inline constexpr const char* settings_text =
     "                      (unset: A: is the current directory, C: your home)\n"
     "  WINLIB_SCREEN       terminal (default) or headless (screen in memory only)\n"
     "  WINLIB_KEYS         key script: a file of key names typed before the terminal's\n"
-    "  WINLIB_SCREEN_DUMP  with headless: file the screen is written to at every wait\n";
+    "  WINLIB_SCREEN_DUMP  with headless: file the screen is written to at every wait\n"
+    "  WINLIB_PRINTER      none (default), queue, queue:NAME or file:PATH\n"
+    "  WINLIB_PRINT_COMMAND  the print command of a queue (default lp)\n"
+    "  WINLIB_SPEAKER      silent (default), alsa[:DEVICE], wav:FILE or pcspeaker[:PATH]\n";
 
 // Read by install only.
 inline constexpr const char* install_settings_text =

@@ -1,9 +1,10 @@
 // The real docmenu on a pseudo-terminal under a terminal emulator, started
-// from another directory, with the sample documentation disk's stand-in reader.
+// from another directory.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/support/run_program.h"
@@ -53,7 +54,20 @@ class DocmenuOnTerminal : public ::testing::Test {
   std::string reader_log() { return testing_support::read_text(docs / "READER.LOG"); }
 };
 
+// A reader of the test's own in place of the disk's: it records in
+// READER.LOG whether the launcher's swap files were still there while it ran.
+const char* const recording_reader =
+    "#!/bin/sh\n"
+    "for f in win.dat WIN.DAT menutemp.dat MENUTEMP.DAT screen.dat SCREEN.DAT; do\n"
+    "  if [ -e \"$f\" ]; then echo \"swap file present: $f\" >> READER.LOG; exit 1; fi\n"
+    "done\n"
+    "echo \"reader ran in $(pwd), no swap file\" >> READER.LOG\n"
+    "printf '\\nPress Enter to return to the menu. '\n"
+    "read -r _ || true\n";
+
 TEST_F(DocmenuOnTerminal, ReaderRunsWithoutSwapFilesAndTheMenuComesBack) {
+  std::ofstream(docs / "tindera.exe", std::ios::trunc) << recording_reader;
+  fs::permissions(docs / "tindera.exe", fs::perms::owner_all);
   start();
   EXPECT_EQ(term.cell(25, 5).ch, U'╔');
   EXPECT_NE(term.row_text(6).find("1) Read/Print Docs."), std::string::npos);

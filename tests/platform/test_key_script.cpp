@@ -60,6 +60,7 @@ TEST(ParseKeyScript, GivesTheKeysInOrder) {
       {"\"caf\xC3\xA9\" \xC3\xA9 \xE2\x95\x94 \xE2\x98\xBA",
        {0x2E63, 0x1E61, 0x2166, 0x0082, 0x0082, 0x00C9, 0x0001}},
       {"\"\xC2\xA3\xCE\xB2\xE2\x96\x91\"", {0x009C, 0x00E1, 0x00B0}},
+      {"\xEF\xBB\xBF" "Enter Esc", {key::enter, key::esc}},  // a leading byte order mark
       {"", {}},
   };
   for (const ScriptCase& c : cases) {

@@ -407,6 +407,45 @@ TEST(Signals, EndAChildProgramThatIgnoresThemBeforeTheRunEnds) {
   EXPECT_FALSE(running) << "the child program is still running";
 }
 
+TEST(Signals, EndTheChildsWholeProcessGroup) {
+  // The child starts a program of its own that ignores SIGTERM and waits
+  // for it: the signal ends the child, and SIGKILL after it what the child
+  // left behind in its group.
+  const testing_support::TempTree tree("machine-test");
+  const fs::path dir = tree.root();
+  {
+    std::ofstream script(dir / "STARTER");
+    script << "#!/bin/sh\n(trap '' TERM; exec sleep 30 >/dev/null 2>&1) &\n"
+              "echo $! > grandchild.pid\necho ready\nwait\n";
+  }
+  fs::permissions(dir / "STARTER", fs::perms::owner_all);
+  const fs::path swap = dir / "win.dat";
+  touch(swap);
+  const ChildRun run = run_in_child(
+      [&] {
+        start_headless_machine(dir, swap);
+        platform::run_command("STARTER");
+        std::_Exit(121);  // the signal should have ended the run first
+      },
+      [&](pid_t pid) { kill(pid, SIGTERM); });
+  EXPECT_EQ(run.status, 128 + SIGTERM) << run.output;
+  EXPECT_FALSE(fs::exists(swap));
+  pid_t grandchild = 0;
+  std::ifstream(dir / "grandchild.pid") >> grandchild;
+  ASSERT_GT(grandchild, 0);
+  // Reaped by init by now, or at worst a zombie waiting for it.
+  bool running = false;
+  for (int i = 0; i < 100; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
+    std::string line;
+    running = std::getline(stat, line) && line.find(") Z ") == std::string::npos;
+    if (!running) break;
+    usleep(20 * 1000);
+  }
+  if (running) kill(grandchild, SIGKILL);
+  EXPECT_FALSE(running) << "the child's own program is still running";
+}
+
 TEST(Signals, EndARedirectedReadThatWaitsOnAPipe) {
   struct Case {
     const char* what;

@@ -275,17 +275,30 @@ TEST_F(TerminalScreen, OnlyChangedCellsAreSentAgain) {
   open();
   console_.move_cursor(1, 1);
   console_.write_text("first frame");
+  console_.put_cell(80, 25, 'E', 0x07);  // the frame's last cell
   console_.flush();
-  ASSERT_TRUE(terminal_->wait_for_text("first frame"));
+  // The cursor is placed after the last cell: then the whole frame is in.
+  ASSERT_TRUE(terminal_->wait_until([&] {
+    return terminal_->cell(80, 25).ch == U'E' && terminal_->cursor() == std::pair{12, 1};
+  })) << terminal_->screen_text();
   const std::size_t before = terminal_->output().size();
   console_.put_cell(40, 12, 'Q', 0x1E);
   console_.flush();
-  ASSERT_TRUE(shows(40, 12, U'Q'));
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(terminal_->wait_until([&] {
+    return terminal_->cell(40, 12).ch == U'Q' && terminal_->cursor() == std::pair{12, 1};
+  }));
   const std::size_t sent = terminal_->output().size() - before;
-  // A cursor move, a colour and one character; a whole frame would be
-  // thousands of bytes.
-  EXPECT_LT(sent, 100u) << "one changed cell cost " << sent << " bytes";
+  // A cursor move there and back, a colour and one character; a whole
+  // frame would be thousands of bytes.
+  EXPECT_LT(sent, 40u) << "one changed cell cost " << sent << " bytes";
+
+  // A frame that changes nothing on the terminal sends nothing.
+  const std::size_t settled = terminal_->output().size();
+  console_.put_cell(40, 12, 'Q', 0x1E);
+  console_.flush();
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(terminal_->output().size(), settled)
+      << "sent: " << terminal_->output().substr(settled);
 }
 
 TEST_F(TerminalScreen, CursorFollowsPositionAndShape) {
@@ -701,6 +714,7 @@ TEST(TerminalProgram, WithoutATerminalFailsWithAMessage) {
                                                 {{child_variable, "1"}}, "", 20);
   EXPECT_EQ(run.status, 2) << run.output;
   EXPECT_NE(run.output.find("no terminal: cannot open /dev/tty"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("WINLIB_SCREEN=headless"), std::string::npos) << run.output;
 }
 
 }  // namespace
