@@ -100,8 +100,9 @@ class QueuePrinter : public Printer {
  private:
   bool start_job();
   void fail_job();
-  // Takes the exit of a finished command; true while it still runs.
-  bool command_running(int wait_ms);
+  // Takes the exit of a finished command, waiting up to wait for it; true
+  // while it still runs.
+  bool command_running(Clock::Duration wait);
   bool paced_look();
   std::vector<std::string> argv_;
   BusyPacing pacing_;

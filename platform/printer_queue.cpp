@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/printer.h"
@@ -25,7 +26,7 @@ namespace platform {
 namespace {
 
 // How long the end of the program waits for the last job's command.
-constexpr int final_wait_ms = 10'000;
+constexpr auto final_wait = std::chrono::seconds(10);
 
 int open_pidfd(pid_t pid) {
 #ifdef SYS_pidfd_open
@@ -82,13 +83,15 @@ QueuePrinter::QueuePrinter(std::vector<std::string> argv, BusyPacing pacing)
 QueuePrinter::~QueuePrinter() {
   end_job();
   // Bounded: a print command that hangs is left to run on its own.
-  command_running(final_wait_ms);
+  command_running(final_wait);
   if (pidfd_ >= 0) ::close(pidfd_);
 }
 
-bool QueuePrinter::command_running(int wait_ms) {
+bool QueuePrinter::command_running(Clock::Duration wait) {
   if (pid_ < 0) return false;
-  for (int waited = 0;; ++waited) {
+  SystemClock clock;
+  const Clock::Duration end = clock.now() + wait;
+  for (;;) {
     int status = 0;
     const pid_t r = waitpid(pid_, &status, WNOHANG);
     if (r == pid_ || (r < 0 && errno != EINTR)) {
@@ -98,12 +101,14 @@ bool QueuePrinter::command_running(int wait_ms) {
       pidfd_ = -1;
       return false;
     }
-    if (waited >= wait_ms) return true;
-    // A millisecond at a time: woken at once by the pidfd when there is one.
+    const Clock::Duration left = end - clock.now();
+    if (left <= Clock::Duration::zero()) return true;
+    // At most a millisecond at a time; the pidfd wakes the wait at once.
+    const Clock::Duration step = std::min<Clock::Duration>(left, std::chrono::milliseconds(1));
     if (pidfd_ >= 0) {
-      wait_on_fd(pidfd_, true, std::chrono::milliseconds(1));
+      wait_on_fd(pidfd_, true, step);
     } else {
-      SystemClock().sleep(std::chrono::milliseconds(1));
+      clock.sleep(step);
     }
   }
 }
@@ -131,7 +136,7 @@ void QueuePrinter::fail_job() {
   pipe_ = -1;
   // The command stopped reading: its job is lost whatever it answers.
   if (pid_ > 0) kill(-pid_, SIGTERM);
-  command_running(final_wait_ms);
+  command_running(final_wait);
   failed_ = true;
   busy_polls_ = 0;
 }
@@ -152,12 +157,13 @@ bool QueuePrinter::paced_look() {
 }
 
 std::uint8_t QueuePrinter::status() {
-  if (pipe_ < 0 && command_running(0)) {
-    // The last job's command is still at work; the next job waits for it,
-    // so that its exit is known before more is sent.
+  if (pipe_ < 0 && pid_ >= 0) {
+    // The last job's command may still be at work; the next job waits for
+    // it, so that its exit is known before more is sent. Paced like a busy
+    // device: most polls do not even ask.
     if (!paced_look()) return printer_status::busy;
-    if (busy_polls_ != 0) command_running(1);
-    if (pid_ >= 0) {
+    const Clock::Duration wait = busy_polls_ == 0 ? Clock::Duration::zero() : pacing_.look_wait;
+    if (command_running(wait)) {
       ++busy_polls_;
       return printer_status::busy;
     }

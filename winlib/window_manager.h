@@ -75,6 +75,41 @@ std::int16_t save_screen(std::int16_t n);
 std::int16_t restore_screen(std::int16_t n);
 void save_screen_mem();
 void restore_screen_mem();
+
+// Moves the current window, which must be the topmost one, with its frame,
+// contents and shadow so that its top-left corner is at (x, y). SCREEN.DAT
+// slot 0 is used on the way. EINVAL when the current window is not on top,
+// none is open, or the frame would leave the screen; else a status.
+std::int16_t move_window(std::int16_t x, std::int16_t y);
+// Records a window in its WIN.DAT slot without drawing it: the present
+// screen as its background and the window as current. A status.
+std::int16_t define_window(std::int16_t number, std::int16_t left, std::int16_t top,
+                           std::int16_t right, std::int16_t bottom, std::int16_t frame_style,
+                           std::int16_t shadow_kind, std::int16_t foreground,
+                           std::int16_t background, std::int16_t shadow_position,
+                           std::int16_t shadow_foreground, std::int16_t shadow_background,
+                           std::int16_t frame_char, std::int16_t fill_char);
+// Draws the topmost window `number` again, empty, at its recorded place over
+// the present screen. EINVAL when it is not on top; else a status.
+std::int16_t redraw_window(std::int16_t number);
+
+// Text pages: lines each ended by a carriage return, then a NUL, 2000 bytes
+// a page. format_page stores count texts (const char*) as page `page` of
+// MENUTEMP.DAT, cut to 1999 characters; write_page and read_page move a page
+// between the work image and MENUTEMP.DAT.
+std::int16_t format_page(std::int16_t page, std::int16_t count, ...);
+std::int16_t write_page(std::int16_t page);
+std::int16_t read_page(std::int16_t page);
+// Shows page `page` of MENUTEMP.DAT from (x, y) of the text window down, one
+// line a row, no more lines than the window has rows inside its frame.
+std::int16_t show_page(std::int16_t page, std::int16_t x, std::int16_t y);
+// Shows page n of a page file, line i at (3, 2 + i), down to the window's
+// bottom row. -1 when the file holds no whole page n.
+std::int16_t show_page_file(std::int16_t n, const char* path);
+// Copy a file over "menutemp.dat" or "win.dat" of the current directory:
+// the status of the copy.
+std::int16_t load_page_file(const char* path);
+std::int16_t load_window_file(const char* path);
 void show_cursor();
 void hide_cursor();
 

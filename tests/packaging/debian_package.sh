@@ -22,6 +22,7 @@ root=$work/root
 
 # The disk programs are payload; only the author tools are on the PATH.
 for f in usr/lib/dosinstall/disk/install usr/lib/dosinstall/disk/docmenu \
+         usr/lib/dosinstall/disk/tindera.exe \
          usr/bin/check-install-sys usr/bin/mkscreen usr/share/man/man5/install.sys.5 \
          usr/share/man/man7/dosinstall.7 usr/share/man/man1/check-install-sys.1 \
          usr/bin/make-disk usr/share/man/man1/make-disk.1; do

@@ -83,9 +83,11 @@ TEST_F(MakeDisk, SampleDiskImageHoldsTheFilesAndInstallsUnattended) {
                                 {"WINLIB_KEYS", (tree / "keys").string()},
                                 {"WINLIB_SCREEN_DUMP", (tree / "screen.txt").string()},
                                 {"WINLIB_DRIVES", "A=" + a.string() + ",C=" + c.string()}});
-  EXPECT_EQ(run.status, 0) << run.output << testing_support::read_text(tree / "screen.txt");
-  EXPECT_NE(testing_support::read_text(tree / "screen.txt").find("HIT ANY KEY"),
-            std::string::npos);
+  const std::string screen = testing_support::read_text(tree / "screen.txt");
+  EXPECT_EQ(run.status, 0) << run.output << screen;
+  // The README's run installs the sample's second package into C:\DEMO.
+  EXPECT_NE(screen.find("Installation is complete."), std::string::npos) << screen;
+  EXPECT_TRUE(fs::exists(c / "DEMO" / "DEMO.EXE"));
   EXPECT_FALSE(testing_support::swap_file_below(tree.root()));
 }
 

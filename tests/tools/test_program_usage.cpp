@@ -34,6 +34,11 @@ TEST(ProgramUsage, HelpAndVersionAnswerAndEnd) {
       {"docmenu", "--version", version.c_str()},
       {"check-install-sys", "--help", "install.sys:LINE: error|warning: text"},
       {"check-install-sys", "--version", version.c_str()},
+      {"tindera.exe", "--help", "P prints it"},
+      {"tindera.exe", "--help", "WINLIB_PRINTER"},
+      {"tindera.exe", "--version", version.c_str()},
+      {"make-disk", "--help", "OUT/disk.img"},
+      {"make-disk", "--version", version.c_str()},
   };
   testing_support::TempTree dir("usage");
   for (const UsageRow& row : rows) {

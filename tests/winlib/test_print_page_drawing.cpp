@@ -174,3 +174,25 @@ INSTANTIATE_TEST_SUITE_P(
                 {{4718, '*'}, {4719, '*'}, {4798, '*'}, {4799, ' '}}}));
 
 }  // namespace
+
+namespace {
+
+// A stopped window system has no print page: the drawing routines do
+// nothing, print_page_at says so with 1, and the page copies touch nothing.
+TEST_F(PrintPageDrawing, StoppedWindowSystemHasNoPageToDrawOn) {
+  winlib::end_window();
+  EXPECT_EQ(winlib::print_page_at(1, 1, "x"), 1);
+  EXPECT_EQ(winlib::put_page_char(1, 1, 'x'), 0);
+  EXPECT_EQ(winlib::draw_page_box(1, 1, 5, 5, 1, 0), 0);
+  EXPECT_EQ(winlib::draw_page_horizontal_line('<', '-', '>', 1, 5, 1), 0);
+  EXPECT_EQ(winlib::draw_page_vertical_line('^', '|', 'v', 1, 1, 5), 0);
+  std::array<char, 4880> buffer;
+  buffer.fill('k');
+  EXPECT_EQ(winlib::save_print_page(buffer), buffer.data());
+  EXPECT_EQ(buffer[0], 'k');
+  winlib::restore_print_page(buffer);
+  std::array<char, 4> drive{};
+  ASSERT_EQ(winlib::init_window(3, 3, 2, drive.data(), 1), 0);  // for TearDown
+}
+
+}  // namespace

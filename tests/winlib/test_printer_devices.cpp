@@ -222,6 +222,21 @@ INSTANTIATE_TEST_SUITE_P(Rows, QueueFailures,
                          ::testing::Values(QueueFailureRow{"job refused", 1, true},
                                            QueueFailureRow{"queue stopped", 2, false}));
 
+// A print command that never finishes keeps the next job waiting, but only
+// as long as the poll limit: the character after the page times out.
+TEST_F(PrinterDevices, PrintCommandThatDoesNotFinishTimesOut) {
+  install(std::make_unique<platform::QueuePrinter>(
+      std::vector<std::string>{"sleep", "6"},
+      platform::BusyPacing{1000, std::chrono::microseconds(100)}));
+  EXPECT_EQ(winlib::send_print_page(), 0);  // the page fits the pipe
+  const auto start = std::chrono::steady_clock::now();
+  const double cpu_start = cpu_seconds();
+  EXPECT_EQ(winlib::send_printer_char('x'), 3);
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(wall.count(), 6.0);
+  EXPECT_LT(cpu_seconds() - cpu_start, 0.5 * wall.count());
+}
+
 TEST_F(PrinterDevices, PrintCommandThatCannotStartIsAnIoError) {
   std::string error;
   install(platform::make_printer("queue", (dir_ / "no-such-lp").string(), error));
