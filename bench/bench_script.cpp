@@ -1,9 +1,15 @@
 // What a scan of install.sys costs: every line is one open, seek, read and
 // close of the file, and each step of the installer scans the whole script.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench/bench_machine.h"
 #include "install/install_program.h"
@@ -47,3 +53,60 @@ static void scan_whole_script(benchmark::State& state) {
   state.SetLabel(std::to_string(lines / state.iterations()) + " menu lines per scan");
 }
 BENCHMARK(scan_whole_script)->Arg(2)->Arg(15);
+
+namespace {
+
+// The start of every line of a script: where the scan reads a block.
+std::vector<std::int32_t> line_starts(const std::string& script) {
+  std::vector<std::int32_t> starts{0};
+  for (std::size_t i = 0; i + 1 < script.size(); ++i)
+    if (script[i] == '\n') starts.push_back(static_cast<std::int32_t>(i + 1));
+  return starts;
+}
+
+std::int64_t median(std::vector<std::int64_t> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+// The scan of a whole script beside the least a line can cost: a bare
+// open, 256-byte pread and close of the host file at the start of every
+// line. The two alternate within each iteration; the counters are medians
+// in microseconds per scan and their ratio (the goal: at most 2).
+static void script_scan_against_bare_reads(benchmark::State& state) {
+  BenchMachine machine;
+  const std::string script = make_script(static_cast<int>(state.range(0)));
+  std::ofstream(machine.dir() / "install.sys", std::ios::binary) << script;
+  const std::string host = (machine.dir() / "install.sys").string();
+  const std::vector<std::int32_t> starts = line_starts(script);
+  installer::allocate_tables();
+  installer::SectionReader every_line;
+  every_line.keyword = "<<END>>";  // no section: the scan reads every line to the end
+  std::vector<std::int64_t> scans;
+  std::vector<std::int64_t> bares;
+  using clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    const auto t0 = clock::now();
+    benchmark::DoNotOptimize(installer::scan_script(every_line));
+    const auto t1 = clock::now();
+    std::array<char, 256> block{};
+    for (const std::int32_t offset : starts) {
+      const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+      benchmark::DoNotOptimize(::pread(fd, block.data(), block.size(), offset));
+      ::close(fd);
+    }
+    const auto t2 = clock::now();
+    scans.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count());
+    bares.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(t2 - t1).count());
+  }
+  installer::release_tables();
+  const double scan_us = static_cast<double>(median(scans)) / 1000.0;
+  const double bare_us = static_cast<double>(median(bares)) / 1000.0;
+  state.counters["lines"] = static_cast<double>(starts.size());
+  state.counters["scan_us"] = scan_us;
+  state.counters["bare_us"] = bare_us;
+  state.counters["ratio"] = bare_us > 0 ? scan_us / bare_us : 0;
+}
+BENCHMARK(script_scan_against_bare_reads)->Arg(15)->Arg(1000);

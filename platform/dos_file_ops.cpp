@@ -138,27 +138,55 @@ std::FILE* DosFiles::open(std::string_view dos_path, const char* mode) const {
   return file_of(std::move(fd), mode);
 }
 
-int DosFiles::create(std::string_view dos_path, ThroughLink link) const {
+int DosFiles::create(std::string_view dos_path, CreateAs as) const {
   if (is_device_name(dos_path)) return Inside::folder_of_name_exists(*this, dos_path);
-  const auto located = Inside::locate(
-      *this, dos_path, link == ThroughLink::refused ? LastLink::keep : LastLink::follow);
-  if (!located) return located.error;
-  const beneath::Place& place = located->place;
-  if (place.is_root()) return EISDIR;
+  auto parsed = parse(dos_path);
+  if (!parsed) return parsed.error;
+  if (parsed->components.empty()) return EISDIR;  // the root
+  beneath::Place own;
+  const Drive* drive = nullptr;
+  if (as == CreateAs::own_file) {
+    // The folder as DOS finds it; the name exactly as written.
+    std::string name = std::move(parsed->components.back());
+    parsed->components.pop_back();
+    auto folder = Inside::locate(*this, std::move(*parsed));
+    if (!folder) return folder.error;
+    if (!folder->place.exists) return ENOENT;
+    drive = folder->drive;
+    own.real = folder->place.real;
+    if (!folder->place.is_root()) own.real.push_back(folder->place.name);
+    if (folder->place.is_root()) {
+      own.folder = std::move(folder->place.folder);
+    } else {
+      own.folder.reset(openat(folder->place.folder.get(), folder->place.name.c_str(),
+                              O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (!own.folder) return errno == ELOOP ? EACCES : errno;
+    }
+    struct stat st {};
+    own.exists = fstatat(own.folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!own.exists && errno != ENOENT) return errno;
+    own.name = std::move(name);
+  } else {
+    auto located = Inside::locate(*this, std::move(*parsed));
+    if (!located) return located.error;
+    drive = located->drive;
+    own = std::move(located->place);
+  }
+  const beneath::Place& place = own;
   const int at = place.folder.get();
   const char* name = place.name.c_str();
   int flags = O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
   if (place.exists) {
     struct stat st {};
     if (fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-    if (S_ISLNK(st.st_mode)) return EACCES;  // only with ThroughLink::refused
+    if (S_ISLNK(st.st_mode)) return EACCES;  // only an own file's name
     if (S_ISDIR(st.st_mode)) return EISDIR;
     if (is_read_only(st)) return EACCES;
   } else {
     if (dos_names::has_wildcard(place.name)) return ENOENT;
     flags |= O_CREAT;
   }
-  if (located->drive->read_only_medium) return EROFS;
+  if (drive->read_only_medium) return EROFS;
   UniqueFd fd(openat(at, name, flags, 0666));
   if (!fd) return errno;
   if (!place.exists) Inside::cache(*this).note_added(at, place.name);

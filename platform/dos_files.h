@@ -138,11 +138,17 @@ class DosFiles {
   // any folder) opens the device, never a host file. nullptr and errno on
   // failure.
   std::FILE* open(std::string_view dos_path, const char* mode) const;
-  // creat(): an ordinary read-write file, truncated. 0 or errno. With
-  // ThroughLink::refused a link in the last component gives EACCES instead of
-  // being followed (swap files are never made through a link).
-  enum class ThroughLink { allowed, refused };
-  int create(std::string_view dos_path, ThroughLink link = ThroughLink::allowed) const;
+  // creat(): an ordinary read-write file, truncated. 0 or errno.
+  //   CreateAs::dos       the name as DOS finds it: an existing file of the
+  //                       name in another case or by its short form is that
+  //                       file, and a link inside the drive is followed;
+  //   CreateAs::own_file  a file of the program's own (the swap files): the
+  //                       host name exactly as written, and never a link (a
+  //                       link of the name gives EACCES). The folder is not
+  //                       listed for it, so a start-up in a folder of many
+  //                       files costs what it costs in an empty one.
+  enum class CreateAs { dos, own_file };
+  int create(std::string_view dos_path, CreateAs as = CreateAs::dos) const;
   int remove(std::string_view dos_path) const;  // 0 or errno
   int rename(std::string_view from, std::string_view to) const;
   int make_directory(std::string_view dos_path) const;

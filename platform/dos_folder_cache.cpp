@@ -17,9 +17,9 @@ namespace {
 // Folders kept listed at once; the least recently used one goes first.
 constexpr std::size_t folders_max = 16;
 // A folder changed this recently (ns) may change again within the same tick
-// of the clock that stamps it, leaving its times as they were: well over the
-// coarsest tick (10 ms).
-constexpr std::int64_t racy_ns = 50'000'000;
+// of the clock that stamps it, leaving its times as they were: twice the
+// coarsest tick the kernel uses for file times (10 ms at HZ=100).
+constexpr std::int64_t racy_ns = 20'000'000;
 
 bool same_time(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;

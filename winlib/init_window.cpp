@@ -114,16 +114,16 @@ void create_swap_file(std::size_t index, std::int32_t slots) {
   LibraryState& s = library();
   const SwapFileKind& kind = swap_files[index];
   const char* path = s.swap_paths[index]->data();
-  // Never through a link: a swap file named like a link would overwrite
-  // whatever the link leads to.
-  constexpr auto no_link = platform::DosFiles::ThroughLink::refused;
-  int created = platform::dos().create(path, no_link);
+  // The library's own file: never through a link (a swap file named like a
+  // link would overwrite whatever the link leads to), and by its own name.
+  constexpr auto own_file = platform::DosFiles::CreateAs::own_file;
+  int created = platform::dos().create(path, own_file);
   if (created == EROFS && index == win_dat) {
     // The directory is on a read-only medium (a documentation CD): the swap
     // files go to a private folder of the user's instead.
     const auto folder = platform::dos().private_folder();
     if (folder && copy_text(*s.directory, *folder) && build_paths())
-      created = platform::dos().create(path, no_link);
+      created = platform::dos().create(path, own_file);
   }
   // A file that cannot be created fails as its open would.
   if (created != 0) {
