@@ -111,11 +111,18 @@ Redirection parse_redirection(std::string_view line) {
       ++i;
     }
     while (i < line.size() && is_blank(line[i])) ++i;
+    // The name ends at a blank or at the next redirection; quotes keep
+    // blanks in it, as they keep them in a word.
     std::string name;
-    while (i < line.size() && !is_blank(line[i]) && std::string_view("<>|").find(line[i]) ==
-                                                        std::string_view::npos) {
-      if (line[i] != '"') name += line[i];
-      ++i;
+    bool quoted_name = false;
+    for (; i < line.size(); ++i) {
+      const char n = line[i];
+      if (n == '"') {
+        quoted_name = !quoted_name;
+        continue;
+      }
+      if (!quoted_name && (is_blank(n) || n == '<' || n == '>' || n == '|')) break;
+      name += n;
     }
     if (name.empty()) r.missing_name = true;
     if (c == '<') {

@@ -1,7 +1,7 @@
 // Command lines and batch files over any text, on a temporary drive C:
 // that holds a few files and no program.
 //   - The redirections of a line: the command left holds no "<", ">" or "|"
-//     outside quotes, and the names hold no blank.
+//     outside quotes, and the names hold no quote.
 //   - Parameters put in: a line without "%" comes out as it went in, and
 //     no line grows past what its parameters can add.
 //   - The text as a batch file: every line read is at most 255 characters,
@@ -81,7 +81,7 @@ void check_redirection(std::string_view line) {
     if (!quoted && (c == '<' || c == '>' || c == '|')) std::abort();
   }
   for (const std::string* name : {&r.input, &r.output})
-    if (name->find_first_of(" \t<>|\"") != std::string::npos) std::abort();
+    if (name->find_first_of("\"") != std::string::npos) std::abort();
   if (line.find_first_of("<>|") == std::string_view::npos &&
       (!r.input.empty() || !r.output.empty() || r.pipe || r.missing_name))
     std::abort();

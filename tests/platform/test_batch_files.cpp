@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/batch_file.h"
 #include "tests/support/command_cases.h"
 #include "tests/support/temp_tree.h"
 
@@ -27,6 +28,25 @@ const std::vector<std::string> prog = {"A:PROG\\", "A:PROG\\A.TXT=aaa", "A:PROG\
 // A batch file on C: and the files of prog.
 std::vector<std::string> batch(const std::string& name, const std::string& text) {
   return with(prog, {"C:" + name + "=" + text});
+}
+
+TEST(BatchParameters, PutInAsDosPutsThemIn) {
+  const std::vector<std::string> params = {"SETUP", "C:\\PKG\\", "two"};
+  struct Row {
+    const char* line;
+    const char* expanded;
+  } rows[] = {
+      {"COPY A:\\X %1", "COPY A:\\X C:\\PKG\\"},
+      {"%0 %2%2 [%3] [%9]", "SETUP twotwo [] []"},
+      {"100%% done", "100% done"},
+      {"50% off", "50 off"},          // a lone % is dropped
+      {"[%PATH%]", "[]"},             // no environment
+      {"%WINDIR", "WINDIR"},
+      {"end %", "end "},
+      {"%%1 is not a parameter", "%1 is not a parameter"},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(platform::expand_parameters(r.line, params), r.expanded) << r.line;
 }
 
 TEST(BatchFile, RunsItsLinesInTurnWithItsParameters) {

@@ -59,6 +59,38 @@ TEST(CommandLine, SplitsAtBlanksAndTabsWithQuotesKeepingBlanks) {
   for (const Case& k : cases) EXPECT_EQ(platform::split_command_line(k.line), k.words) << k.line;
 }
 
+TEST(CommandLine, RedirectionsAreTakenOutWhereverTheyStand) {
+  struct Row {
+    const char* line;
+    std::vector<std::string> words;  // of the command left
+    const char* input;
+    const char* output;
+    bool append;
+    bool pipe;
+    bool missing_name;
+  } rows[] = {
+      {"ECHO a>b", {"ECHO", "a"}, "", "b", false, false, false},
+      {"ECHO a > C:\\LOG.TXT", {"ECHO", "a"}, "", "C:\\LOG.TXT", false, false, false},
+      {">out ECHO first", {"ECHO", "first"}, "", "out", false, false, false},
+      {"PROG <in >>log x", {"PROG", "x"}, "in", "log", true, false, false},
+      {"PROG > one > two", {"PROG"}, "", "two", false, false, false},
+      {"ECHO \"a>b\" c", {"ECHO", "a>b", "c"}, "", "", false, false, false},
+      {"ECHO x >\"my file\" y", {"ECHO", "x", "y"}, "", "my file", false, false, false},
+      {"TYPE A | MORE", {"TYPE", "A", "MORE"}, "", "", false, true, false},
+      {"ECHO x >", {"ECHO", "x"}, "", "", false, false, true},
+      {"ECHO x >>< y", {"ECHO", "x"}, "y", "", true, false, true},
+  };
+  for (const Row& r : rows) {
+    const platform::Redirection got = platform::parse_redirection(r.line);
+    EXPECT_EQ(platform::split_command_line(got.command), r.words) << r.line;
+    EXPECT_EQ(got.input, r.input) << r.line;
+    EXPECT_EQ(got.output, r.output) << r.line;
+    EXPECT_EQ(got.append, r.append) << r.line;
+    EXPECT_EQ(got.pipe, r.pipe) << r.line;
+    EXPECT_EQ(got.missing_name, r.missing_name) << r.line;
+  }
+}
+
 TEST(CommandInterpreter, ClsClearsTheEmulatedScreen) {
   HeadlessMachine m;
   platform::Console& console = m.console();
