@@ -103,7 +103,8 @@ std::int16_t edit_paths() {
     for (int k = 0; k < path_count; ++k) {
       upper_case(paths[static_cast<std::size_t>(k)]);
       print_within(w + 6, k + 2, slot_text(paths[0]));
-      if (k >= 1) print_within(w + 6 + first_length, k + 2, slot_text(paths[static_cast<std::size_t>(k)]));
+      if (k >= 1)
+        print_within(w + 6 + first_length, k + 2, slot_text(paths[static_cast<std::size_t>(k)]));
     }
 
     if (r < path_count) {
@@ -117,9 +118,9 @@ std::int16_t edit_paths() {
       if (width >= 1 && static_cast<int>(slot_text(text).size()) <= width) {
         mask->fill('\0');
         std::fill_n(mask->begin(), width, '*');
-        key = static_cast<std::uint16_t>(winlib::edit_line(
-            text.data(), mask->data(), static_cast<std::int16_t>(x + 6),
-            static_cast<std::int16_t>(r + 2), "TAFCP"));
+        key = static_cast<std::uint16_t>(
+            winlib::edit_line(text.data(), mask->data(), static_cast<std::int16_t>(x + 6),
+                              static_cast<std::int16_t>(r + 2), "TAFCP"));
       } else {
         key = going_up && r > 0 ? key_up : key_down;
       }
