@@ -25,9 +25,10 @@ constexpr std::uint16_t no_work_buffer = 1;
 // Every field ends in column 55 of the window: a field starting at column
 // x + 6 is 50 - x cells wide.
 constexpr int field_end = 50;
-// A label is shown cut to this, so that the first path keeps a field of at
-// least ten cells; the slot keeps the whole line.
-constexpr std::size_t label_shown_max = 40;
+// A longer label is shown cut to this, so that the first path's field keeps
+// at least one cell and no row runs onto the frame; the slot keeps the whole
+// line.
+constexpr std::size_t label_shown_max = 49;
 // Text printed on a row ends in column 60, inside the right frame.
 constexpr int last_column = 60;
 
