@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/machine.h"
 #include "platform/run_ending.h"
 
 namespace platform {
@@ -46,6 +47,8 @@ void end_printer_job() { devices().printer->end_job(); }
 void speaker_tone(std::uint32_t hz) { devices().speaker->tone(hz); }
 
 void speaker_wait(std::uint32_t ms) {
+  // A timed wait shows the screen first, as every wait does.
+  if (ms > 0) console().flush();
   constexpr std::uint32_t slice = 100;
   while (ms > 0) {
     const std::uint32_t n = std::min(ms, slice);

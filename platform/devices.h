@@ -45,8 +45,8 @@ std::uint8_t bios_printer_print(int port, std::uint8_t byte);
 void end_printer_job();
 
 // The speaker: a tone (0 Hz: silence) and a wait in milliseconds during
-// which it sounds. The wait is a wait point: a pending ending signal ends
-// the program within a tenth of a second.
+// which it sounds. The wait is a wait point: the screen is shown first, and
+// a pending ending signal ends the program within a tenth of a second.
 void speaker_tone(std::uint32_t hz);
 void speaker_wait(std::uint32_t ms);
 

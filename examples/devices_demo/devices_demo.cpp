@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 
 #include "platform/machine.h"
 #include "winlib/files_and_devices.h"
@@ -40,13 +39,6 @@ void draw_page() {
   winlib::print_page_at(5, 58, "Printed with send_print_page; Esc stops it.");
 }
 
-// The record file must exist before a record can be written into it.
-bool make_record_file() {
-  std::FILE* f = platform::dos().open(record_file, "wb");
-  if (f == nullptr) return false;
-  return std::fclose(f) == 0;
-}
-
 void say(int line, const char* text) { winlib::print_at(3, static_cast<std::int16_t>(line), "%s", text); }
 
 }  // namespace
@@ -64,7 +56,9 @@ int run_devices_demo() {
   winlib::save_print_page(drawn);
   say(3, "Print page drawn: boxes, lines and text.");
 
-  std::int16_t status = make_record_file() ? winlib::write_page_record(0, record_file) : 1;
+  // The record file must exist before a record can be written into it.
+  winlib::make_file(record_file);
+  std::int16_t status = winlib::write_page_record(0, record_file);
   if (status == 0) {
     winlib::clear_print_page();
     status = winlib::read_page_record(0, record_file);

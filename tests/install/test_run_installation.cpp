@@ -163,3 +163,73 @@ TEST_F(Driver, LongFailedCallIsShownCutWithinTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace install_testing;
+
+// Scripts that break the rules: every one ends in a window of the dialogue,
+// never in a hang or a read past a buffer.
+struct BrokenRow {
+  const char* name;
+  std::string script;
+  std::vector<std::uint16_t> keys;
+  std::vector<std::string> shown;  // texts seen at the last key
+};
+
+class BrokenScripts : public Driver {};
+
+TEST_F(BrokenScripts, EndInTheDialoguesWindows) {
+  const std::vector<std::uint16_t> no_paths{key_enter, key_enter, key_enter, space};
+  const std::vector<std::uint16_t> one_path{key_enter, key_enter, key_enter, key_enter, space};
+  const std::vector<std::uint16_t> unreadable{key_enter, space, space};
+  const BrokenRow rows[] = {
+      {"a header without its field selects nothing",
+       crlf({"T", "<<MENU>>", "P", "<<PATH>>", "PKG", "<<END>>"}), no_paths,
+       {"Installation is complete."}},
+      {"a field that is no number selects nothing",
+       crlf({"T", "<<MENU>>", "P", "<<PATH>><one>", "PKG", "<<END>>"}), no_paths,
+       {"Installation is complete."}},
+      {"no end marker: the end of the file ends every scan",
+       crlf({"T", "<<MENU>>", "P", "<<PATH>><1>", "PKG", "<<COMAND>><1><1>", "<REC><x>"}),
+       one_path, {"Installation is complete."}},
+      {"a body that runs to the end of the file, its last line unended",
+       "T\r\n<<MENU>>\r\nP\r\n<<PATH>><1>\r\nPKG", one_path, {"Installation is complete."}},
+      {"LF line ends: no line can be read",
+       "T\n<<MENU>>\nP\n<<PATH>><1>\nPKG\n<<END>>\n" + std::string(300, '\n'), unreadable,
+       {"Installation error, Installation not complete!"}},
+      {"a line past 255 bytes",
+       crlf({"T", "<<MENU>>", std::string(300, 'P'), "<<END>>"}), unreadable,
+       {"Installation error, Installation not complete!"}},
+      {"a command line past 255 characters",
+       crlf({"T", "<<MENU>>", "P", "<<PATH>><1>", "PKG", "<<COMAND>><1><1>",
+             "<REC><" + std::string(247, 'a') + ">", "<<END>>"}),
+       one_path, {"Installation error, Installation not complete!"}},
+  };
+  for (const BrokenRow& r : rows) {
+    SCOPED_TRACE(r.name);
+    fs::remove_all(c_dir() / "PKG");
+    write_script(r.script);
+    run(r.keys);
+    for (const std::string& text : r.shown)
+      EXPECT_TRUE(shows(r.keys.size() - 1, text)) << screen(r.keys.size() - 1);
+    EXPECT_EQ(platform::dos().current_drive(), 0);
+  }
+}
+
+// A destination too full for the copy: DOS's copy fails, and so does the
+// installation; what was on the disk stays.
+TEST_F(Driver, FullDestinationFailsTheCopy) {
+  disks.write_file('A', "BIG.DAT", std::string(64 * 1024, 'b'));
+  fs::create_directories(c_dir() / "PKG");
+  disks.write_file('C', "PKG/OLD.DAT", "kept");
+  write_script(script_with("<COPY A:\\BIG.DAT>", "<REC><1>"));
+  platform::dos().set_free_bytes(2, 8 * 1024);
+  run({key_enter, key_esc, key_enter, key_enter, key_enter, key_enter, space});
+  EXPECT_TRUE(shows(6, "Installation error, Installation not complete!")) << screen(6);
+  EXPECT_FALSE(fs::exists(c_dir() / "PKG" / "BIG.DAT")) << "no partial copy left";
+  EXPECT_EQ(testing_support::read_text(c_dir() / "PKG" / "OLD.DAT"), "kept");
+  EXPECT_FALSE(logged("REC C:\\PKG\\"));
+}
+
+}  // namespace

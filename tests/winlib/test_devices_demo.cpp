@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -86,6 +88,34 @@ TEST(DevicesDemo, RunsOnATerminalWithTheWavSpeakerAndAFilePrinter) {
     EXPECT_NEAR(measured[i].ms, played[i].ms, 1.0);
   }
   EXPECT_GE(played.size(), 10u);
+}
+
+// The silent speaker's waits are wait points: SIGTERM in the middle of the
+// tune ends the program at once, its swap files deleted and the terminal
+// given back.
+TEST(DevicesDemo, SigtermDuringTheTuneEndsTheRunAtOnce) {
+  testing_support::TempTree dir("devices-demo");
+  // Whole notes of 20 s each (tempo 5000): the signal comes in the first.
+  std::string tune = {static_cast<char>(0x88), 0x13};
+  for (int i = 0; i < 4; ++i) tune += std::string("\0\0\4\0\1\0\1\0\0", 9);
+  std::ofstream(dir / "demo.tun", std::ios::binary) << tune;
+
+  testing_support::VtermTerminal term(25, 80);
+  std::string error;
+  ASSERT_TRUE(term.start(testing_support::build_program("devices_demo"), {},
+                         {{"WINLIB_SPEAKER", "silent"}}, dir.root(), &error))
+      << error;
+  // The screen shows at the first note's wait, not only after it.
+  ASSERT_TRUE(term.wait_for_text("Playing DEMO.TUN")) << term.screen_text();
+  EXPECT_TRUE(testing_support::swap_file_below(dir.root()));
+  const auto start = std::chrono::steady_clock::now();
+  term.kill(SIGTERM);
+  const auto status = term.wait_for_exit();
+  ASSERT_TRUE(status.has_value()) << term.screen_text();
+  EXPECT_EQ(*status, 128 + SIGTERM);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  EXPECT_TRUE(term.in_normal_mode());
+  EXPECT_FALSE(testing_support::swap_file_below(dir.root()));
 }
 
 }  // namespace
