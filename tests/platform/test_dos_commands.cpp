@@ -200,7 +200,7 @@ TEST(DirectoryCommands, MakeRemoveAndChangeDirectories) {
        prog, "C:\\\nA:\\PROG"},
       {"CD to a missing directory", demo, {"CD C:\\NONE"}, 1, demo, "Invalid directory"},
       {"CD to a file", demo, {"CD C:\\DEMO\\A.TXT"}, 1, demo, "Invalid directory"},
-      {"CD of a missing drive", demo, {"CD Q:"}, 1, demo, "Invalid drive specification"},
+      {"CD of a missing drive", demo, {"CD Q:"}, 1, demo, "Invalid drive"},
       {"a drive switch, then CD", prog, {"A:", "CD PROG", "CD"}, 0, prog, "A:\\PROG"},
   });
 }
