@@ -103,7 +103,9 @@ class SectionRules {
     for (const Section& s : sections_) {
       if (s.kind == Kind::path || s.kind == Kind::label) take_list(s);
     }
-    check_packages();
+    // After a line the installer refuses, the rest of the script is unread:
+    // what the packages lack may stand there.
+    if (!script_.stopped) check_packages();
     for (const Section& s : sections_) {
       switch (s.kind) {
         case Kind::command: check_command_section(s); break;
@@ -142,7 +144,7 @@ class SectionRules {
         }
       }
     }
-    if (packages_.empty()) {
+    if (packages_.empty() && !script_.stopped) {
       report_.error(first_header ? first_header->number : 1,
                     "no menu entries: the package menu is empty");
     }

@@ -94,6 +94,15 @@ TEST(CheckInstallScript, SampleDiskPassesClean) {
   EXPECT_TRUE(findings.empty()) << listed(findings);
 }
 
+TEST(CheckInstallScript, NothingIsClaimedOfWhatTheInstallerCannotRead) {
+  // The menu and paths stand after the refused line: no finding about them.
+  TempTree disk("check");
+  write_disk(disk.root(), "Demo\n<<MENU>>\nFull\n<<PATH>><1>\nDEMO\n<<END>>\n");
+  const auto findings = script_check::check_install_script(disk.root().string());
+  ASSERT_EQ(findings.size(), 1u) << listed(findings);
+  EXPECT_EQ(findings[0].line, 1);
+}
+
 struct BrokenScript {
   const char* name;
   std::string script;
