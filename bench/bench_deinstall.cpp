@@ -54,7 +54,8 @@ Script make_script() {
   // Sections in pass-major order, so that each pass is found further down.
   for (int pass = 0; pass < passes; ++pass) {
     for (int path = 1; path <= paths; ++path) {
-      for (int i = 0; i < gap; ++i) lines.push_back("<<NOTE>> free line " + std::to_string(++free_made));
+      for (int i = 0; i < gap; ++i)
+        lines.push_back("<<NOTE>> free line " + std::to_string(++free_made));
       s.header_line[(path - 1) * passes + pass] = static_cast<int>(lines.size());
       lines.push_back("<<DFILES>><1><" + std::to_string(path) + "><" + std::to_string(pass) + ">");
       const std::string p = std::to_string(path);
@@ -163,7 +164,7 @@ static void bare_reads_of_the_same_lines(benchmark::State& state) {
       reads += script_lines;
     }
   }
-  state.counters["lines"] = benchmark::Counter(static_cast<double>(reads) /
-                                               static_cast<double>(state.iterations()));
+  state.counters["lines"] =
+      benchmark::Counter(static_cast<double>(reads) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(bare_reads_of_the_same_lines)->Unit(benchmark::kMillisecond);

@@ -3,7 +3,8 @@
 # runs each for a while on a fresh copy of its seed corpus.
 #   scripts/fuzz.sh [seconds-per-target] [target...]
 # Default 60 s a target; with target names (key_decoder or fuzz_key_decoder)
-# only those run. Fails when any target reports a crash, a leak, a sanitizer
+# only those run. tests/fuzz/<name>.dict, where present, is the target's
+# libFuzzer dictionary. Fails when any target reports a crash, a leak, a sanitizer
 # finding or a time-out. Findings are kept in build-fuzz/findings/<name>/, the
 # logs in build-fuzz/logs/<name>.log with each run's figures on its last lines.
 set -euo pipefail
@@ -56,10 +57,13 @@ for t in "${targets[@]}"; do
   # The targets that work on files run in a scratch folder of their own.
   work=$(mktemp -d "${TMPDIR:-/tmp}/fuzz-$name.XXXXXX")
   log=$build/logs/$name.log
+  # A dictionary of the tokens the input format is made of, where one exists.
+  dict=()
+  [ -f "tests/fuzz/$name.dict" ] && dict=(-dict="$PWD/tests/fuzz/$name.dict")
   echo "== $t: ${seconds}s"
   status=0
   (cd "$work" && exec "$OLDPWD/$program" -max_total_time="$seconds" -timeout=10 \
-      -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1 \
+      -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1 "${dict[@]}" \
       -artifact_prefix="$OLDPWD/$findings/" "$OLDPWD/$corpus") >"$log" 2>&1 || status=$?
   rm -rf "$work"
   grep -E "^#[0-9]+.*DONE" "$log" | tail -1 || true

@@ -96,8 +96,9 @@ std::int16_t redraw_window(std::int16_t number);
 // Text pages: lines each ended by a carriage return, then a NUL, 2000 bytes
 // a page. format_page stores count texts (const char*) as page `page` of
 // MENUTEMP.DAT, cut to 1999 characters; write_page and read_page move a page
-// between the work image and MENUTEMP.DAT.
-std::int16_t format_page(std::int16_t page, std::int16_t count, ...);
+// between the work image and MENUTEMP.DAT. (count is an int: va_start after
+// a 16-bit parameter, which the call promotes, is undefined.)
+std::int16_t format_page(std::int16_t page, int count, ...);
 std::int16_t write_page(std::int16_t page);
 std::int16_t read_page(std::int16_t page);
 // Shows page `page` of MENUTEMP.DAT from (x, y) of the text window down, one

@@ -188,6 +188,21 @@ TEST(BatchFile, PauseTakesAKey) {
   run_cases({{"PAUSE", pause, {"P"}, 0, pause, "Press any key to continue . . .\non we go", "x"}});
 }
 
+// PAUSE reads the console as DOS does: Ctrl+C there ends the run as SIGINT would.
+TEST(BatchFileDeathTest, CtrlCAtPauseEndsTheRun) {
+  // Made here, so that the drive goes with this process when the test ends.
+  HeadlessMachine m({'C'}, 'C');
+  m.write_file('C', "P.BAT", "@PAUSE\r\n@MD C:\\NOT\r\n");
+  m.keys().push(platform::key::ctrl_c);
+  EXPECT_EXIT(
+      {
+        platform::run_command("P");
+        std::_Exit(121);
+      },
+      ::testing::ExitedWithCode(128 + SIGINT), "");
+  EXPECT_FALSE(fs::exists(m.dir('C') / "NOT"));
+}
+
 // A batch file that loops for ever still ends when the run is told to end.
 TEST(BatchFile, ALoopEndsOnASignal) {
   const testing_support::TempTree tree("batch-test");
