@@ -76,7 +76,7 @@ std::string_view dos_error_text(int error, std::string_view fallback) {
     case EROFS:
       return "Write protect error";
     case ENXIO:
-      return "Invalid drive specification";
+      return "Invalid drive";
     default:
       return fallback;
   }

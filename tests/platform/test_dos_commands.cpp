@@ -200,7 +200,7 @@ TEST(DirectoryCommands, MakeRemoveAndChangeDirectories) {
        prog, "C:\\\nA:\\PROG"},
       {"CD to a missing directory", demo, {"CD C:\\NONE"}, 1, demo, "Invalid directory"},
       {"CD to a file", demo, {"CD C:\\DEMO\\A.TXT"}, 1, demo, "Invalid directory"},
-      {"CD of a missing drive", demo, {"CD Q:"}, 1, demo, "Invalid drive specification"},
+      {"CD of a missing drive", demo, {"CD Q:"}, 1, demo, "Invalid drive"},
       {"a drive switch, then CD", prog, {"A:", "CD PROG", "CD"}, 0, prog, "A:\\PROG"},
   });
 }
@@ -296,6 +296,7 @@ TEST(Redirection, SendsOutputToFilesAndReadsInputFromThem) {
        "File creation error"},
       {"to a write-protected disk", {}, {"ECHO x > C:\\OUT"}, 1, {}, "Write protect error", "", {},
        c_write_protected},
+      {"a remark redirects nothing", {}, {"REM copy | move > C:\\X"}, 0, {}, ""},
       {"a pipe is refused, nothing runs", {}, {"MD C:\\X | ECHO y"}, 1, {},
        "Pipes are not available"},
   });
