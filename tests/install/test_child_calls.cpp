@@ -9,17 +9,9 @@ namespace {
 
 using namespace install_testing;
 
-class ChildCalls : public InstallerTest {
+class ChildCalls : public CommandStepTest {
  protected:
-  ChildCalls() {
-    put_programs(disks);
-    platform::machine().install_log = (tree / "install.log").string();
-    set_paths({"C:\\PKG\\", "C:\\PKG\\DATA\\"});
-    st().package_choice = 1;
-  }
-  std::vector<std::string> log() { return lines_of(tree / "install.log"); }
   std::vector<std::string> calls() { return lines_of(a_dir() / "CALLS.TXT"); }
-  testing_support::TempTree tree{"install-log"};
 };
 
 struct CallRow {
