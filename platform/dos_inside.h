@@ -26,6 +26,9 @@ struct DosFilesInside {
   // drive is not mapped or its folder cannot be opened (not ready).
   static Result<const Drive*> drive(const DosFiles& dos, int drive);
 
+  // Is the drive's folder now another one than the root held open (a disk
+  // mounted on it since)?
+  static bool root_replaced(const Drive& d);
   static beneath::Root root_of(const Drive& d) { return beneath::Root{d.root_fd, &d.real_root}; }
 
   // Parses and resolves a DOS path beneath its drive's root.
