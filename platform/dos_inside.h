@@ -29,7 +29,9 @@ struct DosFilesInside {
   // Is the drive's folder now another one than the root held open (a disk
   // mounted on it since)?
   static bool root_replaced(const Drive& d);
-  static beneath::Root root_of(const Drive& d) { return beneath::Root{d.root_fd, &d.real_root}; }
+  static beneath::Root root_of(const Drive& d) {
+    return beneath::Root{d.root_fd, &d.real_root, &d.host_root};
+  }
 
   // Parses and resolves a DOS path beneath its drive's root.
   static Result<Located> locate(const DosFiles& dos, std::string_view dos_path,
