@@ -85,7 +85,8 @@ void fresh_drives() {
   std::error_code ec;
   if (fs::exists(w.c)) {
     for (const auto& e : fs::recursive_directory_iterator(w.c, ec))
-      if (!e.is_symlink()) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+      if (!e.is_symlink())
+        fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(w.c, ec);
   }
   fs::create_directories(w.c / "Inside" / "Deep");
@@ -134,7 +135,8 @@ void check_search(std::string_view pattern, std::uint8_t mask) {
     return;
   }
   const auto sep = pattern.find_last_of("\\/:");
-  const std::string_view name_pattern = sep == std::string_view::npos ? pattern : pattern.substr(sep + 1);
+  const std::string_view name_pattern =
+      sep == std::string_view::npos ? pattern : pattern.substr(sep + 1);
   const names::Padded wanted = names::pad_name(name_pattern);
   std::set<std::string> seen;
   for (const auto& f : found.value) {
