@@ -343,6 +343,7 @@ class CursesTerminal final : public TerminalBackend {
     wnoutrefresh(stdscr);
     doupdate();
     writer_.forget();
+    notice_shown_ = false;
     const auto before = presents_;
     console_.repaint();
     if (presents_ == before) draw();  // the console shows its cells elsewhere
@@ -400,6 +401,9 @@ class CursesTerminal final : public TerminalBackend {
   void draw() {
     std::string out;
     if (too_small()) {
+      // The notice stays as it is while the program draws frames unseen.
+      if (notice_shown_) return;
+      notice_shown_ = true;
       const std::string notice = "The terminal is " + std::to_string(columns_) + " x " +
                                  std::to_string(rows_) + "; this program needs " +
                                  std::to_string(screen_columns) + " x " +
@@ -407,6 +411,7 @@ class CursesTerminal final : public TerminalBackend {
       const auto lines = wrap_words(notice, columns_);
       writer_.notice(out, lines, columns_, rows_);
     } else {
+      notice_shown_ = false;
       writer_.frame(out, frame_, cursor_x_, cursor_y_, shape_, columns_, rows_);
     }
     send(out);
@@ -441,6 +446,7 @@ class CursesTerminal final : public TerminalBackend {
     }
     read_size();
     writer_.forget();
+    notice_shown_ = false;
     if (has_frame_ || too_small()) draw();
   }
 
@@ -516,6 +522,7 @@ class CursesTerminal final : public TerminalBackend {
   unsigned presents_ = 0;
   int rows_ = 0;
   int columns_ = 0;
+  bool notice_shown_ = false;  // the size notice is on the terminal as drawn
 };
 
 }  // namespace
