@@ -79,6 +79,10 @@ class FrameWriter {
   Pen pen_for(std::uint8_t attr) const;
   void set_pen(std::string& out, const Pen& pen);
   void move(std::string& out, int x, int y);
+  // Instead of a move to (tx, ty), the cell (x, y) of the frame: sends the
+  // unchanged cells before it again when that is shorter. False when not.
+  bool fill_gap(std::string& out, std::span<const std::uint8_t, screen_image_bytes> cells,
+                int x, int y, int tx, int ty);
   void set_cursor(std::string& out, Cursor cursor);
   void clear(std::string& out);
 
