@@ -10,6 +10,13 @@ int terminal_colour(int pc) {
   return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2) | (pc & 8);
 }
 
+FrameWriter::FrameWriter(TerminalAbilities abilities) : can_(std::move(abilities)) {
+  for (int c = 0; c < 16; ++c) {
+    foreground_[static_cast<std::size_t>(c)] = terminfo_with(can_.foreground, c);
+    background_[static_cast<std::size_t>(c)] = terminfo_with(can_.background, c);
+  }
+}
+
 FrameWriter::Pen FrameWriter::pen_for(std::uint8_t attr) const {
   Pen pen;
   if (can_.colours >= 16) {
@@ -42,10 +49,10 @@ void FrameWriter::set_pen(std::string& out, const Pen& want) {
   if (want.bold && !pen_.bold) out += can_.bold;
   if (want.reverse && !pen_.reverse) out += can_.reverse;
   if (want.foreground >= 0 && want.foreground != pen_.foreground) {
-    out += terminfo_with(can_.foreground, want.foreground);
+    out += foreground_[static_cast<std::size_t>(want.foreground & 0x0F)];
   }
   if (want.background >= 0 && want.background != pen_.background) {
-    out += terminfo_with(can_.background, want.background);
+    out += background_[static_cast<std::size_t>(want.background & 0x0F)];
   }
   pen_ = want;
 }
@@ -102,9 +109,6 @@ bool FrameWriter::fill_gap(std::string& out, std::span<const std::uint8_t, scree
   if (ty != y_ || x_ < 0 || tx <= x_ || !pen_known_) return false;
   const int gap = tx - x_;
   if (gap > 4 || x - gap < 0) return false;
-  const std::size_t move_bytes = can_.column_address.empty()
-                                     ? terminfo_with(can_.cursor_address, ty, tx).size()
-                                     : terminfo_with(can_.column_address, tx).size();
   std::size_t bytes = 0;
   for (int i = x - gap; i < x; ++i) {
     const auto at = static_cast<std::size_t>((y * screen_columns + i) * 2);
@@ -113,6 +117,9 @@ bool FrameWriter::fill_gap(std::string& out, std::span<const std::uint8_t, scree
     if (pen != pen_) return false;
     bytes += can_.glyph[cells[at]].size();
   }
+  const std::size_t move_bytes = can_.column_address.empty()
+                                     ? terminfo_with(can_.cursor_address, ty, tx).size()
+                                     : terminfo_with(can_.column_address, tx).size();
   if (bytes >= move_bytes) return false;
   for (int i = x - gap; i < x; ++i) {
     out += can_.glyph[cells[static_cast<std::size_t>((y * screen_columns + i) * 2)]];
