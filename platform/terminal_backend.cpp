@@ -351,6 +351,7 @@ class CursesTerminal final : public TerminalBackend {
 
   void restore() override {
     if (state_ == State::restored) return;
+    const bool handed_over = state_ == State::handed_over;
     if (state_ == State::active) {
       leave();
       endwin();
@@ -358,7 +359,9 @@ class CursesTerminal final : public TerminalBackend {
     state_ = State::restored;
     // Handed over, the terminal is in whatever state the child left it
     // (stty -echo), and may still be the child's: take it and its modes back.
-    claim_foreground();
+    // (Not otherwise: a program the user sent to the background must not
+    // take the terminal from the shell on its way out.)
+    if (handed_over) claim_foreground();
     tcsetattr(fileno(in_.get()), TCSADRAIN, &saved_modes_);
   }
 
@@ -430,6 +433,13 @@ class CursesTerminal final : public TerminalBackend {
     while (!bytes.empty()) {
       const ssize_t n = ::write(fd, bytes.data(), bytes.size());
       if (n < 0 && errno == EINTR) continue;
+      // A child may have left the terminal non-blocking: wait until it
+      // takes more, rather than lose the rest of the frame.
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        pollfd p{fd, POLLOUT, 0};
+        if (poll(&p, 1, -1) < 0 && errno != EINTR) return;
+        continue;
+      }
       if (n <= 0) return;
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
