@@ -85,7 +85,8 @@ void fresh_drives() {
   std::error_code ec;
   if (fs::exists(w.c)) {
     for (const auto& e : fs::recursive_directory_iterator(w.c, ec))
-      if (!e.is_symlink()) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+      if (!e.is_symlink())
+        fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(w.c, ec);
   }
   fs::create_directories(w.c / "Inside" / "Deep");
@@ -134,7 +135,8 @@ void check_search(std::string_view pattern, std::uint8_t mask) {
     return;
   }
   const auto sep = pattern.find_last_of("\\/:");
-  const std::string_view name_pattern = sep == std::string_view::npos ? pattern : pattern.substr(sep + 1);
+  const std::string_view name_pattern =
+      sep == std::string_view::npos ? pattern : pattern.substr(sep + 1);
   const names::Padded wanted = names::pad_name(name_pattern);
   std::set<std::string> seen;
   for (const auto& f : found.value) {
@@ -231,6 +233,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // current directories) carries over to the next input.
   platform::install_machine(std::make_unique<platform::Machine>());
   platform::DosFiles& dos = platform::dos();
+  // CON reads are at their end at once: with no key to read, the machine
+  // would end the run (as a used-up key script does).
+  platform::DeviceLinks links =
+      platform::machine_device_links(platform::console(), platform::keyboard());
+  links.console_read = [] { return -1; };
+  dos.set_devices(std::move(links));
   dos.map_drive(2, w.c.string());
   dos.map_drive(3, w.d.string());
   dos.select_drive(2);

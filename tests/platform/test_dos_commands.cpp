@@ -61,6 +61,9 @@ TEST(CopyCommand, CopiesFilesPatternsAndDirectories) {
       {"no target after +: appended to the first", with(prog, {"C:DEMO\\LOG=1"}),
        {"COPY C:\\DEMO\\LOG+A:\\PROG\\B.DAT"}, 0, with(prog, {"C:DEMO\\LOG=1bb"}),
        "C:\\DEMO\\LOG\nA:\\PROG\\B.DAT\n1 File(s) copied"},
+      {"a quoted name with a blank", {"A:MY DOCS\\", "A:MY DOCS\\N.TXT=n", "C:DEMO\\"},
+       {"COPY \"A:\\MY DOCS\\N.TXT\" C:\\DEMO"}, 0,
+       {"A:MY DOCS\\", "A:MY DOCS\\N.TXT=n", "C:DEMO\\", "C:DEMO\\N.TXT=n"}, "1 File(s) copied"},
       {"switches that change nothing here", prog, {"COPY /B A:\\PROG\\A.TXT C:\\DEMO /V /Y"}, 0,
        with(prog, {"C:DEMO\\A.TXT=aaa"}), "1 File(s) copied"},
   });
