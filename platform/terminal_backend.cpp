@@ -343,6 +343,7 @@ class CursesTerminal final : public TerminalBackend {
     wnoutrefresh(stdscr);
     doupdate();
     writer_.forget();
+    notice_shown_ = false;
     const auto before = presents_;
     console_.repaint();
     if (presents_ == before) draw();  // the console shows its cells elsewhere
@@ -350,6 +351,7 @@ class CursesTerminal final : public TerminalBackend {
 
   void restore() override {
     if (state_ == State::restored) return;
+    const bool handed_over = state_ == State::handed_over;
     if (state_ == State::active) {
       leave();
       endwin();
@@ -357,7 +359,9 @@ class CursesTerminal final : public TerminalBackend {
     state_ = State::restored;
     // Handed over, the terminal is in whatever state the child left it
     // (stty -echo), and may still be the child's: take it and its modes back.
-    claim_foreground();
+    // (Not otherwise: a program the user sent to the background must not
+    // take the terminal from the shell on its way out.)
+    if (handed_over) claim_foreground();
     tcsetattr(fileno(in_.get()), TCSADRAIN, &saved_modes_);
   }
 
@@ -400,6 +404,9 @@ class CursesTerminal final : public TerminalBackend {
   void draw() {
     std::string out;
     if (too_small()) {
+      // The notice stays as it is while the program draws frames unseen.
+      if (notice_shown_) return;
+      notice_shown_ = true;
       const std::string notice = "The terminal is " + std::to_string(columns_) + " x " +
                                  std::to_string(rows_) + "; this program needs " +
                                  std::to_string(screen_columns) + " x " +
@@ -407,6 +414,7 @@ class CursesTerminal final : public TerminalBackend {
       const auto lines = wrap_words(notice, columns_);
       writer_.notice(out, lines, columns_, rows_);
     } else {
+      notice_shown_ = false;
       writer_.frame(out, frame_, cursor_x_, cursor_y_, shape_, columns_, rows_);
     }
     send(out);
@@ -425,6 +433,13 @@ class CursesTerminal final : public TerminalBackend {
     while (!bytes.empty()) {
       const ssize_t n = ::write(fd, bytes.data(), bytes.size());
       if (n < 0 && errno == EINTR) continue;
+      // A child may have left the terminal non-blocking: wait until it
+      // takes more, rather than lose the rest of the frame.
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        pollfd p{fd, POLLOUT, 0};
+        if (poll(&p, 1, -1) < 0 && errno != EINTR) return;
+        continue;
+      }
       if (n <= 0) return;
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -441,6 +456,7 @@ class CursesTerminal final : public TerminalBackend {
     }
     read_size();
     writer_.forget();
+    notice_shown_ = false;
     if (has_frame_ || too_small()) draw();
   }
 
@@ -516,6 +532,7 @@ class CursesTerminal final : public TerminalBackend {
   unsigned presents_ = 0;
   int rows_ = 0;
   int columns_ = 0;
+  bool notice_shown_ = false;  // the size notice is on the terminal as drawn
 };
 
 }  // namespace

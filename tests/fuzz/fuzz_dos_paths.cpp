@@ -233,6 +233,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // current directories) carries over to the next input.
   platform::install_machine(std::make_unique<platform::Machine>());
   platform::DosFiles& dos = platform::dos();
+  // CON reads are at their end at once: with no key to read, the machine
+  // would end the run (as a used-up key script does).
+  platform::DeviceLinks links =
+      platform::machine_device_links(platform::console(), platform::keyboard());
+  links.console_read = [] { return -1; };
+  dos.set_devices(std::move(links));
   dos.map_drive(2, w.c.string());
   dos.map_drive(3, w.d.string());
   dos.select_drive(2);

@@ -343,6 +343,13 @@ TEST_F(TerminalScreen, TooSmallTerminalGetsANoticeUntilEnlarged) {
       "The terminal is 60 x 20; this program needs 80 x 25. Please enlarge it.";
   EXPECT_TRUE(terminal_->wait_until([&] { return screen_words(*terminal_) == notice; }))
       << terminal_->screen_text();
+  // Frames drawn meanwhile leave the notice as it is, and send nothing.
+  std::this_thread::sleep_for(50ms);
+  const std::size_t settled = terminal_->output().size();
+  console_.put_cell(2, 2, 'x', 0x1E);
+  console_.flush();
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(terminal_->output().size(), settled);
 
   // curses learns of the new size from SIGWINCH, which the kernel sends only
   // to a program that has the terminal as its own; this test has not.
