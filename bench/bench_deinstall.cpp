@@ -3,9 +3,13 @@
 // each line is one open, seek, read and close of the file. Both runs read
 // the same lines in the same order; their ratio is the price of the scan,
 // the field splitting, the probes and the deletions on top of the reads.
+// The bare loop reads through stdio (fopen, fseek, fread, fclose), whose
+// buffer takes a whole disk block per open: a ratio below 1 means the
+// library's own block read costs less than that, scan and all.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -54,7 +58,8 @@ Script make_script() {
   // Sections in pass-major order, so that each pass is found further down.
   for (int pass = 0; pass < passes; ++pass) {
     for (int path = 1; path <= paths; ++path) {
-      for (int i = 0; i < gap; ++i) lines.push_back("<<NOTE>> free line " + std::to_string(++free_made));
+      for (int i = 0; i < gap; ++i)
+        lines.push_back("<<NOTE>> free line " + std::to_string(++free_made));
       s.header_line[(path - 1) * passes + pass] = static_cast<int>(lines.size());
       lines.push_back("<<DFILES>><1><" + std::to_string(path) + "><" + std::to_string(pass) + ">");
       const std::string p = std::to_string(path);
@@ -112,36 +117,12 @@ void set_package() {
                         "..\\" + dir_name(path));
 }
 
-}  // namespace
-
-static void deinstall_10000_lines(benchmark::State& state) {
-  BenchMachine machine;
-  const Script script = make_script();
-  std::ofstream(machine.dir() / "install.sys", std::ios::binary) << script.text;
-  installer::allocate_tables();
-  std::array<char, 3> swap_drive{};
-  winlib::init_window(6, 2, 2, swap_drive.data(), 1);
-  set_package();
-  for (auto _ : state) {
-    state.PauseTiming();
-    lay_out_files(machine.dir());
-    state.ResumeTiming();
-    if (installer::remove_package() != 0) state.SkipWithError("the deinstallation failed");
-  }
-  winlib::end_window();
-  installer::release_tables();
-}
-BENCHMARK(deinstall_10000_lines)->Unit(benchmark::kMillisecond);
-
 // The same lines read bare: for each pass of each path, every line from the
 // top to the line that ends the section's body, then one read of the whole
-// script down to the end marker for each path.
-static void bare_reads_of_the_same_lines(benchmark::State& state) {
-  BenchMachine machine;
-  const Script script = make_script();
-  const std::string host = (machine.dir() / "install.sys").string();
-  std::ofstream(host, std::ios::binary) << script.text;
+// script down to the end marker for each path. Returns the lines read.
+long read_lines_bare(const Script& script, const std::string& host) {
   std::array<char, 256> block{};
+  long reads = 0;
   auto read_lines = [&](int last) {
     for (int line = 0; line <= last; ++line) {
       std::FILE* f = std::fopen(host.c_str(), "rb");
@@ -149,21 +130,55 @@ static void bare_reads_of_the_same_lines(benchmark::State& state) {
       benchmark::DoNotOptimize(std::fread(block.data(), 1, block.size(), f));
       std::fclose(f);
     }
+    reads += last + 1;
   };
-  long reads = 0;
-  for (auto _ : state) {
-    for (int path = 1; path <= paths; ++path) {
-      for (int pass = 0; pass < passes; ++pass) {
-        const int last = script.header_line[static_cast<std::size_t>((path - 1) * passes + pass)] +
-                         body_lines + 1;
-        read_lines(last);
-        reads += last + 1;
-      }
-      read_lines(script_lines - 1);
-      reads += script_lines;
+  for (int path = 1; path <= paths; ++path) {
+    for (int pass = 0; pass < passes; ++pass) {
+      read_lines(script.header_line[static_cast<std::size_t>((path - 1) * passes + pass)] +
+                 body_lines + 1);
     }
+    read_lines(script_lines - 1);
   }
-  state.counters["lines"] = benchmark::Counter(static_cast<double>(reads) /
-                                               static_cast<double>(state.iterations()));
+  return reads;
 }
-BENCHMARK(bare_reads_of_the_same_lines)->Unit(benchmark::kMillisecond);
+
+double milliseconds_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace
+
+// The deinstallation and the bare reads alternate in every iteration; the
+// counters give both times per run (ms) and their ratio.
+static void deinstall_against_bare_reads(benchmark::State& state) {
+  BenchMachine machine;
+  const Script script = make_script();
+  const std::string host = (machine.dir() / "install.sys").string();
+  std::ofstream(host, std::ios::binary) << script.text;
+  installer::allocate_tables();
+  std::array<char, 3> swap_drive{};
+  winlib::init_window(6, 2, 2, swap_drive.data(), 1);
+  set_package();
+  double deinstall_ms = 0;
+  double bare_ms = 0;
+  long lines = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    lay_out_files(machine.dir());
+    state.ResumeTiming();
+    auto t0 = std::chrono::steady_clock::now();
+    if (installer::remove_package() != 0) state.SkipWithError("the deinstallation failed");
+    deinstall_ms += milliseconds_since(t0);
+    t0 = std::chrono::steady_clock::now();
+    lines = read_lines_bare(script, host);
+    bare_ms += milliseconds_since(t0);
+  }
+  winlib::end_window();
+  installer::release_tables();
+  const auto runs = static_cast<double>(state.iterations());
+  state.counters["deinstall_ms"] = deinstall_ms / runs;
+  state.counters["bare_ms"] = bare_ms / runs;
+  state.counters["ratio"] = bare_ms > 0 ? deinstall_ms / bare_ms : 0;
+  state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(deinstall_against_bare_reads)->Iterations(3)->Unit(benchmark::kMillisecond);

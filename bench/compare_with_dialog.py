@@ -6,8 +6,11 @@ Each program runs in an 80 x 25 pseudo-terminal (TERM=xterm-256color) under
 shared machine falls on all of them alike. Printed: the medians of
   shown   start until the first screen is on the terminal (install's drive
           prompt, docmenu's menu, dialog's question)
-  run     start until the end of a whole short dialogue (install: a drive,
-          the title screen, a key; docmenu: "2" Enter; dialog: Enter)
+  run     start until the end of a whole run: install (refused) answers the
+          drive prompt with a drive that is not there; install (whole) installs
+          the sample package onto an empty C:, screen by screen (its viewer is
+          left with Esc, which costs the Esc wait); docmenu: "2" Enter; dialog:
+          Enter
   memory  peak resident memory (kB) from /usr/bin/time
 and each program's ratio to dialog (below 1.0: faster or smaller).
 
@@ -107,16 +110,40 @@ class Run:
         return ended, kb
 
 
-def run_install(build, work):
+def install_run(build, work):
     disk = os.path.join(work, "disk")
     env = dict(os.environ, TERM="xterm-256color",
                WINLIB_DRIVES="A=%s,C=%s" % (disk, os.path.join(work, "c")))
-    r = Run([os.path.join(build, "bin", "install")], disk, env)
+    return Run([os.path.join(build, "bin", "install")], disk, env)
+
+
+def run_install_refused(build, work):
+    """The shortest whole run: the drive prompt, a drive that is not there."""
+    r = install_run(build, work)
     shown = r.wait_for("Enter Destination drive")
-    r.send("C\r")
-    r.wait_for("HIT ANY KEY")
-    r.send("\r")
-    ended, kb = r.finish(nudge="\x1b")
+    r.send("Z\r")
+    ended, kb = r.finish()
+    return shown, ended, kb
+
+
+def run_install_full(build, work):
+    """A whole installation of the sample package onto an empty C:, every
+    screen answered as offered (the information file left with Esc)."""
+    target = os.path.join(work, "c", "DEMO")
+    shutil.rmtree(target, ignore_errors=True)
+    r = install_run(build, work)
+    shown = r.wait_for("Enter Destination drive")
+    # Keys are typed ahead as a user may; only the Esc that leaves the
+    # information file waits for it (what follows an Esc at once would make
+    # it Alt+key), and the keys after it for the menu that comes next.
+    r.send("C\r\r\r")  # drive, title screen, mode 1
+    r.wait_for("About this package")
+    r.send("\x1b")
+    r.wait_for("Choice ?")
+    r.send("\r\r\r\r\r\r")  # package 1, three paths, paths OK, complete
+    ended, kb = r.finish()
+    if not os.path.isdir(target):
+        raise RuntimeError("the installation made no C:\\DEMO")
     return shown, ended, kb
 
 
@@ -152,7 +179,8 @@ def main():
             sys.exit("%s: no %s; build first (cmake --build %s)" % (sys.argv[0], needed, build))
     ensure_packages()
 
-    programs = {"install": run_install, "docmenu": run_docmenu, "dialog --yesno": run_dialog}
+    programs = {"install (refused)": run_install_refused, "install (whole)": run_install_full,
+                "docmenu": run_docmenu, "dialog --yesno": run_dialog}
     figures = {name: [] for name in programs}
     with tempfile.TemporaryDirectory(prefix="compare-dialog-") as work:
         shutil.copytree(os.path.join(build, "examples", "disk"), os.path.join(work, "disk"))
@@ -161,19 +189,19 @@ def main():
         names = list(programs)
         for i in range(args.runs):
             # A different one goes first in each round.
-            for name in names[i % 3:] + names[:i % 3]:
+            for name in names[i % len(names):] + names[:i % len(names)]:
                 figures[name].append(programs[name](build, work))
 
     medians = {name: [statistics.median(f[k] for f in runs) for k in range(3)]
                for name, runs in figures.items()}
     base = medians["dialog --yesno"]
     print("medians of %d runs, 80 x 25 pseudo-terminal, TERM=xterm-256color" % args.runs)
-    print("%-16s %12s %12s %14s   %s" % ("", "shown (ms)", "run (ms)", "memory (kB)",
+    print("%-18s %11s %11s %12s   %s" % ("", "shown (ms)", "run (ms)", "memory (kB)",
                                          "ratio to dialog: shown, run, memory"))
     for name, (shown, run, kb) in medians.items():
         ratios = "" if name == "dialog --yesno" else "%.2f, %.2f, %.2f" % (
             shown / base[0], run / base[1], kb / base[2])
-        print("%-16s %12.2f %12.2f %14d   %s" % (name, shown * 1000, run * 1000, kb, ratios))
+        print("%-18s %11.2f %11.2f %12d   %s" % (name, shown * 1000, run * 1000, kb, ratios))
 
 
 if __name__ == "__main__":

@@ -25,9 +25,10 @@ constexpr std::uint16_t no_work_buffer = 1;
 // Every field ends in column 55 of the window: a field starting at column
 // x + 6 is 50 - x cells wide.
 constexpr int field_end = 50;
-// A label is shown cut to this, so that the first path keeps a field of at
-// least ten cells; the slot keeps the whole line.
-constexpr std::size_t label_shown_max = 40;
+// A longer label is shown cut to this, so that the first path's field keeps
+// at least one cell and no row runs onto the frame; the slot keeps the whole
+// line.
+constexpr std::size_t label_shown_max = 49;
 // Text printed on a row ends in column 60, inside the right frame.
 constexpr int last_column = 60;
 
@@ -103,7 +104,8 @@ std::int16_t edit_paths() {
     for (int k = 0; k < path_count; ++k) {
       upper_case(paths[static_cast<std::size_t>(k)]);
       print_within(w + 6, k + 2, slot_text(paths[0]));
-      if (k >= 1) print_within(w + 6 + first_length, k + 2, slot_text(paths[static_cast<std::size_t>(k)]));
+      if (k >= 1)
+        print_within(w + 6 + first_length, k + 2, slot_text(paths[static_cast<std::size_t>(k)]));
     }
 
     if (r < path_count) {
@@ -117,9 +119,9 @@ std::int16_t edit_paths() {
       if (width >= 1 && static_cast<int>(slot_text(text).size()) <= width) {
         mask->fill('\0');
         std::fill_n(mask->begin(), width, '*');
-        key = static_cast<std::uint16_t>(winlib::edit_line(
-            text.data(), mask->data(), static_cast<std::int16_t>(x + 6),
-            static_cast<std::int16_t>(r + 2), "TAFCP"));
+        key = static_cast<std::uint16_t>(
+            winlib::edit_line(text.data(), mask->data(), static_cast<std::int16_t>(x + 6),
+                              static_cast<std::int16_t>(r + 2), "TAFCP"));
       } else {
         key = going_up && r > 0 ? key_up : key_down;
       }

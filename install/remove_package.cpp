@@ -59,8 +59,8 @@ bool clear_path(std::int16_t n) {
   };
   files.take_line = [&](std::string_view line) {
     auto& command = *s.command_line;
-    if (pass == 0) return delete_file(compose(command, {path_slot(n), line})) ? ScanStep::go_on
-                                                                             : ScanStep::fail;
+    if (pass == 0)
+      return delete_file(compose(command, {path_slot(n), line})) ? ScanStep::go_on : ScanStep::fail;
     const ScriptFields fields(line, FieldForm::body);
     const std::int16_t k = fields.number(0);
     if (k == deletion_number) {
@@ -69,7 +69,8 @@ bool clear_path(std::int16_t n) {
                                                                            : ScanStep::fail;
     }
     // A probe of a path the package does not have finds nothing.
-    if (k >= 1 && k <= s.path_count && probe_finds(compose(command, {path_slot(k), fields.text(1)})))
+    if (k >= 1 && k <= s.path_count &&
+        probe_finds(compose(command, {path_slot(k), fields.text(1)})))
       keep = true;
     return ScanStep::go_on;
   };
@@ -97,8 +98,7 @@ void remove_directories() {
   // one whose directories the dialog made.
   const std::string_view first = slot_text(dirs[0]);
   const bool has_drive = first.size() >= 2 && first[1] == ':';
-  const std::string root =
-      has_drive ? std::string(first.substr(0, 2)) + "\\" : destination_root();
+  const std::string root = has_drive ? std::string(first.substr(0, 2)) + "\\" : destination_root();
   dos.select_drive(root[0] - 'A');
   std::string was = dos.current_directory(0).value;
   const int entered = dos.change_directory(first);

@@ -20,7 +20,7 @@ int run_cd(CommandCall& call) {
     if (drive < 0 || drive > drive_count_max) drive = -1;
     const std::string dir = drive < 0 ? std::string() : call.dos.current_directory(drive).value;
     if (dir.empty()) {
-      call.message("Invalid drive specification");
+      call.message("Invalid drive");
       return 1;
     }
     call.out.line(dir);

@@ -20,8 +20,9 @@ struct CopyWords {
 // questions are all there is here, so /B, /V, /Y and /-Y change nothing)
 // and "A + B" read as "A+B".
 CopyWords read_copy_words(CommandCall& call) {
-  std::string joined;
+  std::vector<std::string> names;
   for (const std::string& w : call.words) {
+    if (w.empty()) continue;  // a pair of empty quotes
     if (is_switch(w)) {
       const std::string s = dos_names::upper(w);
       if (s != "/B" && s != "/V" && s != "/Y" && s != "/-Y") {
@@ -30,23 +31,23 @@ CopyWords read_copy_words(CommandCall& call) {
       }
       continue;
     }
-    const bool glue = !joined.empty() && (joined.back() == '+' || w.front() == '+');
-    if (!joined.empty() && !glue) joined += ' ';
-    joined += w;
-  }
-  CopyWords cw;
-  const auto blank = joined.find(' ');
-  cw.sources = joined.substr(0, blank);
-  if (blank != std::string::npos) {
-    cw.target = joined.substr(blank + 1);
-    if (cw.target.find(' ') != std::string::npos) {
-      call.message("Too many parameters");
-      cw.ok = false;
+    const bool glue = !names.empty() && (names.back().back() == '+' || w.front() == '+');
+    if (glue) {
+      names.back() += w;
+    } else {
+      names.push_back(w);
     }
   }
-  if (cw.sources.empty()) {
+  CopyWords cw;
+  if (names.empty()) {
     call.message("Required parameter missing");
     cw.ok = false;
+  } else if (names.size() > 2) {
+    call.message("Too many parameters");
+    cw.ok = false;
+  } else {
+    cw.sources = names[0];
+    if (names.size() > 1) cw.target = names[1];
   }
   return cw;
 }

@@ -1,6 +1,7 @@
 // Paths, patterns, copies and trees for the file commands.
 #include "platform/command_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -40,6 +41,16 @@ std::optional<std::uint64_t> bytes_free(const DosFiles& dos, std::string_view do
 // given and set no errno met a full disk, as write(2) reports one.
 int write_error() { return errno != 0 ? errno : ENOSPC; }
 
+void keep_time(const DosFiles& dos, const std::string& source, const std::string& target) {
+  if (DosFiles::is_device_name(target)) return;
+  const auto from = dos.host_path(source);
+  const auto to = dos.host_path(target);
+  struct stat st {};
+  if (!from || !to || stat(from->c_str(), &st) != 0) return;
+  const std::array<timespec, 2> times{st.st_atim, st.st_mtim};
+  utimensat(AT_FDCWD, to->c_str(), times.data(), 0);
+}
+
 }  // namespace
 
 PathParts split_path(std::string_view dos_path) {
@@ -76,7 +87,7 @@ std::string_view dos_error_text(int error, std::string_view fallback) {
     case EROFS:
       return "Write protect error";
     case ENXIO:
-      return "Invalid drive specification";
+      return "Invalid drive";
     default:
       return fallback;
   }
@@ -174,6 +185,9 @@ int copy_file_bytes(const DosFiles& dos, const std::vector<std::string>& sources
   }
   // A cut copy is worse than none: it would pass for the file it is not.
   if (error != 0 && !append) dos.remove(target);
+  // A copy of one file keeps its date and time, as DOS keeps them; a
+  // joined file is new.
+  if (error == 0 && sources.size() == 1 && !append) keep_time(dos, sources.front(), target);
   return error;
 }
 

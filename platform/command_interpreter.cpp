@@ -58,6 +58,13 @@ const InternalCommand* find_internal(std::string_view line, std::size_t& name_le
   return nullptr;
 }
 
+bool is_remark(std::string_view line) {
+  while (!line.empty() && (is_blank(line.front()) || line.front() == '@')) line.remove_prefix(1);
+  std::size_t name_length = 0;
+  const InternalCommand* c = find_internal(line, name_length);
+  return c != nullptr && c->run == run_rem;
+}
+
 // Closes a redirection file; false when what was written could not all be
 // put on the disk.
 bool close_output(FilePtr& file) {
@@ -160,6 +167,8 @@ int CommandInterpreter::run(std::string_view line) {
 
 int CommandInterpreter::run_line(std::string_view line, CommandOutput& out, CommandInput& in,
                                  BatchFile* batch, bool& counts) {
+  // A remark is text: a "|" or ">" in it redirects nothing and fails nothing.
+  if (is_remark(line)) return run_command_text(line, out, in, batch, counts);
   const Redirection r = parse_redirection(line);
   if (r.pipe) {
     report_failure("Pipes are not available\r\n");

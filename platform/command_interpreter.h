@@ -34,8 +34,10 @@ class CommandInterpreter {
   // REM, REN/RENAME, SHIFT, TYPE, XCOPY and "X:". Any other name is a batch
   // file or a host executable (ELF or "#!" script) found as DOS finds
   // programs; one that is not found gives "Bad command or file name" and 1.
-  // "<", ">" and ">>" redirect the command's input and output. A line longer
-  // than command_line_max characters is refused with 1.
+  // "<", ">" and ">>" redirect the command's input and output; "|" is
+  // refused. A line longer than command_line_max characters is refused with
+  // 1. The error level and the ECHO state last from one line to the next,
+  // as in one session of the interpreter.
   int run(std::string_view line);
 
   // The result of the last command that counted (see CommandCall::counts):
@@ -76,8 +78,8 @@ std::vector<std::string> split_command_line(std::string_view line);
 
 // The redirections of a command line as DOS reads them: "<", ">" and ">>"
 // anywhere outside quotes, each followed by a file or device name (blanks
-// between allowed); the last of each kind holds. command: the line without
-// them.
+// between allowed, quotes keep blanks in the name); the last of each kind
+// holds. command: the line without them.
 struct Redirection {
   std::string command;
   std::string input;   // empty: none

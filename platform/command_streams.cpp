@@ -23,7 +23,11 @@ int CommandInput::read_char() {
     return c == EOF ? -1 : c;
   }
   if (keyboard_ == nullptr) return -1;
-  return keyboard_->read_key() & 0xFF;
+  // PAUSE and DEL's question read the console as DOS does, where Ctrl+C
+  // ends the run.
+  const std::uint16_t code = keyboard_->read_key();
+  keyboard_->end_run_at_ctrl_c(code);
+  return code & 0xFF;
 }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <optional>
 
 #include "platform/dos_names.h"
 
@@ -114,13 +115,19 @@ class Walker {
     std::vector<std::string> parts = split_target(target);
     Position start;
     if (target.front() == '/') {
-      // An absolute target stays inside only below the root's real path;
-      // the rest of it is walked like a relative one.
-      const std::vector<std::string> root_parts = split_target(*root_.real);
-      if (parts.size() < root_parts.size()) return Result<Place>::failure(EACCES);
-      for (std::size_t i = 0; i < root_parts.size(); ++i)
-        if (parts[i] != root_parts[i] || parts[i] == "..") return Result<Place>::failure(EACCES);
-      parts.erase(parts.begin(), parts.begin() + static_cast<long>(root_parts.size()));
+      // An absolute target stays inside only below the root's path, real or
+      // as mapped; the rest of it is walked like a relative one.
+      auto below = [&parts](const std::string& root_path) -> std::optional<std::size_t> {
+        const std::vector<std::string> root_parts = split_target(root_path);
+        if (parts.size() < root_parts.size()) return std::nullopt;
+        for (std::size_t i = 0; i < root_parts.size(); ++i)
+          if (parts[i] != root_parts[i] || parts[i] == "..") return std::nullopt;
+        return root_parts.size();
+      };
+      auto prefix = below(*root_.real);
+      if (!prefix && root_.given != nullptr) prefix = below(*root_.given);
+      if (!prefix) return Result<Place>::failure(EACCES);
+      parts.erase(parts.begin(), parts.begin() + static_cast<long>(*prefix));
       auto pos = root_position();
       if (!pos) return Result<Place>::failure(pos.error);
       start = std::move(*pos);

@@ -19,6 +19,7 @@ namespace platform::beneath {
 struct Root {
   int fd = -1;                // O_PATH descriptor of the root folder
   const std::string* real;    // its real host path (links resolved)
+  const std::string* given;   // its host path as mapped (may go through links)
 };
 
 // Where a path leads: the entry `name` in the folder `folder`, reached

@@ -59,15 +59,27 @@ std::FILE* file_of(UniqueFd fd, const char* mode) {
   return f;
 }
 
-// An open descriptor is refused when it is a folder, or a read-only file
+// What a DOS file may be on the host: a folder is EISDIR, and a pipe,
+// socket or device node (never a file to DOS; the search shows them as
+// system entries) is refused, so that a read of one can never wait.
+int check_kind(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  return S_ISREG(st.st_mode) ? 0 : EACCES;
+}
+
+// An open descriptor is refused when it is no file, or a read-only file
 // opened for writing.
 int check_opened(int fd, int flags) {
   struct stat st {};
   if (fstat(fd, &st) != 0) return errno;
-  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (const int err = check_kind(st); err != 0) return err;
   if (writes(flags) && is_read_only(st)) return EACCES;
   return 0;
 }
+
+// Opens never wait: a pipe put in a file's place gives no reader or writer
+// to wait for (O_NONBLOCK changes nothing for a regular file).
+constexpr int open_flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
 
 }  // namespace
 
@@ -98,9 +110,10 @@ std::FILE* DosFiles::open(std::string_view dos_path, const char* mode) const {
   if ((flags & (O_CREAT | O_TRUNC)) == 0) {
     const beneath::Root root = Inside::root_of(**drive);
     bool read_only_open = update && medium_read_only;
-    auto fd = beneath::open_exact(root, parsed->components, read_only_open ? O_RDONLY : flags);
+    auto fd = beneath::open_exact(root, parsed->components,
+                                  (read_only_open ? O_RDONLY : flags) | O_NONBLOCK);
     if (!fd && fd.error == EROFS && update) {
-      fd = beneath::open_exact(root, parsed->components, O_RDONLY);
+      fd = beneath::open_exact(root, parsed->components, O_RDONLY | O_NONBLOCK);
       read_only_open = true;
     }
     if (fd) return opened(std::move(*fd), read_only_open);
@@ -115,14 +128,14 @@ std::FILE* DosFiles::open(std::string_view dos_path, const char* mode) const {
   if (place.exists) {
     struct stat st {};
     if (fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(errno);
-    if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+    if (const int err = check_kind(st); err != 0) return fail(err);
     if (writes(flags) && is_read_only(st)) return fail(EACCES);
     if (medium_read_only && writes(flags) && !update) return fail(EROFS);
     bool read_only_open = update && medium_read_only;
     const int first = read_only_open ? O_RDONLY : (flags & ~O_CREAT);
-    UniqueFd fd(openat(at, name, first | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd fd(openat(at, name, first | open_flags));
     if (!fd && errno == EROFS && update) {
-      fd.reset(openat(at, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+      fd.reset(openat(at, name, O_RDONLY | open_flags));
       read_only_open = true;
     }
     if (!fd) return fail(errno);
@@ -131,7 +144,7 @@ std::FILE* DosFiles::open(std::string_view dos_path, const char* mode) const {
   if ((flags & O_CREAT) == 0) return fail(ENOENT);
   if (dos_names::has_wildcard(place.name)) return fail(ENOENT);
   if (medium_read_only) return fail(EROFS);
-  UniqueFd fd(openat(at, name, flags | O_NOFOLLOW | O_CLOEXEC, 0666));
+  UniqueFd fd(openat(at, name, flags | open_flags, 0666));
   if (!fd) return fail(errno);
   Inside::cache(*this).note_added(at, place.name);
   if (room) return streams::limited(fd.release(), mode, room);
@@ -175,12 +188,12 @@ int DosFiles::create(std::string_view dos_path, CreateAs as) const {
   const beneath::Place& place = own;
   const int at = place.folder.get();
   const char* name = place.name.c_str();
-  int flags = O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+  int flags = O_WRONLY | O_TRUNC | open_flags;
   if (place.exists) {
     struct stat st {};
     if (fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     if (S_ISLNK(st.st_mode)) return EACCES;  // only an own file's name
-    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (const int err = check_kind(st); err != 0) return err;
     if (is_read_only(st)) return EACCES;
   } else {
     if (dos_names::has_wildcard(place.name)) return ENOENT;

@@ -26,7 +26,12 @@ struct DosFilesInside {
   // drive is not mapped or its folder cannot be opened (not ready).
   static Result<const Drive*> drive(const DosFiles& dos, int drive);
 
-  static beneath::Root root_of(const Drive& d) { return beneath::Root{d.root_fd, &d.real_root}; }
+  // Is the drive's folder now another one than the root held open (a disk
+  // mounted on it since)?
+  static bool root_replaced(const Drive& d);
+  static beneath::Root root_of(const Drive& d) {
+    return beneath::Root{d.root_fd, &d.real_root, &d.host_root};
+  }
 
   // Parses and resolves a DOS path beneath its drive's root.
   static Result<Located> locate(const DosFiles& dos, std::string_view dos_path,

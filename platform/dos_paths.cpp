@@ -284,6 +284,13 @@ Result<const DosFilesInside::Drive*> DosFilesInside::drive(const DosFiles& dos, 
   return success(static_cast<const Drive*>(&d));
 }
 
+bool DosFilesInside::root_replaced(const Drive& d) {
+  struct stat held {};
+  struct stat now {};
+  if (fstat(d.root_fd, &held) != 0 || stat(d.host_root.c_str(), &now) != 0) return false;
+  return held.st_dev != now.st_dev || held.st_ino != now.st_ino;
+}
+
 Result<DosFilesInside::Located> DosFilesInside::locate(const DosFiles& dos,
                                                        std::string_view dos_path,
                                                        beneath::LastLink last,
@@ -299,6 +306,16 @@ Result<DosFilesInside::Located> DosFilesInside::locate(const DosFiles& dos, Pars
   auto d = drive(dos, parsed.drive);
   if (!d) return Result<Located>::failure(d.error);
   auto place = beneath::resolve(root_of(**d), parsed.components, cache(dos), last, missing);
+  // The root is held open from the mapping on; a disk mounted on its folder
+  // since then (a CD put in) is another folder. Looked at only when a name
+  // is not found or the root itself is asked for (its listing), so that a
+  // file found costs nothing more.
+  if ((!place || !place->exists || place->is_root()) && root_replaced(**d)) {
+    ::close((*d)->root_fd);
+    (*d)->root_fd = ::open((*d)->host_root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if ((*d)->root_fd < 0) return Result<Located>::failure(ENXIO);
+    place = beneath::resolve(root_of(**d), parsed.components, cache(dos), last, missing);
+  }
   if (!place) return Result<Located>::failure(place.error);
   Located out;
   out.drive = *d;

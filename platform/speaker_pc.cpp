@@ -63,7 +63,15 @@ std::unique_ptr<Speaker> make_pc_speaker(const std::string& path, Clock& clock,
       error = "cannot open the PC speaker " + path + ": " + std::strerror(errno);
       return nullptr;
     }
-    return std::make_unique<PcSpeaker>(fd, isatty(fd) != 0, clock);
+    const bool console = isatty(fd) != 0;
+    // Only a virtual console sounds the tone; another terminal would take
+    // the tune in silence.
+    if (console && ioctl(fd, KIOCSOUND, 0UL) != 0) {
+      ::close(fd);
+      error = "the terminal " + path + " has no console tone (it is not a virtual console)";
+      return nullptr;
+    }
+    return std::make_unique<PcSpeaker>(fd, console, clock);
   }
   if (const int fd = ::open(pcspkr_device, O_WRONLY | O_CLOEXEC); fd >= 0) {
     return std::make_unique<PcSpeaker>(fd, false, clock);

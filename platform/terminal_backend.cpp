@@ -130,6 +130,16 @@ File open_stream(int fd, const char* mode, std::string& error) {
 // Set by the SIGWINCH handler, acted on where the program waits for a key.
 volatile std::sig_atomic_t resized = 0;
 void note_resize(int /*sig*/) { resized = 1; }
+// Set by the SIGCONT handler: the program was stopped, and whatever ran on
+// the terminal meanwhile (the shell) has drawn over it.
+volatile std::sig_atomic_t continued = 0;
+void note_continue(int /*sig*/) { continued = 1; }
+
+// The handlers the backend replaces while it runs, put back at its end.
+struct OuterHandlers {
+  struct sigaction winch {};
+  struct sigaction cont {};
+};
 
 // The wait after an Esc for the rest of a key (ms): ESCDELAY as curses
 // programs read it, else short enough not to be felt, long enough for an
@@ -222,13 +232,13 @@ TerminalAbilities abilities_of_terminal() {
 class CursesTerminal final : public TerminalBackend {
  public:
   CursesTerminal(Console& console, File in, File out, SCREEN* screen, const termios& modes,
-                 const struct sigaction& old_winch)
+                 const OuterHandlers& outer)
       : console_(console),
         in_(std::move(in)),
         out_(std::move(out)),
         screen_(screen),
         saved_modes_(modes),
-        old_winch_(old_winch),
+        outer_(outer),
         escape_delay_ms_(escape_delay_ms()),
         writer_(abilities_of_terminal()) {
     set_up_input();
@@ -245,7 +255,8 @@ class CursesTerminal final : public TerminalBackend {
 
   ~CursesTerminal() override {
     restore();
-    sigaction(SIGWINCH, &old_winch_, nullptr);
+    sigaction(SIGWINCH, &outer_.winch, nullptr);
+    sigaction(SIGCONT, &outer_.cont, nullptr);
     set_term(screen_);
     delscreen(screen_);
   }
@@ -281,7 +292,7 @@ class CursesTerminal final : public TerminalBackend {
     // Handed over, nobody reads; restored for good, no key comes any more.
     if (state_ != State::active) return std::nullopt;
     for (;;) {
-      if (resized != 0) after_resize();
+      if (resized != 0 || continued != 0) after_outside_change();
       // On a terminal too small the user cannot see what a key would act
       // on: keys stay unread until the screen fits again.
       std::optional<CursesInput> input;
@@ -332,6 +343,7 @@ class CursesTerminal final : public TerminalBackend {
     wnoutrefresh(stdscr);
     doupdate();
     writer_.forget();
+    notice_shown_ = false;
     const auto before = presents_;
     console_.repaint();
     if (presents_ == before) draw();  // the console shows its cells elsewhere
@@ -339,6 +351,7 @@ class CursesTerminal final : public TerminalBackend {
 
   void restore() override {
     if (state_ == State::restored) return;
+    const bool handed_over = state_ == State::handed_over;
     if (state_ == State::active) {
       leave();
       endwin();
@@ -346,7 +359,9 @@ class CursesTerminal final : public TerminalBackend {
     state_ = State::restored;
     // Handed over, the terminal is in whatever state the child left it
     // (stty -echo), and may still be the child's: take it and its modes back.
-    claim_foreground();
+    // (Not otherwise: a program the user sent to the background must not
+    // take the terminal from the shell on its way out.)
+    if (handed_over) claim_foreground();
     tcsetattr(fileno(in_.get()), TCSADRAIN, &saved_modes_);
   }
 
@@ -389,6 +404,9 @@ class CursesTerminal final : public TerminalBackend {
   void draw() {
     std::string out;
     if (too_small()) {
+      // The notice stays as it is while the program draws frames unseen.
+      if (notice_shown_) return;
+      notice_shown_ = true;
       const std::string notice = "The terminal is " + std::to_string(columns_) + " x " +
                                  std::to_string(rows_) + "; this program needs " +
                                  std::to_string(screen_columns) + " x " +
@@ -396,6 +414,7 @@ class CursesTerminal final : public TerminalBackend {
       const auto lines = wrap_words(notice, columns_);
       writer_.notice(out, lines, columns_, rows_);
     } else {
+      notice_shown_ = false;
       writer_.frame(out, frame_, cursor_x_, cursor_y_, shape_, columns_, rows_);
     }
     send(out);
@@ -414,33 +433,47 @@ class CursesTerminal final : public TerminalBackend {
     while (!bytes.empty()) {
       const ssize_t n = ::write(fd, bytes.data(), bytes.size());
       if (n < 0 && errno == EINTR) continue;
+      // A child may have left the terminal non-blocking: wait until it
+      // takes more, rather than lose the rest of the frame.
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        pollfd p{fd, POLLOUT, 0};
+        if (poll(&p, 1, -1) < 0 && errno != EINTR) return;
+        continue;
+      }
       if (n <= 0) return;
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
   }
 
-  void after_resize() {
+  // After a resize, or a stop and continue: curses' own picture is cleared
+  // quietly, what the terminal shows is unknown, and the frame goes whole.
+  void after_outside_change() {
     resized = 0;
+    if (continued != 0) {
+      continued = 0;
+      // The shell had the terminal in its own modes meanwhile.
+      reset_prog_mode();
+    }
     read_size();
-    // curses' own picture is cleared quietly: what the terminal shows now
-    // is unknown, and the frame goes whole.
     writer_.forget();
+    notice_shown_ = false;
     if (has_frame_ || too_small()) draw();
   }
 
   // Sleeps until a key arrives, the terminal is resized or a signal comes;
   // no timeout, so a program waiting for a key does not wake by itself.
-  // The ending signals and SIGWINCH are held back from the last look at
-  // them to the sleep, which lets them in: none can slip in between.
+  // The ending signals, SIGWINCH and SIGCONT are held back from the last
+  // look at them to the sleep, which lets them in: none can slip in between.
   void sleep_until_something_happens() {
     const HeldSignals held;
-    sigset_t winch;
+    sigset_t outside;
     sigset_t before;
-    sigemptyset(&winch);
-    sigaddset(&winch, SIGWINCH);
-    sigprocmask(SIG_BLOCK, &winch, &before);
+    sigemptyset(&outside);
+    sigaddset(&outside, SIGWINCH);
+    sigaddset(&outside, SIGCONT);
+    sigprocmask(SIG_BLOCK, &outside, &before);
     check_signals();
-    if (resized == 0) {
+    if (resized == 0 && continued == 0) {
       // While the notice shows, keys wait in the terminal: sleep on the
       // signals alone.
       if (!held.sleep_on(too_small() ? -1 : fileno(in_.get()), -1)) check_signals();
@@ -485,7 +518,7 @@ class CursesTerminal final : public TerminalBackend {
   File out_;
   SCREEN* screen_;
   termios saved_modes_;
-  struct sigaction old_winch_;
+  OuterHandlers outer_;
   int escape_delay_ms_;
   FrameWriter writer_;
   State state_ = State::active;
@@ -499,6 +532,7 @@ class CursesTerminal final : public TerminalBackend {
   unsigned presents_ = 0;
   int rows_ = 0;
   int columns_ = 0;
+  bool notice_shown_ = false;  // the size notice is on the terminal as drawn
 };
 
 }  // namespace
@@ -541,27 +575,33 @@ std::unique_ptr<TerminalBackend> open_terminal_on(Console& console, int in_fd, i
   // sleep without a timeout; with a handler in place, curses keeps its own
   // out. SA_RESTART: a resize in the middle of a key's bytes does not cut
   // the read; the sleep for keys wakes regardless.
+  // SIGCONT likewise, for the repaint after a stop.
   struct sigaction winch {};
   winch.sa_handler = note_resize;
   sigemptyset(&winch.sa_mask);
   winch.sa_flags = SA_RESTART;
-  struct sigaction old_winch {};
-  sigaction(SIGWINCH, &winch, &old_winch);
+  struct sigaction cont = winch;
+  cont.sa_handler = note_continue;
+  OuterHandlers outer;
+  sigaction(SIGWINCH, &winch, &outer.winch);
+  sigaction(SIGCONT, &cont, &outer.cont);
   resized = 0;
+  continued = 0;
   SCREEN* screen = nullptr;
   {
     SignalsHiddenFromCurses hidden;
     screen = newterm(term, out.get(), in.get());
   }
   if (screen == nullptr) {
-    sigaction(SIGWINCH, &old_winch, nullptr);
+    sigaction(SIGWINCH, &outer.winch, nullptr);
+    sigaction(SIGCONT, &outer.cont, nullptr);
     const char* name = term != nullptr ? term : std::getenv("TERM");
     error = std::string("unknown terminal type \"") + (name != nullptr ? name : "") + "\"";
     return nullptr;
   }
   set_term(screen);
   return std::make_unique<CursesTerminal>(console, std::move(in), std::move(out), screen, modes,
-                                          old_winch);
+                                          outer);
 }
 
 std::unique_ptr<TerminalBackend> open_terminal(Console& console, std::string& error) {

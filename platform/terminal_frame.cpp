@@ -10,6 +10,13 @@ int terminal_colour(int pc) {
   return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2) | (pc & 8);
 }
 
+FrameWriter::FrameWriter(TerminalAbilities abilities) : can_(std::move(abilities)) {
+  for (int c = 0; c < 16; ++c) {
+    foreground_[static_cast<std::size_t>(c)] = terminfo_with(can_.foreground, c);
+    background_[static_cast<std::size_t>(c)] = terminfo_with(can_.background, c);
+  }
+}
+
 FrameWriter::Pen FrameWriter::pen_for(std::uint8_t attr) const {
   Pen pen;
   if (can_.colours >= 16) {
@@ -42,10 +49,10 @@ void FrameWriter::set_pen(std::string& out, const Pen& want) {
   if (want.bold && !pen_.bold) out += can_.bold;
   if (want.reverse && !pen_.reverse) out += can_.reverse;
   if (want.foreground >= 0 && want.foreground != pen_.foreground) {
-    out += terminfo_with(can_.foreground, want.foreground);
+    out += foreground_[static_cast<std::size_t>(want.foreground & 0x0F)];
   }
   if (want.background >= 0 && want.background != pen_.background) {
-    out += terminfo_with(can_.background, want.background);
+    out += background_[static_cast<std::size_t>(want.background & 0x0F)];
   }
   pen_ = want;
 }
@@ -94,6 +101,33 @@ void FrameWriter::forget() {
   cursor_ = Cursor::unknown;
 }
 
+bool FrameWriter::fill_gap(std::string& out, std::span<const std::uint8_t, screen_image_bytes> cells,
+                           int x, int y, int tx, int ty) {
+  // A few unchanged cells between the cursor and the next changed one on
+  // the same row: sending them again can be cheaper than a cursor move, if
+  // they need no pen change.
+  if (ty != y_ || x_ < 0 || tx <= x_ || !pen_known_) return false;
+  const int gap = tx - x_;
+  if (gap > 4 || x - gap < 0) return false;
+  std::size_t bytes = 0;
+  for (int i = x - gap; i < x; ++i) {
+    const auto at = static_cast<std::size_t>((y * screen_columns + i) * 2);
+    Pen pen = pen_for(cells[at + 1]);
+    pen.line_drawing = can_.in_line_drawing[cells[at]];
+    if (pen != pen_) return false;
+    bytes += can_.glyph[cells[at]].size();
+  }
+  const std::size_t move_bytes = can_.column_address.empty()
+                                     ? terminfo_with(can_.cursor_address, ty, tx).size()
+                                     : terminfo_with(can_.column_address, tx).size();
+  if (bytes >= move_bytes) return false;
+  for (int i = x - gap; i < x; ++i) {
+    out += can_.glyph[cells[static_cast<std::size_t>((y * screen_columns + i) * 2)]];
+  }
+  x_ = tx;
+  return true;
+}
+
 void FrameWriter::frame(std::string& out, std::span<const std::uint8_t, screen_image_bytes> cells,
                         int cursor_x, int cursor_y, CursorShape shape, int columns, int rows) {
   if (!shown_valid_ || columns != shown_columns_ || rows != shown_rows_) {
@@ -118,7 +152,7 @@ void FrameWriter::frame(std::string& out, std::span<const std::uint8_t, screen_i
       const int ty = top + y;
       if (tx >= columns || ty >= rows) continue;
       if (corner_scrolls && tx == columns - 1 && ty == rows - 1) continue;
-      move(out, tx, ty);
+      if (!fill_gap(out, cells, x, y, tx, ty)) move(out, tx, ty);
       Pen pen = pen_for(attr);
       pen.line_drawing = can_.in_line_drawing[ch];
       set_pen(out, pen);

@@ -48,7 +48,7 @@ int terminal_colour(int pc);
 
 class FrameWriter {
  public:
-  explicit FrameWriter(TerminalAbilities abilities) : can_(std::move(abilities)) {}
+  explicit FrameWriter(TerminalAbilities abilities);
 
   // Appends to out what brings the terminal (columns x rows) to the frame:
   // the 80 x 25 cells centred on it, the cursor at (x, y) from 0 in shape.
@@ -79,10 +79,18 @@ class FrameWriter {
   Pen pen_for(std::uint8_t attr) const;
   void set_pen(std::string& out, const Pen& pen);
   void move(std::string& out, int x, int y);
+  // Instead of a move to (tx, ty), the cell (x, y) of the frame: sends the
+  // unchanged cells before it again when that is shorter. False when not.
+  bool fill_gap(std::string& out, std::span<const std::uint8_t, screen_image_bytes> cells,
+                int x, int y, int tx, int ty);
   void set_cursor(std::string& out, Cursor cursor);
   void clear(std::string& out);
 
   TerminalAbilities can_;
+  // The colour strings, filled in once: every pen change would otherwise
+  // run the terminfo parameter machine again.
+  std::array<std::string, 16> foreground_;
+  std::array<std::string, 16> background_;
   ScreenImage shown_{};
   bool shown_valid_ = false;
   int shown_columns_ = 0;  // the terminal size the picture was made for

@@ -53,9 +53,10 @@ std::string file_bytes(const std::string& host_path) {
 
 std::vector<Finding> check_install_script(const std::string& disk_dir) {
   // The disk as drive A:, current at its root, as the installer is run on it.
-  auto machine = std::make_unique<platform::Machine>();
-  machine->dos.map_drive(0, disk_dir);
-  platform::install_machine(std::move(machine));
+  platform::MachineSetup setup;
+  setup.dos.map_drive(0, disk_dir);
+  setup.dos.select_drive(0);
+  platform::install_machine(std::make_unique<platform::Machine>(std::move(setup)));
   const ScriptLineBuffer buffer;
 
   Report report;

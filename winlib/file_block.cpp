@@ -30,7 +30,7 @@ namespace {
 // read-only medium can be read (an install disk, a documentation CD); a
 // write opens for update. A failed close after a write is a failed write.
 template <typename Transfer>
-std::int16_t transfer_block(const char* path, std::int32_t offset, Transfer transfer,
+std::int16_t transfer_block(const char* path, std::int64_t offset, Transfer transfer,
                             bool writes) {
   LibraryState& s = library();
   s.io_error = 0;
@@ -43,7 +43,7 @@ std::int16_t transfer_block(const char* path, std::int32_t offset, Transfer tran
     note_io_error(nullptr);
     return s.io_error;
   }
-  if (!file.seek(offset) || !transfer(file)) {
+  if (!file.seek(static_cast<long>(offset)) || !transfer(file)) {
     note_io_error(file.get());
     return s.io_error;
   }
@@ -57,7 +57,7 @@ std::int16_t transfer_block(const char* path, std::int32_t offset, Transfer tran
 }  // namespace
 
 std::int16_t read_file_block(void* buffer, const char* path, std::uint16_t size,
-                             std::int32_t offset) {
+                             std::int64_t offset) {
   if (buffer == nullptr && size != 0) {
     library().io_error = EINVAL;
     return EINVAL;

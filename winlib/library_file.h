@@ -2,8 +2,13 @@
 // layer, closed on every way out.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
 
 #include "platform/machine.h"
 
@@ -43,6 +48,45 @@ class LibraryFile {
     errno = 0;
     return size == 0 || std::fwrite(buffer, size, 1, file_) == 1;
   }
+  // One part of a gathered transfer.
+  struct Part {
+    void* data;
+    std::size_t size;
+  };
+  // The parts as one item, in one request to the file (a swap slot's screen
+  // image and window state go as one 4056-byte write). True when it all
+  // moved.
+  bool write_parts(std::initializer_list<Part> parts) {
+    std::array<std::uint8_t, gather_max> joined;
+    std::size_t total = 0;
+    for (const Part& p : parts) {
+      if (total + p.size > joined.size()) return false;
+      std::memcpy(joined.data() + total, p.data, p.size);
+      total += p.size;
+    }
+    return write(joined.data(), total);
+  }
+  // Reads the parts as one request; each part gets the bytes that came for
+  // it, in order (a part past the bytes that came is left as it was). The
+  // number of bytes that came; a short count with the file's end-of-file or
+  // error indicator set for the I/O error rule.
+  std::size_t read_parts(std::initializer_list<Part> parts) {
+    std::array<std::uint8_t, gather_max> joined;
+    std::size_t total = 0;
+    for (const Part& p : parts) total += p.size;
+    if (total > joined.size()) return 0;
+    errno = 0;
+    const std::size_t got = total == 0 ? 0 : std::fread(joined.data(), 1, total, file_);
+    std::size_t at = 0;
+    for (const Part& p : parts) {
+      if (at >= got) break;
+      const std::size_t n = std::min(p.size, got - at);
+      std::memcpy(p.data, joined.data() + at, n);
+      at += n;
+    }
+    return got;
+  }
+
   // Closes now. False when the close failed, which after writes means that
   // buffered data did not reach the disk.
   bool close() {
@@ -54,6 +98,7 @@ class LibraryFile {
   }
 
  private:
+  static constexpr std::size_t gather_max = 8192;  // bytes of one gathered transfer
   std::FILE* file_ = nullptr;
 };
 

@@ -7,7 +7,6 @@
 #include "platform/machine.h"
 #include "winlib/library_state.h"
 #include "winlib/page_lines.h"
-#include "winlib/read_only_block.h"
 #include "winlib/window_manager.h"
 
 namespace winlib {
@@ -58,7 +57,7 @@ std::int16_t show_page_file(std::int16_t n, const char* path) {
   }
   const platform::Rect w = platform::console().window();
   const std::int64_t offset = static_cast<std::int64_t>(n) * static_cast<std::int64_t>(text_page_size);
-  const std::int16_t status = read_only_block(s.work_image->data(), path, text_page_size, offset);
+  const std::int16_t status = read_file_block(s.work_image->data(), path, text_page_size, offset);
   if (status != 0) return status;
   const PageBuffer text = page_from_work_image();
   const int rows = w.bottom - w.top + 1;

@@ -46,15 +46,13 @@ std::int16_t read_swap_slot(SwapFile swap_file, std::int16_t n) {
   s.io_error = 0;
   LibraryFile file(swap_path(swap_file), "r+b");
   if (!open_slot(n, file)) return s.io_error;
-  if (!file.read(s.work_image->data(), screen_image_size)) {
-    note_io_error(file.get());
-    return s.io_error;
-  }
-  if (std::feof(file.get()) != 0) return -1;
-  // The state is read aside and taken only when whole, so that a cut slot
-  // never leaves a mixture of two window states behind.
+  // One read of the whole slot. The state is read aside and taken only when
+  // whole, so that a cut slot never leaves a mixture of two window states
+  // behind; the image keeps what came of it.
   WindowState state;
-  if (!file.read(state.bytes.data(), window_state_size)) {
+  const std::size_t got = file.read_parts(
+      {{s.work_image->data(), screen_image_size}, {state.bytes.data(), window_state_size}});
+  if (got < swap_slot_size) {
     note_io_error(file.get());
     return s.io_error;
   }
@@ -68,8 +66,9 @@ std::int16_t write_swap_slot(SwapFile swap_file, std::int16_t n) {
   s.io_error = 0;
   LibraryFile file(swap_path(swap_file), "r+b");
   if (!open_slot(n, file)) return s.io_error;
-  if (!file.write(s.work_image->data(), screen_image_size) ||
-      !file.write(s.window.bytes.data(), window_state_size)) {
+  // One write of the whole slot.
+  if (!file.write_parts({{s.work_image->data(), screen_image_size},
+                         {s.window.bytes.data(), window_state_size}})) {
     note_io_error(file.get());
     return s.io_error;
   }

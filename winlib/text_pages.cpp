@@ -42,7 +42,7 @@ std::int16_t read_page(std::int16_t page) {
 // Each text followed by a carriage return, as "%s\r" repeated count times
 // would format them. Texts beyond 1999 characters in all are cut there, so
 // that the page always ends with its NUL inside the 2000 bytes.
-std::int16_t format_page(std::int16_t page, std::int16_t count, ...) {
+std::int16_t format_page(std::int16_t page, int count, ...) {
   LibraryState& s = library();
   if (!s.started()) {
     s.io_error = EINVAL;

@@ -8,7 +8,6 @@
 #include "platform/machine.h"
 #include "winlib/files_and_devices.h"
 #include "winlib/library_state.h"
-#include "winlib/read_only_block.h"
 #include "winlib/text_viewer.h"
 #include "winlib/window_manager.h"
 
@@ -40,7 +39,7 @@ class Viewer {
       if (step_ != Step::wait_for_key) {
         fill_window(0);
         block_.fill(0);
-        const std::int16_t status = read_only_block(block_.data(), name_, block_size, offset_);
+        const std::int16_t status = read_file_block(block_.data(), name_, block_size, offset_);
         if (status == -1) {
           last_page_ = true;
         } else if (status == 0) {

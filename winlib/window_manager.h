@@ -17,10 +17,12 @@ std::int16_t init_window(std::int16_t window_slots, std::int16_t page_count,
 // Deletes the swap files and releases the buffers. Returns 0.
 std::int16_t end_window();
 
-// Block transfers on an existing, writable file: 0, -1 at the end of the
-// file, or an error number.
+// Block transfers on an existing file: 0, -1 at the end of the file, or an
+// error number. A read opens the file for reading only and takes a 64-bit
+// offset, so that the viewer reaches every byte of a file past 2 GiB; a
+// write needs a writable file.
 std::int16_t read_file_block(void* buffer, const char* path, std::uint16_t size,
-                             std::int32_t offset);
+                             std::int64_t offset);
 std::int16_t write_file_block(const void* buffer, const char* path, std::uint16_t size,
                               std::int32_t offset);
 // The I/O error rule after a failed file request: 1 when file reached its end.
@@ -96,8 +98,9 @@ std::int16_t redraw_window(std::int16_t number);
 // Text pages: lines each ended by a carriage return, then a NUL, 2000 bytes
 // a page. format_page stores count texts (const char*) as page `page` of
 // MENUTEMP.DAT, cut to 1999 characters; write_page and read_page move a page
-// between the work image and MENUTEMP.DAT.
-std::int16_t format_page(std::int16_t page, std::int16_t count, ...);
+// between the work image and MENUTEMP.DAT. (count is an int: va_start after
+// a 16-bit parameter, which the call promotes, is undefined.)
+std::int16_t format_page(std::int16_t page, int count, ...);
 std::int16_t write_page(std::int16_t page);
 std::int16_t read_page(std::int16_t page);
 // Shows page `page` of MENUTEMP.DAT from (x, y) of the text window down, one

@@ -11,7 +11,9 @@ namespace {
 
 using namespace install_testing;
 
-std::vector<std::uint16_t> backspaces(int n) { return std::vector<std::uint16_t>(n, key_backspace); }
+std::vector<std::uint16_t> backspaces(int n) {
+  return std::vector<std::uint16_t>(n, key_backspace);
+}
 
 class PathsDialog : public InstallerTest {
  protected:
@@ -81,13 +83,13 @@ TEST_F(PathsDialog, FieldsEndInTheSameColumn) {
   };
   const std::vector<std::uint16_t> enter{key_enter};
   const Row rows[] = {
-      {"the first field", std::vector<std::uint16_t>{key_end, key_backspace} +
-                              typed(std::string(40, 'X')) + enter + typed("N") + enter +
-                              std::vector<std::uint16_t>{key_esc},
+      {"the first field",
+       std::vector<std::uint16_t>{key_end, key_backspace} + typed(std::string(40, 'X')) + enter +
+           typed("N") + enter + std::vector<std::uint16_t>{key_esc},
        43, 0, "C:\\DEMO" + std::string(26, 'X') + "\\"},
-      {"the second field", std::vector<std::uint16_t>{key_enter, key_end} +
-                               typed(std::string(40, 'Y')) + enter + typed("N") + enter +
-                               std::vector<std::uint16_t>{key_esc},
+      {"the second field",
+       std::vector<std::uint16_t>{key_enter, key_end} + typed(std::string(40, 'Y')) + enter +
+           typed("N") + enter + std::vector<std::uint16_t>{key_esc},
        43, 1, "DATA" + std::string(21, 'Y')},
   };
   for (const Row& r : rows) {
@@ -109,42 +111,75 @@ struct DialogRow {
   std::vector<std::uint16_t> keys;
   std::vector<std::string> existing;  // directories below C before
   std::int16_t result;
-  std::vector<std::string> paths;     // path_table after
-  std::vector<std::string> created;   // created_dirs after success
-  std::vector<std::string> dirs;      // directories below C after
+  std::vector<std::string> paths;    // path_table after
+  std::vector<std::string> created;  // created_dirs after success
+  std::vector<std::string> dirs;     // directories below C after
 };
 
 TEST_F(PathsDialog, KeysAndTheDirectoriesMade) {
   const std::vector<std::uint16_t> enter{key_enter};
   const DialogRow rows[] = {
-      {"Enter through: C:\\DEMO and C:\\DEMO\\DATA made", {key_enter, key_enter, key_enter}, {},
-       0, {"C:\\DEMO\\", "C:\\DEMO\\DATA\\"}, {"C:\\DEMO", "DATA"}, {"DEMO", "DEMO/DATA"}},
-      {"Down moves on as Enter does", {key_down, key_down, key_enter}, {}, 0,
-       {"C:\\DEMO\\", "C:\\DEMO\\DATA\\"}, {"C:\\DEMO", "DATA"}, {"DEMO", "DEMO/DATA"}},
+      {"Enter through: C:\\DEMO and C:\\DEMO\\DATA made",
+       {key_enter, key_enter, key_enter},
+       {},
+       0,
+       {"C:\\DEMO\\", "C:\\DEMO\\DATA\\"},
+       {"C:\\DEMO", "DATA"},
+       {"DEMO", "DEMO/DATA"}},
+      {"Down moves on as Enter does",
+       {key_down, key_down, key_enter},
+       {},
+       0,
+       {"C:\\DEMO\\", "C:\\DEMO\\DATA\\"},
+       {"C:\\DEMO", "DATA"},
+       {"DEMO", "DEMO/DATA"}},
       {"Up on the first row stays there",
        std::vector<std::uint16_t>{key_up, key_end, key_backspace} + typed("X") + enter + enter +
            enter,
-       {}, 0, {"C:\\DEMOX\\", "C:\\DEMOX\\DATA\\"}, {"C:\\DEMOX", "DATA"},
+       {},
+       0,
+       {"C:\\DEMOX\\", "C:\\DEMOX\\DATA\\"},
+       {"C:\\DEMOX", "DATA"},
        {"DEMOX", "DEMOX/DATA"}},
       {"Up from the second row edits the first again",
        std::vector<std::uint16_t>{key_enter, key_up, key_end, key_backspace} + typed("2") + enter +
            enter + enter,
-       {}, 0, {"C:\\DEMO2\\", "C:\\DEMO2\\DATA\\"}, {"C:\\DEMO2", "DATA"},
+       {},
+       0,
+       {"C:\\DEMO2\\", "C:\\DEMO2\\DATA\\"},
+       {"C:\\DEMO2", "DATA"},
        {"DEMO2", "DEMO2/DATA"}},
       {"N after editing DATA into LIB brings DATA back",
        std::vector<std::uint16_t>{key_enter, key_end} + backspaces(4) + typed("LIB") + enter +
            typed("N") + enter + enter + enter + enter,
-       {}, 0, {"C:\\DEMO\\", "C:\\DEMO\\DATA\\"}, {"C:\\DEMO", "DATA"}, {"DEMO", "DEMO/DATA"}},
+       {},
+       0,
+       {"C:\\DEMO\\", "C:\\DEMO\\DATA\\"},
+       {"C:\\DEMO", "DATA"},
+       {"DEMO", "DEMO/DATA"}},
       {"lib\\ gives LIB",
        std::vector<std::uint16_t>{key_enter, key_end} + backspaces(4) + typed("lib\\") + enter +
            enter,
-       {}, 0, {"C:\\DEMO\\", "C:\\DEMO\\LIB\\"}, {"C:\\DEMO", "LIB"}, {"DEMO", "DEMO/LIB"}},
-      {"an existing tree is used", {key_enter, key_enter, key_enter}, {"DEMO/DATA"}, 0,
-       {"C:\\DEMO\\", "C:\\DEMO\\DATA\\"}, {"C:\\DEMO", "DATA"}, {"DEMO", "DEMO/DATA"}},
+       {},
+       0,
+       {"C:\\DEMO\\", "C:\\DEMO\\LIB\\"},
+       {"C:\\DEMO", "LIB"},
+       {"DEMO", "DEMO/LIB"}},
+      {"an existing tree is used",
+       {key_enter, key_enter, key_enter},
+       {"DEMO/DATA"},
+       0,
+       {"C:\\DEMO\\", "C:\\DEMO\\DATA\\"},
+       {"C:\\DEMO", "DATA"},
+       {"DEMO", "DEMO/DATA"}},
       {"C:\\NOPARENT\\DEMO cannot be made, and no stray DATA either",
        std::vector<std::uint16_t>{key_end} + backspaces(5) + typed("NOPARENT\\DEMO") + enter +
            enter + enter,
-       {}, 1, {"C:\\NOPARENT\\DEMO\\", "DATA"}, {}, {}},
+       {},
+       1,
+       {"C:\\NOPARENT\\DEMO\\", "DATA"},
+       {},
+       {}},
       {"Esc on the second row", {key_enter, key_esc}, {}, 1, {"C:\\DEMO\\", "DATA"}, {}, {}},
   };
   for (const DialogRow& r : rows) {
@@ -220,18 +255,20 @@ TEST_F(PathsDialog, PackageWithoutPathsAsksAtOnce) {
 
 TEST_F(PathsDialog, LongLabelIsCutAndAPathTooLongForItsFieldIsKeptWhole) {
   const std::string label(60, 'L');
-  write_script(crlf({"T", "<<PATH>><1>", "DEMO", "DATA", "<<LABLE>><1>", label, "Data",
-                     "<<END>>"}));
+  write_script(
+      crlf({"T", "<<PATH>><1>", "DEMO", "DATA", "<<LABLE>><1>", label, "Data", "<<END>>"}));
   load();
   bool looked = false;
-  // The label is shown as 40 characters: the first field keeps 10 cells, and
-  // DATA behind C:\DEMO\ would need 4 of the 2 left, so its row is passed over.
-  keys({key_enter, key_enter}, [&](std::size_t k) {
-    if (k != 1) return;
+  // The label is shown as 49 characters: the first field keeps one cell, too
+  // few for C:\DEMO\, and the second row none; both rows are shown cut and
+  // passed over, and the question comes at once.
+  keys({key_enter}, [&](std::size_t) {
     looked = true;
-    EXPECT_EQ(cells(12, 6, 41), std::string(40, 'L') + std::string(1, '\0'));
-    EXPECT_EQ(cells(55, 7, 12), "C:\\DEMO\\DATA") << "the row shows its path";
-    EXPECT_EQ(disks.console().char_at(70, 7), 0xBA) << "within the frame";
+    EXPECT_EQ(cells(12, 6, 50), std::string(49, 'L') + std::string(1, '\0'));
+    EXPECT_EQ(cells(64, 6, 6), "C:\\DEM") << "the path shown up to the frame";
+    EXPECT_EQ(disks.console().char_at(70, 6), 0xBA) << "the frame stays whole";
+    EXPECT_EQ(disks.console().char_at(70, 7), 0xBA);
+    EXPECT_EQ(cells(26, 9, 23), "Installation paths OK ?");
   });
   EXPECT_EQ(installer::edit_paths(), 0);
   EXPECT_TRUE(looked);
@@ -240,8 +277,8 @@ TEST_F(PathsDialog, LongLabelIsCutAndAPathTooLongForItsFieldIsKeptWhole) {
 }
 
 TEST_F(PathsDialog, FewerLabelsThanPathsStillFitTheWindow) {
-  write_script(crlf({"T", "<<PATH>><1>", "DEMO", "DATA", "HELP", "<<LABLE>><1>", "Program",
-                     "<<END>>"}));
+  write_script(
+      crlf({"T", "<<PATH>><1>", "DEMO", "DATA", "HELP", "<<LABLE>><1>", "Program", "<<END>>"}));
   load();
   keys({key_enter, key_enter, key_enter, key_enter}, [&](std::size_t k) {
     if (k != 3) return;

@@ -35,7 +35,8 @@ std::string body_of(int lines) {
 
 std::vector<std::string> logged_of(int lines) {
   std::vector<std::string> v;
-  for (int k = 1; k <= lines; ++k) v.push_back("A:\\> REC C:\\PKG\\ " + std::to_string(k) + " => 0");
+  for (int k = 1; k <= lines; ++k)
+    v.push_back("A:\\> REC C:\\PKG\\ " + std::to_string(k) + " => 0");
   return v;
 }
 
@@ -49,29 +50,40 @@ struct CommandRow {
 TEST_F(InstallCommands, SectionsRunPathByPath) {
   const std::string long_arg(245, 'a');  // 257 characters with REC, the path and blanks
   const CommandRow rows[] = {
-      {"command, path and argument", crlf({"<<COMAND>><1><1>", "<REC a:\\pkg></s>"}), 0,
+      {"command, path and argument",
+       crlf({"<<COMAND>><1><1>", "<REC a:\\pkg></s>"}),
+       0,
        {"A:\\> REC a:\\pkg C:\\PKG\\ /s => 0"}},
-      {"no argument: one blank after the path", crlf({"<<COMAND>><1><1>", "<REC>"}), 0,
+      {"no argument: one blank after the path",
+       crlf({"<<COMAND>><1><1>", "<REC>"}),
+       0,
        {"A:\\> REC C:\\PKG\\  => 0"}},
-      {"an empty argument field", crlf({"<<COMAND>><1><1>", "<REC><>"}), 0,
+      {"an empty argument field",
+       crlf({"<<COMAND>><1><1>", "<REC><>"}),
+       0,
        {"A:\\> REC C:\\PKG\\  => 0"}},
       {"30 body lines run 25", "<<COMAND>><1><1>\r\n" + body_of(30), 0, logged_of(25)},
       {"path 2 before path 1 in the file runs after it",
-       crlf({"<<COMAND>><1><2>", "<REC><two>", "<<COMAND>><1><1>", "<REC><one>"}), 0,
+       crlf({"<<COMAND>><1><2>", "<REC><two>", "<<COMAND>><1><1>", "<REC><one>"}),
+       0,
        {"A:\\> REC C:\\PKG\\ one => 0", "A:\\> REC C:\\PKG\\DATA\\ two => 0"}},
       {"two sections of one path, in file order",
-       crlf({"<<COMAND>><1><1>", "<REC><a>", "<<COMAND>><2><1>", "<REC><other>",
-             "<<COMAND>><1><1>", "<REC><b>"}),
-       0, {"A:\\> REC C:\\PKG\\ a => 0", "A:\\> REC C:\\PKG\\ b => 0"}},
+       crlf({"<<COMAND>><1><1>", "<REC><a>", "<<COMAND>><2><1>", "<REC><other>", "<<COMAND>><1><1>",
+             "<REC><b>"}),
+       0,
+       {"A:\\> REC C:\\PKG\\ a => 0", "A:\\> REC C:\\PKG\\ b => 0"}},
       {"the second of three fails: nothing after it",
        crlf({"<<COMAND>><1><1>", "<REC><1>", "<FAIL><2>", "<REC><3>", "<<COMAND>><1><2>",
              "<REC><4>"}),
-       1, {"A:\\> REC C:\\PKG\\ 1 => 0", "A:\\> FAIL C:\\PKG\\ 2 => 3"}},
+       1,
+       {"A:\\> REC C:\\PKG\\ 1 => 0", "A:\\> FAIL C:\\PKG\\ 2 => 3"}},
       {"an empty section, then the next header",
-       crlf({"<<COMAND>><1><1>", "<<COMAND>><1><1>", "<REC><x>"}), 0,
+       crlf({"<<COMAND>><1><1>", "<<COMAND>><1><1>", "<REC><x>"}),
+       0,
        {"A:\\> REC C:\\PKG\\ x => 0"}},
       {"a line past 255 characters is refused, not cut",
-       crlf({"<<COMAND>><1><1>", "<REC><" + long_arg + ">", "<REC><after>"}), 1,
+       crlf({"<<COMAND>><1><1>", "<REC><" + long_arg + ">", "<REC><after>"}),
+       1,
        {"A:\\> " + ("REC C:\\PKG\\ " + long_arg).substr(0, 255) +
         " => refused: longer than 255 characters"}},
   };

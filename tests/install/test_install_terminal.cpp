@@ -168,43 +168,56 @@ TEST_F(InstallOnTerminal, InstallsPackageTwoThenDeinstallsIt) {
   second.wait_for_exit();
 }
 
-// SIGTERM while an install command runs: the command is ended, the terminal
-// restored and the swap files deleted.
-TEST_F(InstallOnTerminal, SigtermDuringAnInstallCommand) {
-  std::ofstream(root / "A" / "install.sys", std::ios::binary)
-      << "Slow Suite\r\n<<MENU>>\r\nSlow\r\n<<PATH>><1>\r\nSLOW\r\n<<COMAND>><1><1>\r\n"
-         "<A:\\WAIT>\r\n<<END>>\r\n";
-  const fs::path marker = root / "started";
-  std::ofstream(root / "A" / "WAIT") << "#!/bin/sh\necho $$ > " << marker.string()
-                                     << "\nexec sleep 30\n";
-  fs::permissions(root / "A" / "WAIT", fs::perms::owner_all, fs::perm_options::add);
-  start();
-  ASSERT_TRUE(term.wait_for_text("Enter Destination drive:"));
-  term.send("C\r");
-  ASSERT_TRUE(term.wait_for_text("HIT ANY KEY"));
-  term.send(" ");
-  ASSERT_TRUE(term.wait_for_text("Default is install"));
-  term.send("\r");
-  ASSERT_TRUE(term.wait_for_text(" Installation Package "));
-  term.send("\r");
-  ASSERT_TRUE(term.wait_for_text(" Installation Paths "));
-  term.send("\r");
-  ASSERT_TRUE(term.wait_for_text("Installation paths OK ?"));
-  term.send("\r");
-  ASSERT_TRUE(term.wait_until([&] { return fs::exists(marker) && fs::file_size(marker) > 0; }))
-      << term.screen_text();
-  const int child = std::stoi(read_text(marker));
-  term.kill(SIGTERM);
-  const auto status = term.wait_for_exit();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(*status, 128 + SIGTERM);
-  EXPECT_FALSE(testing_support::swap_file_below(root));
-  EXPECT_TRUE(term.in_normal_mode()) << "terminal restored";
-  EXPECT_TRUE(term.cursor_visible());
-  EXPECT_TRUE(fs::is_directory(root / "C" / "SLOW")) << "what was done stays";
-  // The command is ended with the program.
-  EXPECT_TRUE(term.wait_until([&] { return ::kill(child, 0) != 0; }))
-      << "the install command still runs";
+// SIGTERM or SIGHUP while an install command runs: the command is ended,
+// the terminal restored and the swap files deleted.
+TEST(InstallOnTerminalSignals, SignalDuringAnInstallCommand) {
+  for (const int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGHUP");
+    testing_support::TempTree tree{"install-sig"};
+    const fs::path root = tree.root();
+    fs::create_directories(root / "A");
+    fs::create_directories(root / "C");
+    std::ofstream(root / "A" / "install.sys", std::ios::binary)
+        << "Slow Suite\r\n<<MENU>>\r\nSlow\r\n<<PATH>><1>\r\nSLOW\r\n<<COMAND>><1><1>\r\n"
+           "<A:\\WAIT>\r\n<<END>>\r\n";
+    const fs::path marker = root / "started";
+    std::ofstream(root / "A" / "WAIT") << "#!/bin/sh\necho $$ > " << marker.string()
+                                       << ".tmp\nmv " << marker.string() << ".tmp "
+                                       << marker.string() << "\nexec sleep 30\n";
+    fs::permissions(root / "A" / "WAIT", fs::perms::owner_all, fs::perm_options::add);
+    VtermTerminal term{25, 80};
+    std::string error;
+    ASSERT_TRUE(term.start(build_program("install"), {},
+                           {{"WINLIB_DRIVES", "A=" + (root / "A").string() + ",C=" +
+                                                  (root / "C").string()}},
+                           root / "A", &error))
+        << error;
+    ASSERT_TRUE(term.wait_for_text("Enter Destination drive:"));
+    term.send("C\r");
+    ASSERT_TRUE(term.wait_for_text("HIT ANY KEY"));
+    term.send(" ");
+    ASSERT_TRUE(term.wait_for_text("Default is install"));
+    term.send("\r");
+    ASSERT_TRUE(term.wait_for_text(" Installation Package "));
+    term.send("\r");
+    ASSERT_TRUE(term.wait_for_text(" Installation Paths "));
+    term.send("\r");
+    ASSERT_TRUE(term.wait_for_text("Installation paths OK ?"));
+    term.send("\r");
+    ASSERT_TRUE(term.wait_until([&] { return fs::exists(marker); })) << term.screen_text();
+    const int child = std::stoi(read_text(marker));
+    term.kill(sig);
+    const auto status = term.wait_for_exit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 128 + sig);
+    EXPECT_FALSE(testing_support::swap_file_below(root));
+    EXPECT_TRUE(term.in_normal_mode()) << "terminal restored";
+    EXPECT_TRUE(term.cursor_visible());
+    EXPECT_TRUE(fs::is_directory(root / "C" / "SLOW")) << "what was done stays";
+    EXPECT_TRUE(term.wait_until([&] { return ::kill(child, 0) != 0; }))
+        << "the install command still runs";
+    if (::kill(child, 0) == 0) ::kill(child, SIGKILL);
+  }
 }
 
 TEST_F(InstallOnTerminal, SigtermOnTheTitleScreenRestoresAndCleansUp) {

@@ -53,8 +53,8 @@ TEST_F(UnattendedInstall, InstallsPackageTwoAndLogsEveryCommand) {
             "A:\\> cls => 0\n"
             "A:\\> XCOPY A:\\PROG\\BIN\\*.* C:\\DEMO\\BIN\\ /S => 0\n"
             "A:\\> A:\\FINISH.BAT C:\\DEMO\\ => 0\n");
-  for (const char* file : {"DEMO.EXE", "DEMO.HLP", "DEMO.CFG", "WELCOME.TXT", "BIN/DEMOTOOL.EXE",
-                           "BIN/DEMOTOOL.DOC"})
+  for (const char* file :
+       {"DEMO.EXE", "DEMO.HLP", "DEMO.CFG", "WELCOME.TXT", "BIN/DEMOTOOL.EXE", "BIN/DEMOTOOL.DOC"})
     EXPECT_TRUE(fs::exists(root / "C" / "DEMO" / file)) << file;
   EXPECT_FALSE(testing_support::swap_file_below(root));
 }
@@ -75,8 +75,9 @@ TEST_F(UnattendedInstall, FailingCopyIsReportedAsAFailure) {
 }
 
 TEST_F(UnattendedInstall, NoLogWithoutTheSetting) {
-  const auto run = run_program(build_program("install"), {}, root / "A",
-                               settings("C Enter Space  Enter Esc  2 Enter  Enter Enter Enter  Space\n"));
+  const auto run =
+      run_program(build_program("install"), {}, root / "A",
+                  settings("C Enter Space  Enter Esc  2 Enter  Enter Enter Enter  Space\n"));
   EXPECT_EQ(run.status, 0) << run.output;
   for (const auto& e : fs::recursive_directory_iterator(root))
     EXPECT_EQ(e.path().filename().string().find(".log"), std::string::npos) << e.path();

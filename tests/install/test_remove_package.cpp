@@ -186,3 +186,24 @@ TEST_F(RemovePackage, LogListsDeletionsProbesAndDirectories) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace install_testing;
+
+// The first directory moved to drive D in the paths dialog: its removal
+// happens there, and nothing of the same names on the destination drive goes.
+TEST_F(RemovePackage, DirectoriesGoOnTheDriveOfTheFirst) {
+  fs::create_directories(disks.dir('D') / "PKG" / "DATA");
+  platform::dos().map_drive(3, disks.dir('D').string());
+  fs::create_directories(c_dir() / "PKG" / "DATA");
+  set_paths({"D:\\PKG\\", "D:\\PKG\\DATA\\"});
+  set_created_dirs({"D:\\PKG", "DATA"});
+  write_script(crlf({"T", "<<END>>"}));
+  EXPECT_EQ(installer::remove_package(), 0);
+  EXPECT_FALSE(fs::exists(disks.dir('D') / "PKG"));
+  EXPECT_TRUE(fs::is_directory(c_dir() / "PKG" / "DATA"));
+  EXPECT_EQ(platform::dos().current_drive(), 0);
+}
+
+}  // namespace

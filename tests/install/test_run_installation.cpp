@@ -162,6 +162,19 @@ TEST_F(Driver, LongFailedCallIsShownCutWithinTheWindow) {
   EXPECT_TRUE(shows(7, "Error in child call file " + std::string(32, 'F') + "!")) << screen(7);
 }
 
+// A read-only file in the way of a copy: the copy fails, and so does the
+// installation; the file keeps what it held.
+TEST_F(Driver, ReadOnlyTargetFailsTheCopy) {
+  disks.write_file('A', "A.EXE", "new");
+  fs::create_directories(c_dir() / "PKG");
+  disks.write_file('C', "PKG/A.EXE", "old");
+  fs::permissions(c_dir() / "PKG" / "A.EXE", fs::perms::owner_read | fs::perms::group_read);
+  write_script(script_with("<COPY A:\\A.EXE>", "<REC><1>"));
+  run({key_enter, key_esc, key_enter, key_enter, key_enter, key_enter, space});
+  EXPECT_TRUE(shows(6, "Installation error, Installation not complete!")) << screen(6);
+  EXPECT_EQ(testing_support::read_text(c_dir() / "PKG" / "A.EXE"), "old");
+}
+
 }  // namespace
 
 namespace {

@@ -71,6 +71,10 @@ TEST(BatchFile, RunsItsLinesInTurnWithItsParameters) {
        batch("NOEND.BAT", "@ECHO last"), "last"},
       {"Ctrl+Z ends the file", batch("Z.BAT", "@ECHO before\r\n\x1A@ECHO after\r\n"), {"Z"}, 0,
        batch("Z.BAT", "@ECHO before\r\n\x1A@ECHO after\r\n"), "before"},
+      {"read on after a CD and a drive switch", batch("MOVE.BAT", "@CD \\DEMO\r\nA:\r\n@CD\r\n"),
+       {"MD C:\\DEMO", "C:\\MOVE"}, 0, with(batch("MOVE.BAT", "@CD \\DEMO\r\nA:\r\n@CD\r\n"),
+                                          {"C:DEMO\\"}),
+       "\nC:\\DEMO>A:\nA:\\"},
       {"its output redirected as a whole", setup, {"SETUP > C:\\LOG"}, 0,
        with(setup, {"C:DEMO\\", "C:DEMO\\A.TXT=aaa", "C:DEMO\\B.DAT=bb",
                     "C:LOG=A:\\PROG\\A.TXT\r\nA:\\PROG\\B.DAT\r\n2 File(s) copied\r\n"}),
@@ -186,6 +190,21 @@ TEST(BatchFile, ReturnsTheStatusOfAProgramItRuns) {
 TEST(BatchFile, PauseTakesAKey) {
   const auto pause = batch("P.BAT", "@PAUSE\r\n@ECHO on we go\r\n");
   run_cases({{"PAUSE", pause, {"P"}, 0, pause, "Press any key to continue . . .\non we go", "x"}});
+}
+
+// PAUSE reads the console as DOS does: Ctrl+C there ends the run as SIGINT would.
+TEST(BatchFileDeathTest, CtrlCAtPauseEndsTheRun) {
+  // Made here, so that the drive goes with this process when the test ends.
+  HeadlessMachine m({'C'}, 'C');
+  m.write_file('C', "P.BAT", "@PAUSE\r\n@MD C:\\NOT\r\n");
+  m.keys().push(platform::key::ctrl_c);
+  EXPECT_EXIT(
+      {
+        platform::run_command("P");
+        std::_Exit(121);
+      },
+      ::testing::ExitedWithCode(128 + SIGINT), "");
+  EXPECT_FALSE(fs::exists(m.dir('C') / "NOT"));
 }
 
 // A batch file that loops for ever still ends when the run is told to end.

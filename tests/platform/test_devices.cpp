@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <linux/input.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -131,6 +133,19 @@ TEST(Speakers, PcSpeakerSendsToneEventsInHertz) {
     EXPECT_EQ(ev.code, SND_TONE);
     EXPECT_EQ(ev.value, expected[i]);
   }
+}
+
+TEST(Speakers, PcSpeakerOnATerminalWithoutConsoleToneIsRefused) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  platform::ManualClock clock;
+  std::string error;
+  const auto s = platform::make_speaker(std::string("pcspeaker:") + ttyname(slave), clock, error);
+  EXPECT_EQ(s, nullptr);
+  EXPECT_NE(error.find("not a virtual console"), std::string::npos) << error;
+  close(slave);
+  close(master);
 }
 
 TEST(Speakers, SpeakerWaitIsCutIntoWaitPoints) {

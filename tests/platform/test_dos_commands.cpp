@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -60,9 +61,27 @@ TEST(CopyCommand, CopiesFilesPatternsAndDirectories) {
       {"no target after +: appended to the first", with(prog, {"C:DEMO\\LOG=1"}),
        {"COPY C:\\DEMO\\LOG+A:\\PROG\\B.DAT"}, 0, with(prog, {"C:DEMO\\LOG=1bb"}),
        "C:\\DEMO\\LOG\nA:\\PROG\\B.DAT\n1 File(s) copied"},
+      {"a quoted name with a blank", {"A:MY DOCS\\", "A:MY DOCS\\N.TXT=n", "C:DEMO\\"},
+       {"COPY \"A:\\MY DOCS\\N.TXT\" C:\\DEMO"}, 0,
+       {"A:MY DOCS\\", "A:MY DOCS\\N.TXT=n", "C:DEMO\\", "C:DEMO\\N.TXT=n"}, "1 File(s) copied"},
       {"switches that change nothing here", prog, {"COPY /B A:\\PROG\\A.TXT C:\\DEMO /V /Y"}, 0,
        with(prog, {"C:DEMO\\A.TXT=aaa"}), "1 File(s) copied"},
   });
+}
+
+// A copied file keeps the date and time of its source; a joined one is new.
+TEST(CopyCommand, KeepsTheSourcesDateAndTime) {
+  HeadlessMachine m({'A', 'C'}, 'C');
+  testing_support::lay_out(m, prog);
+  const auto old_time = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  for (const char* name : {"A.TXT", "B.DAT"})
+    std::filesystem::last_write_time(m.dir('A') / "PROG" / name, old_time);
+  ASSERT_EQ(platform::run_command("COPY A:\\PROG\\A.TXT C:\\DEMO"), 0);
+  ASSERT_EQ(platform::run_command("XCOPY A:\\PROG\\B.DAT C:\\X\\"), 0);
+  ASSERT_EQ(platform::run_command("COPY A:\\PROG\\A.TXT+A:\\PROG\\B.DAT C:\\AB"), 0);
+  EXPECT_EQ(std::filesystem::last_write_time(m.dir('C') / "DEMO" / "A.TXT"), old_time);
+  EXPECT_EQ(std::filesystem::last_write_time(m.dir('C') / "X" / "B.DAT"), old_time);
+  EXPECT_GT(std::filesystem::last_write_time(m.dir('C') / "AB"), old_time);
 }
 
 TEST(CopyCommand, FailsWithDosMessagesAndLeavesNoCutFile) {
@@ -200,7 +219,7 @@ TEST(DirectoryCommands, MakeRemoveAndChangeDirectories) {
        prog, "C:\\\nA:\\PROG"},
       {"CD to a missing directory", demo, {"CD C:\\NONE"}, 1, demo, "Invalid directory"},
       {"CD to a file", demo, {"CD C:\\DEMO\\A.TXT"}, 1, demo, "Invalid directory"},
-      {"CD of a missing drive", demo, {"CD Q:"}, 1, demo, "Invalid drive specification"},
+      {"CD of a missing drive", demo, {"CD Q:"}, 1, demo, "Invalid drive"},
       {"a drive switch, then CD", prog, {"A:", "CD PROG", "CD"}, 0, prog, "A:\\PROG"},
   });
 }
@@ -296,6 +315,7 @@ TEST(Redirection, SendsOutputToFilesAndReadsInputFromThem) {
        "File creation error"},
       {"to a write-protected disk", {}, {"ECHO x > C:\\OUT"}, 1, {}, "Write protect error", "", {},
        c_write_protected},
+      {"a remark redirects nothing", {}, {"REM copy | move > C:\\X"}, 0, {}, ""},
       {"a pipe is refused, nothing runs", {}, {"MD C:\\X | ECHO y"}, 1, {},
        "Pipes are not available"},
   });

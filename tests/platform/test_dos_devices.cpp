@@ -2,6 +2,7 @@
 // never host files: NUL swallows and reads empty, CON is the console, PRN and
 // LPT1 the printer of LPT1, the other devices are not there.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -137,6 +138,18 @@ TEST_F(DosDevices, TheOtherDevicesAreNotThereAndNeverBecomeFiles) {
   EXPECT_EQ(platform::dos().rename("CONFIG.SYS", "NUL"), EACCES);
   EXPECT_EQ(platform::dos().make_directory("C:\\DEMO\\CON"), EACCES);
   EXPECT_FALSE(host_has_device_file());
+}
+
+// A pipe in a folder is no DOS file: opening it neither waits for a writer
+// or reader nor reaches it.
+TEST_F(DosDevices, AHostPipeIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo((m.dir('C') / "Demo" / "pipe.txt").c_str(), 0666), 0);
+  for (const char* mode : {"rb", "r+b", "wb", "ab"}) {
+    errno = 0;
+    EXPECT_EQ(platform::dos().open("C:\\DEMO\\PIPE.TXT", mode), nullptr) << mode;
+    EXPECT_EQ(errno, EACCES) << mode;
+  }
+  EXPECT_EQ(platform::dos().create("C:\\DEMO\\PIPE.TXT"), EACCES);
 }
 
 }  // namespace

@@ -63,7 +63,8 @@ TEST(DosFolderListing, ShortFormsAreThoseOfTheEarlierLookup) {
   // Each line: host name|DOS name, in host order, as the quadratic lookup
   // numbered them: groups past ~9 and ~99, real 8.3 names that take a
   // number, case twins, hidden names, non-ASCII names, odd characters.
-  std::ifstream fixture(std::string(WINLIB_SOURCE_DIR) + "/tests/fixtures/long_names_short_forms.txt");
+  std::ifstream fixture(std::string(WINLIB_SOURCE_DIR) +
+                        "/tests/fixtures/long_names_short_forms.txt");
   std::vector<std::pair<std::string, std::string>> rows;
   for (std::string line; std::getline(fixture, line);) {
     const auto bar = line.find('|');
@@ -164,7 +165,8 @@ TEST(DosFolderListing, SwapFilesAreMadeWithoutListingTheFolder) {
   winlib::end_window();
   EXPECT_EQ(listings_made(), before);
   EXPECT_FALSE(fs::exists(m.dir('C') / "win.dat"));
-  EXPECT_EQ(m.read_file('C', "Win.Dat"), "the user's") << "a file of another spelling is left alone";
+  EXPECT_EQ(m.read_file('C', "Win.Dat"), "the user's")
+      << "a file of another spelling is left alone";
 }
 
 }  // namespace

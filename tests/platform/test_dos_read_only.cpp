@@ -101,4 +101,34 @@ TEST(ReadOnlyMedium, ReadOnlyMountBehavesAsAWriteProtectedDisk) {
   EXPECT_EXIT(check_read_only_drive(Medium::mounted), ::testing::ExitedWithCode(0), "");
 }
 
+// A disk put in after the drive was mapped (mounted on the drive's folder)
+// is the drive from then on, as a floppy put into drive A: is.
+[[noreturn]] void check_disk_put_in_later() {
+  HeadlessMachine m{{'A', 'C'}, 'A'};
+  m.write_file('A', "old.txt", "old");
+  platform::DosFiles& dos = platform::dos();
+  std::FILE* before = dos.open("OLD.TXT", "rb");
+  if (before != nullptr) std::fclose(before);
+  if (unshare(CLONE_NEWNS) != 0 ||
+      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      mount("disk", m.dir('A').c_str(), "tmpfs", 0, nullptr) != 0) {
+    std::fprintf(stderr, "cannot mount\n");
+    _exit(3);
+  }
+  m.write_file('A', "new.txt", "new");
+  const auto found = dos.find_files("*.*", 0);
+  const bool listed = found && found->size() == 1 && found->front().name == "NEW.TXT";
+  std::FILE* f = dos.open("NEW.TXT", "rb");
+  const bool opened = f != nullptr;
+  if (f != nullptr) std::fclose(f);
+  std::fprintf(stderr, "%s %s\n", opened ? "opened" : "not opened",
+               listed ? "listed" : "not listed");
+  _exit(before != nullptr && opened && listed ? 0 : 1);
+}
+
+TEST(ReadOnlyMedium, ADiskMountedOnADriveAfterItWasMappedIsTheDrive) {
+  if (!testing_support::can_mount_read_only()) GTEST_SKIP() << "this process may not mount";
+  EXPECT_EXIT(check_disk_put_in_later(), ::testing::ExitedWithCode(0), "opened listed");
+}
+
 }  // namespace

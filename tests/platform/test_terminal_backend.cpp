@@ -343,6 +343,13 @@ TEST_F(TerminalScreen, TooSmallTerminalGetsANoticeUntilEnlarged) {
       "The terminal is 60 x 20; this program needs 80 x 25. Please enlarge it.";
   EXPECT_TRUE(terminal_->wait_until([&] { return screen_words(*terminal_) == notice; }))
       << terminal_->screen_text();
+  // Frames drawn meanwhile leave the notice as it is, and send nothing.
+  std::this_thread::sleep_for(50ms);
+  const std::size_t settled = terminal_->output().size();
+  console_.put_cell(2, 2, 'x', 0x1E);
+  console_.flush();
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(terminal_->output().size(), settled);
 
   // curses learns of the new size from SIGWINCH, which the kernel sends only
   // to a program that has the terminal as its own; this test has not.
@@ -553,6 +560,29 @@ TEST(TerminalProgram, KeysWaitWhileTheTerminalIsTooSmall) {
   EXPECT_EQ(terminal.wait_for_exit(500ms), std::nullopt) << "Esc acted on an unseen screen";
   terminal.resize(25, 80);
   EXPECT_EQ(terminal.wait_for_exit(), std::optional<int>(0)) << terminal.screen_text();
+}
+
+TEST(TerminalProgram, WholePictureAgainAfterAStop) {
+  VtermTerminal terminal;
+  start_child(terminal);
+  ASSERT_TRUE(terminal.wait_until([&] { return terminal.cell(80, 25).ch == U'\u255D'; }))
+      << terminal.screen_text();
+  ASSERT_TRUE(terminal.wait_for_text("ready"));
+  // While a program is stopped, the shell has the terminal and writes over
+  // it; continued, the program cannot know what is left of its picture.
+  terminal.kill(SIGSTOP);
+  const std::size_t before = terminal.output().size();
+  terminal.kill(SIGCONT);
+  EXPECT_TRUE(terminal.wait_until([&] { return terminal.output().size() - before > 2000; }))
+      << "sent after the stop: " << terminal.output().size() - before << " bytes";
+  EXPECT_TRUE(terminal.wait_until([&] {
+    return terminal.cell(80, 25).ch == U'\u255D' && terminal.cell(1, 1).ch == U'\u2554';
+  })) << terminal.screen_text();
+  EXPECT_FALSE(terminal.in_normal_mode());
+  terminal.send("a");
+  EXPECT_TRUE(terminal.wait_for_text("key 1E61")) << terminal.screen_text();
+  terminal.send("\x1b");
+  EXPECT_EQ(terminal.wait_for_exit(), std::optional<int>(0));
 }
 
 TEST(TerminalProgram, LineDrawingAndAsciiWhereTheLocaleIsNotUtf8) {

@@ -91,6 +91,23 @@ TEST_F(MakeDisk, SampleDiskImageHoldsTheFilesAndInstallsUnattended) {
   EXPECT_FALSE(testing_support::swap_file_below(tree.root()));
 }
 
+TEST_F(MakeDisk, DocsFolderOfTheSourceGetsTheMenuAndTheReader) {
+  const fs::path source = tree / "source";
+  fs::copy(source_dir / "examples/disk", source, fs::copy_options::recursive);
+  fs::create_directories(source / "DOCS");
+  fs::copy(source_dir / "examples/docs/MANUAL.TXT", source / "DOCS");
+  fs::copy(source_dir / "examples/docs/tindera.scr.txt", source / "DOCS");
+  const auto made = run_program(
+      build_program("make-disk"),
+      {"--programs", build_program("install").parent_path().string(), source.string(), out.string()},
+      tree.root(), {}, "", 60);
+  ASSERT_EQ(made.status, 0) << made.output;
+  for (const char* file : {"DOCS/docmenu", "DOCS/tindera.exe", "DOCS/tindera.scr", "DOCS/MANUAL.TXT"}) {
+    EXPECT_TRUE(fs::exists(out / "disk" / file)) << file;
+  }
+  EXPECT_FALSE(fs::exists(out / "disk" / "DOCS" / "tindera.scr.txt"));
+}
+
 TEST_F(MakeDisk, ScriptWithErrorsStopsTheBuildBeforeTheImage) {
   // The sample disk without the file its information header names.
   const fs::path broken = tree / "broken";

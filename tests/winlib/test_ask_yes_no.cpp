@@ -2,6 +2,7 @@
 // two characters, and the end of a run whose keys are used up.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -78,6 +79,16 @@ TEST(AskYesNo, PrintsTheWholeDefaultAndKeepsTheCursorOnTheAnswer) {
   m.keys().push(platform::key::enter);
   EXPECT_EQ(winlib::ask_yes_no(col, row, "Yes"), 0);
   EXPECT_EQ(con.row_text(cell_y).substr(static_cast<std::size_t>(cell_x - 1), 3), "nes");
+}
+
+// The prompt reads as DOS's character input does, where Ctrl+C ends the run
+// as an interrupt would.
+TEST(AskYesNoDeathTest, CtrlCEndsTheRun) {
+  testing_support::HeadlessMachine m;
+  m.keys().type("n");
+  m.keys().push(platform::key::ctrl_c);
+  m.keys().push(platform::key::enter);
+  EXPECT_EXIT(winlib::ask_yes_no(col, row, "Y"), ::testing::ExitedWithCode(128 + SIGINT), "");
 }
 
 TEST(AskYesNoDeathTest, KeysUsedUpWithoutATerminalEndTheRun) {

@@ -223,18 +223,22 @@ INSTANTIATE_TEST_SUITE_P(Rows, QueueFailures,
                                            QueueFailureRow{"queue stopped", 2, false}));
 
 // A print command that never finishes keeps the next job waiting, but only
-// as long as the poll limit: the character after the page times out.
+// as long as the poll limit: the character after the page times out. (The
+// stand-in runs until the test lets it go.)
 TEST_F(PrinterDevices, PrintCommandThatDoesNotFinishTimesOut) {
+  const fs::path stop = dir_ / "stop";
   install(std::make_unique<platform::QueuePrinter>(
-      std::vector<std::string>{"sleep", "6"},
+      std::vector<std::string>{"/bin/sh", "-c",
+                               "while [ ! -e '" + stop.string() + "' ]; do sleep 0.05; done"},
       platform::BusyPacing{1000, std::chrono::microseconds(100)}));
   EXPECT_EQ(winlib::send_print_page(), 0);  // the page fits the pipe
   const auto start = std::chrono::steady_clock::now();
   const double cpu_start = cpu_seconds();
   EXPECT_EQ(winlib::send_printer_char('x'), 3);
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(wall.count(), 6.0);
+  EXPECT_LT(wall.count(), 30.0);
   EXPECT_LT(cpu_seconds() - cpu_start, 0.5 * wall.count());
+  std::ofstream(stop).flush();
 }
 
 TEST_F(PrinterDevices, PrintCommandThatCannotStartIsAnIoError) {

@@ -1,0 +1,134 @@
+// The bytes a frame costs: what changed and nothing more, written from a
+// terminal description given here (an xterm's strings), with no terminal.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/console.h"
+#include "platform/terminal_frame.h"
+
+namespace {
+
+platform::TerminalAbilities xterm_like(int colours) {
+  platform::TerminalAbilities can;
+  can.cursor_address = "\x1b[%i%p1%d;%p2%dH";
+  can.column_address = "\x1b[%i%p1%dG";
+  can.clear_screen = "\x1b[H\x1b[2J";
+  can.normal = "\x1b[m";
+  // xterm-16color's: colours 8-15 as 90-97 and 100-107.
+  can.foreground = "\x1b[%?%p1%{8}%<%t%p1%{30}%+%e%p1%{82}%+%;%dm";
+  can.background = "\x1b[%?%p1%{8}%<%t%p1%'('%+%e%p1%{92}%+%;%dm";
+  can.bold = "\x1b[1m";
+  can.reverse = "\x1b[7m";
+  can.cursor_hidden = "\x1b[?25l";
+  can.cursor_normal = "\x1b[?25h";
+  can.colours = colours;
+  can.auto_margin = true;
+  can.eats_newline = true;
+  for (int c = 0; c < 256; ++c) {
+    const bool ascii = c >= 0x20 && c < 0x7F;
+    can.glyph[static_cast<std::size_t>(c)] = std::string(1, ascii ? static_cast<char>(c) : '?');
+  }
+  return can;
+}
+
+struct Cell {
+  int x;  // from 1
+  int y;
+  char ch;
+  std::uint8_t attr;
+};
+
+struct FrameCase {
+  const char* what;
+  int colours;
+  std::vector<Cell> first;   // on a blank screen in 0x07
+  std::vector<Cell> second;  // changed afterwards
+  int cursor_x;              // of the second frame, from 0
+  int cursor_y;
+  std::string sent;          // what the second frame sends
+};
+
+platform::ScreenImage blank() {
+  platform::ScreenImage cells{};
+  for (std::size_t i = 0; i < cells.size(); i += 2) {
+    cells[i] = ' ';
+    cells[i + 1] = 0x07;
+  }
+  return cells;
+}
+
+void put(platform::ScreenImage& cells, const Cell& c) {
+  const auto at = static_cast<std::size_t>(((c.y - 1) * 80 + c.x - 1) * 2);
+  cells[at] = static_cast<std::uint8_t>(c.ch);
+  cells[at + 1] = c.attr;
+}
+
+TEST(FrameWriter, SendsWhatChangedAndNothingElse) {
+  const FrameCase cases[] = {
+      {"nothing changed", 8, {}, {}, 0, 0, ""},
+      {"one cell", 8, {}, {{10, 3, 'Q', 0x07}}, 0, 0, "\x1b[3;10HQ\x1b[1;1H"},
+      {"the cursor stays after the last cell", 8, {}, {{10, 3, 'Q', 0x07}}, 10, 2,
+       "\x1b[3;10HQ"},
+      {"a short gap is sent again, not jumped", 8, {}, {{1, 1, 'a', 0x07}, {3, 1, 'b', 0x07}}, 3, 0,
+       "a b"},
+      {"a long gap is jumped along the row", 8, {}, {{1, 1, 'a', 0x07}, {20, 1, 'b', 0x07}}, 20, 0,
+       "a\x1b[20Gb"},
+      {"a colour, then back", 8, {}, {{1, 1, 'a', 0x16}, {2, 1, 'b', 0x07}}, 2, 0,
+       "\x1b[33m\x1b[44ma\x1b[37m\x1b[40mb"},
+      {"bold off needs the reset", 8, {}, {{1, 1, 'a', 0x0F}, {2, 1, 'b', 0x07}}, 2, 0,
+       "\x1b[1ma\x1b[m\x1b[37m\x1b[40mb"},
+      {"sixteen colours: bright as a colour of its own", 16, {},
+       {{1, 1, 'a', 0x0F}, {2, 1, 'b', 0x07}}, 2, 0, "\x1b[97ma\x1b[37mb"},
+      {"a gap in another colour is jumped", 8, {{2, 1, 'x', 0x1E}},
+       {{1, 1, 'a', 0x07}, {3, 1, 'b', 0x07}}, 3, 0, "a\x1b[3Gb"},
+  };
+  for (const FrameCase& c : cases) {
+    platform::FrameWriter writer(xterm_like(c.colours));
+    platform::ScreenImage cells = blank();
+    for (const Cell& cell : c.first) put(cells, cell);
+    std::string out;
+    writer.frame(out, cells, 0, 0, platform::CursorShape::underline, 80, 25);
+    ASSERT_FALSE(out.empty()) << c.what;
+    for (const Cell& cell : c.second) put(cells, cell);
+    out.clear();
+    writer.frame(out, cells, c.cursor_x, c.cursor_y, platform::CursorShape::underline, 80, 25);
+    EXPECT_EQ(out, c.sent) << c.what;
+  }
+}
+
+TEST(FrameWriter, AfterForgetTheTerminalIsClearedAndEveryCellSent) {
+  platform::FrameWriter writer(xterm_like(8));
+  const platform::ScreenImage cells = blank();
+  std::string first;
+  writer.frame(first, cells, 0, 0, platform::CursorShape::underline, 80, 25);
+  writer.forget();
+  std::string again;
+  writer.frame(again, cells, 0, 0, platform::CursorShape::underline, 80, 25);
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(again.substr(0, 10), "\x1b[m\x1b[H\x1b[2J");
+  EXPECT_GE(again.size(), 2000u);
+}
+
+TEST(FrameWriter, BottomRightCornerIsLeftOutWhereWritingItWouldScroll) {
+  for (const bool eats_newline : {true, false}) {
+    platform::TerminalAbilities can = xterm_like(8);
+    can.eats_newline = eats_newline;
+    platform::FrameWriter writer(can);
+    platform::ScreenImage cells = blank();
+    std::string out;
+    writer.frame(out, cells, 0, 0, platform::CursorShape::underline, 80, 25);
+    put(cells, {80, 25, 'Z', 0x07});
+    put(cells, {79, 25, 'Y', 0x07});
+    out.clear();
+    writer.frame(out, cells, 0, 0, platform::CursorShape::underline, 80, 25);
+    EXPECT_EQ(out.find('Z') != std::string::npos, eats_newline) << out;
+    EXPECT_NE(out.find('Y'), std::string::npos) << out;
+    // On a larger terminal the corner of the screen is no corner of the terminal.
+    out.clear();
+    writer.frame(out, cells, 0, 0, platform::CursorShape::underline, 81, 26);
+    EXPECT_NE(out.find('Z'), std::string::npos) << eats_newline;
+  }
+}
+
+}  // namespace
