@@ -600,6 +600,13 @@ TEST_F(StartMachine, KeyScriptsAreBoundedRegularFiles) {
          return fifo.string();
        },
        "cannot read the key script .*keys.fifo: not a regular file"},
+      {"a link that leads to itself",
+       [&] {
+         const fs::path loop = dir / "loop.txt";
+         fs::create_symlink(loop, loop);
+         return loop.string();
+       },
+       "cannot read the key script .*loop.txt: Too many levels of symbolic links"},
       {"one byte over 16 MiB",
        [&] {
          const fs::path big = dir / "big.txt";
