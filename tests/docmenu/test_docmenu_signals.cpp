@@ -130,4 +130,25 @@ TEST_F(DocmenuSignals, AStartAfterSigkillReusesAndRemovesTheStaleSwapFiles) {
   EXPECT_FALSE(testing_support::swap_file_below(docs));
 }
 
+TEST_F(DocmenuSignals, EveryEndingSignalCleansUpAsSigtermDoes) {
+  struct Case {
+    int sig;
+    const char* name;
+  };
+  const Case cases[] = {{SIGQUIT, "SIGQUIT"}, {SIGUSR1, "SIGUSR1"}, {SIGALRM, "SIGALRM"},
+                        {SIGPIPE, "SIGPIPE"}, {SIGXFSZ, "SIGXFSZ"}, {SIGRTMIN + 2, "SIGRTMIN+2"}};
+  for (const Case& c : cases) {
+    VtermTerminal term{25, 80};
+    start(term);
+    ASSERT_TRUE(testing_support::swap_file_below(docs)) << c.name;
+    term.kill(c.sig);
+    const auto status = term.wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << c.name << "\n" << term.screen_text();
+    EXPECT_EQ(*status, 128 + c.sig) << c.name;
+    EXPECT_FALSE(testing_support::swap_file_below(docs)) << c.name;
+    EXPECT_TRUE(term.in_normal_mode()) << c.name;
+    EXPECT_TRUE(term.cursor_visible()) << c.name;
+  }
+}
+
 }  // namespace
