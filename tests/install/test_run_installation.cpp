@@ -296,6 +296,24 @@ TEST_F(Driver, ExampleScriptInstallsAndDeinstalls) {
   EXPECT_FALSE(fs::exists(c_dir() / "DEMO" / "DATA"));
 }
 
+// Follow-up calls that move the current drive and directory: the driver
+// goes back to those of the start after its success window.
+TEST_F(Driver, StartDriveAndDirectoryComeBackAfterASuccess) {
+  fs::create_directories(a_dir() / "SUB");
+  ASSERT_EQ(platform::dos().change_directory("A:\\SUB"), 0);
+  installer::set_slot(st().start_directory, "A:\\SUB");
+  // The script is read from the current directory.
+  disks.write_file('A', "SUB/install.sys",
+                   crlf({"T", "<<MENU>>", "P", "<<PATH>><1>", "PKG", "<<CHILD>><1><1>",
+                         "<CD A:\\>", "<C:>", "<<END>>"}));
+  run({key_enter, key_enter, key_enter, key_enter, space});
+  EXPECT_TRUE(shows(4, "Installation is complete.")) << screen(4);
+  EXPECT_TRUE(logged("CD A:\\")) << "the calls ran";
+  EXPECT_TRUE(logged("C:")) << "the script's lines came from SUB, not A:\\";
+  EXPECT_EQ(platform::dos().current_drive(), 0);
+  EXPECT_EQ(platform::dos().current_directory(0).value, "A:\\SUB");
+}
+
 // A read-only file in the way of a copy: the copy fails, and so does the
 // installation; the file keeps what it held.
 TEST_F(Driver, ReadOnlyTargetFailsTheCopy) {
