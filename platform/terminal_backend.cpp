@@ -139,7 +139,44 @@ void note_continue(int /*sig*/) { continued = 1; }
 struct OuterHandlers {
   struct sigaction winch {};
   struct sigaction cont {};
+  struct sigaction tstp {};
 };
+
+// A stop from job control (SIGTSTP) gives the terminal back to the shell
+// before the program stops, as the end does: these bytes (plain text, the
+// cursor shown, the normal screen) and the modes of the start. Set while a
+// terminal is shown; the handler uses async-signal-safe calls only.
+struct StopLeave {
+  int fd = -1;
+  std::array<char, 256> bytes{};
+  std::size_t length = 0;
+  termios modes{};
+  struct sigaction handler {};
+};
+StopLeave stop_leave;
+volatile std::sig_atomic_t terminal_shown = 0;
+
+void on_stop(int sig) {
+  const int saved_errno = errno;
+  if (terminal_shown != 0 && stop_leave.fd >= 0) {
+    [[maybe_unused]] const ssize_t n = write(stop_leave.fd, stop_leave.bytes.data(),
+                                             stop_leave.length);
+    tcsetattr(stop_leave.fd, TCSADRAIN, &stop_leave.modes);
+  }
+  // Stop as the signal's own default does; SIGCONT goes on from here.
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(sig, &stop, nullptr);
+  sigset_t this_one;
+  sigemptyset(&this_one);
+  sigaddset(&this_one, sig);
+  sigprocmask(SIG_UNBLOCK, &this_one, nullptr);
+  raise(sig);
+  sigaction(sig, &stop_leave.handler, nullptr);
+  continued = 1;
+  errno = saved_errno;
+}
 
 // The wait after an Esc for the rest of a key (ms): ESCDELAY as curses
 // programs read it, else short enough not to be felt, long enough for an
@@ -243,6 +280,7 @@ class CursesTerminal final : public TerminalBackend {
         writer_(abilities_of_terminal()) {
     set_up_input();
     read_size();
+    prepare_for_stops();
     // curses would clear the terminal at its first update, which comes with
     // the first key read, over the program's first frame; the frame clears
     // the terminal itself, so curses' update is made here, and empty.
@@ -255,8 +293,10 @@ class CursesTerminal final : public TerminalBackend {
 
   ~CursesTerminal() override {
     restore();
+    stop_leave.fd = -1;
     sigaction(SIGWINCH, &outer_.winch, nullptr);
     sigaction(SIGCONT, &outer_.cont, nullptr);
+    sigaction(SIGTSTP, &outer_.tstp, nullptr);
     set_term(screen_);
     delscreen(screen_);
   }
@@ -325,6 +365,7 @@ class CursesTerminal final : public TerminalBackend {
 
   void hand_over() override {
     if (state_ != State::active) return;
+    terminal_shown = 0;
     leave();
     def_prog_mode();
     endwin();
@@ -336,6 +377,7 @@ class CursesTerminal final : public TerminalBackend {
     claim_foreground();
     reset_prog_mode();
     state_ = State::active;
+    terminal_shown = 1;
     // curses takes up its modes (keypad, alternate screen) at its next
     // update; the child wrote over the terminal, so every cell goes again.
     read_size();
@@ -352,6 +394,7 @@ class CursesTerminal final : public TerminalBackend {
   void restore() override {
     if (state_ == State::restored) return;
     const bool handed_over = state_ == State::handed_over;
+    terminal_shown = 0;
     if (state_ == State::active) {
       leave();
       endwin();
@@ -382,6 +425,27 @@ class CursesTerminal final : public TerminalBackend {
     for (std::size_t i = 0; i < sequences.size(); ++i) {
       define_key(sequences[i].bytes.c_str(), taught_key_base + static_cast<int>(i));
     }
+  }
+
+  // What a stop sends before the program stops and after it goes on. The
+  // stop's handler is ours only where the signal was at its default (a
+  // shell without job control has it ignored).
+  void prepare_for_stops() {
+    std::string leave = terminfo_string("sgr0") + terminfo_string("cnorm") +
+                        terminfo_string("rmkx") + terminfo_string("rmcup");
+    resume_bytes_ = terminfo_string("smcup") + terminfo_string("smkx");
+    if (leave.size() > stop_leave.bytes.size()) leave = terminfo_string("sgr0");
+    std::copy(leave.begin(), leave.end(), stop_leave.bytes.begin());
+    stop_leave.length = std::min(leave.size(), stop_leave.bytes.size());
+    stop_leave.modes = saved_modes_;
+    stop_leave.fd = fileno(out_.get());
+    stop_leave.handler = {};
+    stop_leave.handler.sa_handler = on_stop;
+    sigemptyset(&stop_leave.handler.sa_mask);
+    stop_leave.handler.sa_flags = SA_RESTART;
+    sigaction(SIGTSTP, outer_.tstp.sa_handler == SIG_DFL ? &stop_leave.handler : &outer_.tstp,
+              nullptr);
+    terminal_shown = 1;
   }
 
   bool too_small() const { return rows_ < screen_rows || columns_ < screen_columns; }
@@ -451,8 +515,9 @@ class CursesTerminal final : public TerminalBackend {
     resized = 0;
     if (continued != 0) {
       continued = 0;
-      // The shell had the terminal in its own modes meanwhile.
+      // The shell had the terminal in its own modes and screen meanwhile.
       reset_prog_mode();
+      send(resume_bytes_);
     }
     read_size();
     writer_.forget();
@@ -533,6 +598,7 @@ class CursesTerminal final : public TerminalBackend {
   int rows_ = 0;
   int columns_ = 0;
   bool notice_shown_ = false;  // the size notice is on the terminal as drawn
+  std::string resume_bytes_;   // alternate screen and keypad again after a stop
 };
 
 }  // namespace
@@ -585,6 +651,12 @@ std::unique_ptr<TerminalBackend> open_terminal_on(Console& console, int in_fd, i
   OuterHandlers outer;
   sigaction(SIGWINCH, &winch, &outer.winch);
   sigaction(SIGCONT, &cont, &outer.cont);
+  // SIGTSTP: curses would take it at its default; the backend's own handler
+  // comes in once the terminal is set up. Ignored meanwhile, then as before.
+  struct sigaction hold_stop {};
+  hold_stop.sa_handler = SIG_IGN;
+  sigemptyset(&hold_stop.sa_mask);
+  sigaction(SIGTSTP, &hold_stop, &outer.tstp);
   resized = 0;
   continued = 0;
   SCREEN* screen = nullptr;
@@ -595,6 +667,7 @@ std::unique_ptr<TerminalBackend> open_terminal_on(Console& console, int in_fd, i
   if (screen == nullptr) {
     sigaction(SIGWINCH, &outer.winch, nullptr);
     sigaction(SIGCONT, &outer.cont, nullptr);
+    sigaction(SIGTSTP, &outer.tstp, nullptr);
     const char* name = term != nullptr ? term : std::getenv("TERM");
     error = std::string("unknown terminal type \"") + (name != nullptr ? name : "") + "\"";
     return nullptr;

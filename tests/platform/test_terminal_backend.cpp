@@ -563,26 +563,38 @@ TEST(TerminalProgram, KeysWaitWhileTheTerminalIsTooSmall) {
 }
 
 TEST(TerminalProgram, WholePictureAgainAfterAStop) {
-  VtermTerminal terminal;
-  start_child(terminal);
-  ASSERT_TRUE(terminal.wait_until([&] { return terminal.cell(80, 25).ch == U'\u255D'; }))
-      << terminal.screen_text();
-  ASSERT_TRUE(terminal.wait_for_text("ready"));
-  // While a program is stopped, the shell has the terminal and writes over
-  // it; continued, the program cannot know what is left of its picture.
-  terminal.kill(SIGSTOP);
-  const std::size_t before = terminal.output().size();
-  terminal.kill(SIGCONT);
-  EXPECT_TRUE(terminal.wait_until([&] { return terminal.output().size() - before > 2000; }))
-      << "sent after the stop: " << terminal.output().size() - before << " bytes";
-  EXPECT_TRUE(terminal.wait_until([&] {
-    return terminal.cell(80, 25).ch == U'\u255D' && terminal.cell(1, 1).ch == U'\u2554';
-  })) << terminal.screen_text();
-  EXPECT_FALSE(terminal.in_normal_mode());
-  terminal.send("a");
-  EXPECT_TRUE(terminal.wait_for_text("key 1E61")) << terminal.screen_text();
-  terminal.send("\x1b");
-  EXPECT_EQ(terminal.wait_for_exit(), std::optional<int>(0));
+  // SIGSTOP stops the program where it is; SIGTSTP gives the terminal to
+  // the shell first (here, a session of its own, the stop itself does not
+  // happen, as for any orphaned process group, but the rest does).
+  for (const int stop : {SIGSTOP, SIGTSTP}) {
+    SCOPED_TRACE(stop == SIGSTOP ? "SIGSTOP" : "SIGTSTP");
+    VtermTerminal terminal;
+    start_child(terminal);
+    ASSERT_TRUE(terminal.wait_until([&] { return terminal.cell(80, 25).ch == U'\u255D'; }))
+        << terminal.screen_text();
+    ASSERT_TRUE(terminal.wait_for_text("ready"));
+    // While a program is stopped, the shell has the terminal and writes over
+    // it; continued, the program cannot know what is left of its picture.
+    const std::size_t before = terminal.output().size();
+    terminal.kill(stop);
+    if (stop == SIGTSTP) {
+      // (SIGCONT would throw away a SIGTSTP still pending: it goes after.)
+      EXPECT_TRUE(terminal.wait_until(
+          [&] { return terminal.output().find("\x1b[?1049l", before) != std::string::npos; }))
+          << "the normal screen was not given back before the stop";
+    }
+    terminal.kill(SIGCONT);
+    EXPECT_TRUE(terminal.wait_until([&] { return terminal.output().size() - before > 2000; }))
+        << "sent after the stop: " << terminal.output().size() - before << " bytes";
+    EXPECT_TRUE(terminal.wait_until([&] {
+      return terminal.cell(80, 25).ch == U'\u255D' && terminal.cell(1, 1).ch == U'\u2554';
+    })) << terminal.screen_text();
+    EXPECT_TRUE(terminal.wait_until([&] { return !terminal.in_normal_mode(); }));
+    terminal.send("a");
+    EXPECT_TRUE(terminal.wait_for_text("key 1E61")) << terminal.screen_text();
+    terminal.send("\x1b");
+    EXPECT_EQ(terminal.wait_for_exit(), std::optional<int>(0));
+  }
 }
 
 TEST(TerminalProgram, LineDrawingAndAsciiWhereTheLocaleIsNotUtf8) {
