@@ -287,8 +287,7 @@ class CursesTerminal final : public TerminalBackend {
     clearok(stdscr, FALSE);
     clearok(curscr, FALSE);
     clearok(newscr, FALSE);
-    wnoutrefresh(stdscr);
-    doupdate();
+    untouchwin(stdscr);
   }
 
   ~CursesTerminal() override {
@@ -421,9 +420,14 @@ class CursesTerminal final : public TerminalBackend {
     set_escdelay(escape_delay_ms_);
     // Sequences the terminal description may lack, and some it names
     // differently; each gets a code of its own that the decoder maps.
+    // One the description has already, as the same key, is left as it is:
+    // each definition costs curses a walk of its key tree.
     const auto sequences = escape_sequences();
     for (std::size_t i = 0; i < sequences.size(); ++i) {
-      define_key(sequences[i].bytes.c_str(), taught_key_base + static_cast<int>(i));
+      const char* bytes = sequences[i].bytes.c_str();
+      const int known = key_defined(bytes);
+      if (known > 0 && key_for_curses(known) == sequences[i].code) continue;
+      define_key(bytes, taught_key_base + static_cast<int>(i));
     }
   }
 
