@@ -108,8 +108,10 @@ std::int16_t edit_paths() {
         print_within(w + 6 + first_length, k + 2, slot_text(paths[static_cast<std::size_t>(k)]));
     }
 
+    // Also before the question alone, for a package without paths: the
+    // package menu has hidden the cursor.
+    winlib::show_cursor();
     if (r < path_count) {
-      winlib::show_cursor();
       auto& text = paths[static_cast<std::size_t>(r)];
       const int x = r == 0 ? w : w + first_length;
       const int width = field_end - x;

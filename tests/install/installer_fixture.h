@@ -139,4 +139,19 @@ inline std::vector<std::string> lines_of(const fs::path& file) {
   return lines;
 }
 
+// Package 1 with its two directories as the paths dialog leaves them,
+// C:\PKG\ and C:\PKG\DATA\, the programs REC and FAIL on drive A, and the
+// install log set: for the steps that run command lines.
+class CommandStepTest : public InstallerTest {
+ protected:
+  CommandStepTest() {
+    put_programs(disks);
+    platform::machine().install_log = (tree / "install.log").string();
+    set_paths({"C:\\PKG\\", "C:\\PKG\\DATA\\"});
+    st().package_choice = 1;
+  }
+  std::vector<std::string> log() { return lines_of(tree / "install.log"); }
+  testing_support::TempTree tree{"install-log"};
+};
+
 }  // namespace install_testing

@@ -9,17 +9,9 @@ namespace {
 
 using namespace install_testing;
 
-class ChildCalls : public InstallerTest {
+class ChildCalls : public CommandStepTest {
  protected:
-  ChildCalls() {
-    put_programs(disks);
-    platform::machine().install_log = (tree / "install.log").string();
-    set_paths({"C:\\PKG\\", "C:\\PKG\\DATA\\"});
-    st().package_choice = 1;
-  }
-  std::vector<std::string> log() { return lines_of(tree / "install.log"); }
   std::vector<std::string> calls() { return lines_of(a_dir() / "CALLS.TXT"); }
-  testing_support::TempTree tree{"install-log"};
 };
 
 struct CallRow {
@@ -48,6 +40,9 @@ TEST_F(ChildCalls, LinesRunAsTheirCommandLines) {
        0, {"A:\\> REC C:\\PKG\\DATA\\ => 0", "A:\\> REC => 0"}, "REC"},
       {"an empty section, then the next header", 1,
        crlf({"<<CHILD>><1><1>", "<<CHILD>><1><1>", "<REC><1>"}), 0,
+       {"A:\\> REC C:\\PKG\\ => 0"}, "REC C:\\PKG\\"},
+      {"a read error ends the calls: those before it have run", 1,
+       crlf({"<<CHILD>><1><1>", "<REC><1>", std::string(300, 'L'), "<REC><2>"}), 1,
        {"A:\\> REC C:\\PKG\\ => 0"}, "REC C:\\PKG\\"},
       {"path 3 of a package of two fails unrun", 1,
        crlf({"<<CHILD>><1><1>", "<REC><3>", "<REC><1>"}), 1, {"A:\\> REC => refused: no path 3"},

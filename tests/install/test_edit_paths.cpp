@@ -241,11 +241,14 @@ TEST_F(PathsDialog, PackageWithoutPathsAsksAtOnce) {
   write_script(crlf({"T", "<<MENU>>", "Nothing", "<<END>>"}));
   load();
   ASSERT_EQ(st().path_count, 0);
+  winlib::hide_cursor();  // as the package menu leaves it
   bool looked = false;
   keys({key_enter}, [&](std::size_t) {
     looked = true;
     EXPECT_EQ(disks.console().char_at(10, 8), 0xC8) << "window rows 5 to 8";
     EXPECT_EQ(cells(26, 7, 23), "Installation paths OK ?");
+    EXPECT_NE(disks.console().cursor_shape(), platform::CursorShape::hidden)
+        << "the answer cell shows the cursor";
   });
   EXPECT_EQ(installer::edit_paths(), 0);
   EXPECT_TRUE(looked);

@@ -85,6 +85,36 @@ TEST_F(InfoFiles, MissingFileEndsTheStepWithoutALaterOne) {
   EXPECT_EQ(row(1), row1) << "the window opened and closed again";
 }
 
+// Headers that lack their fields, or name what is no text file: the step
+// ends with its result, never with a window left open or a key waited for
+// in vain.
+TEST_F(InfoFiles, BrokenHeadersShowNothingOrFail) {
+  fs::create_directories(a_dir() / "FOLDER");
+  struct Row {
+    const char* name;
+    std::string header;
+    std::int16_t result;
+    std::vector<std::uint16_t> keys;  // all of them are used
+  };
+  const Row rows[] = {
+      {"no fields: mode 0 is no mode typed", "<<INFOFILE>>", 0, {}},
+      {"the mode alone: no file to show", "<<INFOFILE>><1>", 1, {}},
+      {"a title without a file", "<<INFOFILE>><1><Title>", 1, {}},
+      {"a folder for a file", "<<INFOFILE>><1><Title><FOLDER>", 1, {}},
+      {"text after the fields is ignored", "<<INFOFILE>><1><Title><ONE.TXT> trailing", 0,
+       {key_esc}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    write_script(crlf({"T", r.header, "<<INFOFILE>><2><Removal><REMOVE.TXT>", "<<END>>"}));
+    const std::int16_t window = winlib::current_window();
+    keys(r.keys);
+    EXPECT_EQ(installer::show_info_files(1), r.result);
+    EXPECT_FALSE(platform::keyboard().source().key_waiting());
+    EXPECT_EQ(winlib::current_window(), window) << "window 4 closed again";
+  }
+}
+
 TEST_F(InfoFiles, ScriptThatCannotBeReadFails) {
   keys({});
   EXPECT_EQ(installer::show_info_files(1), 1);

@@ -9,22 +9,15 @@ namespace {
 
 using namespace install_testing;
 
-class InstallCommands : public InstallerTest {
+class InstallCommands : public CommandStepTest {
  protected:
-  InstallCommands() {
-    put_programs(disks);
-    platform::machine().install_log = (tree / "install.log").string();
-    set_paths({"C:\\PKG\\", "C:\\PKG\\DATA\\"});
-    st().package_choice = 1;
-  }
   // The log without its "cls" lines.
   std::vector<std::string> commands_run() {
     std::vector<std::string> run;
-    for (const std::string& line : lines_of(tree / "install.log"))
+    for (const std::string& line : log())
       if (line.find("> cls => ") == std::string::npos) run.push_back(line);
     return run;
   }
-  testing_support::TempTree tree{"install-log"};
 };
 
 std::string body_of(int lines) {
@@ -81,6 +74,10 @@ TEST_F(InstallCommands, SectionsRunPathByPath) {
        crlf({"<<COMAND>><1><1>", "<<COMAND>><1><1>", "<REC><x>"}),
        0,
        {"A:\\> REC C:\\PKG\\ x => 0"}},
+      {"a read error while collecting runs none of the section",
+       crlf({"<<COMAND>><1><1>", "<REC><1>", "<REC><2>", std::string(300, 'L')}),
+       1,
+       {}},
       {"a line past 255 characters is refused, not cut",
        crlf({"<<COMAND>><1><1>", "<REC><" + long_arg + ">", "<REC><after>"}),
        1,
@@ -115,7 +112,7 @@ TEST_F(InstallCommands, ScreenIsClearedForTheCommandsAndPutBack) {
   EXPECT_TRUE(looked);
   for (int y = 1; y <= 25; ++y) EXPECT_EQ(disks.console().row_text(y), before[y - 1]) << y;
   EXPECT_EQ(winlib::current_window(), 1);
-  EXPECT_EQ(lines_of(tree / "install.log"),
+  EXPECT_EQ(log(),
             (std::vector<std::string>{"A:\\> cls => 0", "A:\\> ECHO copying C:\\PKG\\  => 0",
                                       "A:\\> PAUSE C:\\PKG\\  => 0"}));
 }
@@ -123,13 +120,13 @@ TEST_F(InstallCommands, ScreenIsClearedForTheCommandsAndPutBack) {
 TEST_F(InstallCommands, EmptySectionStillSavesClearsAndRestores) {
   write_script(crlf({"T", "<<COMAND>><1><1>", "<<END>>"}));
   EXPECT_EQ(installer::run_install_commands(), 0);
-  EXPECT_EQ(lines_of(tree / "install.log"), (std::vector<std::string>{"A:\\> cls => 0"}));
+  EXPECT_EQ(log(), (std::vector<std::string>{"A:\\> cls => 0"}));
 }
 
 TEST_F(InstallCommands, ReadErrorRunsNothing) {
   // No script on the disk.
   EXPECT_EQ(installer::run_install_commands(), 1);
-  EXPECT_TRUE(lines_of(tree / "install.log").empty());
+  EXPECT_TRUE(log().empty());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "install/install_program.h"
 #include "install/installer_state.h"
 #include "platform/machine.h"
+#include "tests/install/sample_disk_run.h"
 #include "tests/support/headless_machine.h"
 #include "tests/support/read_only_mount.h"
 #include "tests/support/run_program.h"
@@ -30,22 +31,12 @@ using testing_support::run_program;
 // Package 2 of the sample disk, as the unattended install test types it.
 const char* const install_keys = "C Enter Space  Enter Esc  2 Enter  Enter Enter Enter  Space\n";
 
-class InstallFromDisk : public ::testing::Test {
+class InstallFromDisk : public install_testing::SampleDiskRun {
  protected:
-  testing_support::TempTree tree{"install-ro"};
-  fs::path root = tree.root();
-  void SetUp() override {
-    fs::copy(testing_support::build_path("examples/disk"), root / "A", fs::copy_options::recursive);
-    fs::create_directories(root / "C");
-    std::ofstream(root / "keys.txt") << install_keys;
-  }
+  InstallFromDisk() : SampleDiskRun("install-ro") {}
   std::map<std::string, std::string> settings() const {
-    return {{"WINLIB_SCREEN", "headless"},
-            {"WINLIB_KEYS", (root / "keys.txt").string()},
-            {"WINLIB_SCREEN_DUMP", (root / "screen.txt").string()},
-            {"WINLIB_DRIVES", "A=" + (root / "A").string() + ",C=" + (root / "C").string()}};
+    return SampleDiskRun::settings(install_keys);
   }
-  std::string dump() const { return testing_support::read_text(root / "screen.txt"); }
 };
 
 TEST_F(InstallFromDisk, AReadOnlyMountInstallsAsAnyOtherDisk) {

@@ -21,6 +21,31 @@ using testing_support::build_program;
 using testing_support::read_text;
 using testing_support::VtermTerminal;
 
+// Starts the install program on the terminal in root/A, with drives A and C
+// mapped to root/A and root/C.
+::testing::AssertionResult start_install(VtermTerminal& term, const fs::path& root) {
+  std::string error;
+  if (!term.start(build_program("install"), {},
+                  {{"WINLIB_DRIVES",
+                    "A=" + (root / "A").string() + ",C=" + (root / "C").string()}},
+                  root / "A", &error))
+    return ::testing::AssertionFailure() << error;
+  return ::testing::AssertionSuccess();
+}
+
+// Destination C, then the key on the title screen: the mode menu is up.
+::testing::AssertionResult walk_to_mode_menu(VtermTerminal& term) {
+  if (!term.wait_for_text("Enter Destination drive:"))
+    return ::testing::AssertionFailure() << term.screen_text();
+  term.send("C\r");
+  if (!term.wait_for_text("HIT ANY KEY"))
+    return ::testing::AssertionFailure() << term.screen_text();
+  term.send(" ");
+  if (!term.wait_for_text("Default is install"))
+    return ::testing::AssertionFailure() << term.screen_text();
+  return ::testing::AssertionSuccess();
+}
+
 class InstallOnTerminal : public ::testing::Test {
  protected:
   testing_support::TempTree tree{"install-term"};
@@ -35,14 +60,7 @@ class InstallOnTerminal : public ::testing::Test {
     term.kill(SIGKILL);
     term.wait_for_exit();
   }
-  void start() {
-    std::string error;
-    ASSERT_TRUE(term.start(build_program("install"), {},
-                           {{"WINLIB_DRIVES", "A=" + (root / "A").string() + ",C=" +
-                                                  (root / "C").string()}},
-                           root / "A", &error))
-        << error;
-  }
+  void start() { ASSERT_TRUE(start_install(term, root)); }
   static bool is_colour(const testing_support::TermColour& c, int r, int g, int b) {
     return c.red == r && c.green == g && c.blue == b;
   }
@@ -94,11 +112,7 @@ TEST_F(InstallOnTerminal, TitleScreenInItsGlyphsAndColours) {
 TEST_F(InstallOnTerminal, InstallsPackageTwoThenDeinstallsIt) {
   const fs::path demo = root / "C" / "DEMO";
   start();
-  ASSERT_TRUE(term.wait_for_text("Enter Destination drive:"));
-  term.send("C\r");
-  ASSERT_TRUE(term.wait_for_text("HIT ANY KEY"));
-  term.send(" ");
-  ASSERT_TRUE(term.wait_for_text("Default is install"));
+  ASSERT_TRUE(walk_to_mode_menu(term));
   term.send("\r");  // Enter keeps Installation
   ASSERT_TRUE(term.wait_for_text(" About this package ")) << term.screen_text();
   EXPECT_TRUE(term.wait_for_text("A small sample package for the installer."));
@@ -134,17 +148,8 @@ TEST_F(InstallOnTerminal, InstallsPackageTwoThenDeinstallsIt) {
   // The user's own settings: the deinstallation's probe finds them.
   std::ofstream(demo / "DEMO.USR") << "mine\r\n";
   VtermTerminal second{25, 80};
-  std::string error;
-  ASSERT_TRUE(second.start(build_program("install"), {},
-                           {{"WINLIB_DRIVES", "A=" + (root / "A").string() + ",C=" +
-                                                  (root / "C").string()}},
-                           root / "A", &error))
-      << error;
-  ASSERT_TRUE(second.wait_for_text("Enter Destination drive:"));
-  second.send("C\r");
-  ASSERT_TRUE(second.wait_for_text("HIT ANY KEY"));
-  second.send(" ");
-  ASSERT_TRUE(second.wait_for_text("Default is install"));
+  ASSERT_TRUE(start_install(second, root));
+  ASSERT_TRUE(walk_to_mode_menu(second));
   second.send("2\r");
   ASSERT_TRUE(second.wait_for_text(" Removing the package ")) << second.screen_text();
   second.send("\x1b");
@@ -186,17 +191,8 @@ TEST(InstallOnTerminalSignals, SignalDuringAnInstallCommand) {
                                        << marker.string() << "\nexec sleep 30\n";
     fs::permissions(root / "A" / "WAIT", fs::perms::owner_all, fs::perm_options::add);
     VtermTerminal term{25, 80};
-    std::string error;
-    ASSERT_TRUE(term.start(build_program("install"), {},
-                           {{"WINLIB_DRIVES", "A=" + (root / "A").string() + ",C=" +
-                                                  (root / "C").string()}},
-                           root / "A", &error))
-        << error;
-    ASSERT_TRUE(term.wait_for_text("Enter Destination drive:"));
-    term.send("C\r");
-    ASSERT_TRUE(term.wait_for_text("HIT ANY KEY"));
-    term.send(" ");
-    ASSERT_TRUE(term.wait_for_text("Default is install"));
+    ASSERT_TRUE(start_install(term, root));
+    ASSERT_TRUE(walk_to_mode_menu(term));
     term.send("\r");
     ASSERT_TRUE(term.wait_for_text(" Installation Package "));
     term.send("\r");

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/install/sample_disk_run.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
 
@@ -15,23 +16,9 @@ namespace fs = std::filesystem;
 using testing_support::build_program;
 using testing_support::run_program;
 
-class UnattendedInstall : public ::testing::Test {
+class UnattendedInstall : public install_testing::SampleDiskRun {
  protected:
-  testing_support::TempTree tree{"install-run"};
-  fs::path root = tree.root();
-  void SetUp() override {
-    fs::copy(testing_support::build_path("examples/disk"), root / "A", fs::copy_options::recursive);
-    fs::create_directories(root / "C");
-  }
-
-  std::map<std::string, std::string> settings(const std::string& keys) {
-    std::ofstream(root / "keys.txt") << keys;
-    return {{"WINLIB_SCREEN", "headless"},
-            {"WINLIB_KEYS", (root / "keys.txt").string()},
-            {"WINLIB_SCREEN_DUMP", (root / "screen.txt").string()},
-            {"WINLIB_DRIVES", "A=" + (root / "A").string() + ",C=" + (root / "C").string()}};
-  }
-  std::string dump() { return testing_support::read_text(root / "screen.txt"); }
+  UnattendedInstall() : SampleDiskRun("install-run") {}
 };
 
 // Package 2 of the sample disk installed from a key script, with the log:

@@ -162,6 +162,91 @@ TEST_F(Driver, LongFailedCallIsShownCutWithinTheWindow) {
   EXPECT_TRUE(shows(7, "Error in child call file " + std::string(32, 'F') + "!")) << screen(7);
 }
 
+// Where each window of the dialogue stands, in which frame, colours and
+// shadow, and where its text goes: seen at the key the window waits for.
+struct WindowRow {
+  const char* name;
+  std::string command_1, child;  // the script's first install command and follow-up call
+  bool info_missing;
+  std::vector<std::uint16_t> keys;
+  std::size_t at_key;
+  int left, top, right, bottom;
+  bool double_frame;
+  std::uint8_t attr;
+  bool shadow;  // two columns at the lower left, dark grey on black
+  std::vector<std::pair<std::pair<int, int>, std::string>> texts;  // absolute column, row
+};
+
+TEST_F(Driver, WindowsStandWhereTheyBelong) {
+  const std::vector<std::uint16_t> install{key_enter, key_esc,   key_enter, key_enter,
+                                           key_enter, key_enter, space};
+  const std::vector<std::uint16_t> paused_call = install + std::vector<std::uint16_t>{space};
+  const WindowRow rows[] = {
+      {"mode menu", "<REC><one>", "<REC><1>", false, install, 0, 20, 5, 48, 13, true, 0x1E, true,
+       {{{24, 7}, "1) Install"},
+        {{24, 8}, "2) Deinstall"},
+        {{24, 9}, "Default is install"},
+        {{24, 11}, "Choice ?"}}},
+      {"information file", "<REC><one>", "<REC><1>", false, install, 1, 1, 1, 80, 25, false, 0x1E,
+       false, {{{37, 1}, " About "}, {{32, 25}, " PgUp/PgDn ESC "}}},
+      {"read error in an information file", "<REC><one>", "<REC><1>", true,
+       {key_enter, space, key_enter, key_enter, key_enter, key_enter, space}, 1, 10, 10, 70, 12,
+       false, 0x4E, true, {{{12, 11}, "Read error in info file"}}},
+      {"package menu", "<REC><one>", "<REC><1>", false, install, 2, 10, 5, 70, 9, true, 0x1E, true,
+       {{{28, 5}, " Installation Package "},
+        {{12, 6}, "1)"},
+        {{17, 6}, "Package one"},
+        {{35, 8}, "Choice ?"}}},
+      {"paths dialog", "<REC><one>", "<REC><1>", false, install, 3, 10, 5, 70, 10, true, 0x1E, true,
+       {{{29, 5}, " Installation Paths "}, {{12, 6}, "Program"}, {{12, 7}, "Data"}}},
+      {"success", "<REC><one>", "<REC><1>", false, install, 6, 25, 10, 55, 14, true, 0x1F, true,
+       {{{27, 12}, "Installation is complete."}, {{33, 14}, " HIT ANY KEY "}}},
+      {"failure", "<FAIL><one>", "<REC><1>", false, install, 6, 10, 10, 70, 12, false, 0x4E, true,
+       {{{12, 11}, "Installation error, Installation not complete!"}}},
+      {"working window during a follow-up call", "<REC><one>", "<A:\\WAIT.BAT>", false,
+       paused_call, 7, 34, 10, 43, 12, false, 0x4E, true, {{{35, 11}, "WORKING!"}}},
+      {"failed follow-up call", "<REC><one>", "<FAIL><1>", false, paused_call, 7, 10, 10, 70, 12,
+       false, 0x4E, true, {{{12, 11}, "Error in child call file FAIL C:\\PKG\\!"}}},
+  };
+  // Waits for a key without a word on the screen.
+  disks.write_file('A', "WAIT.BAT", "@PAUSE > NUL\r\n");
+  for (const WindowRow& r : rows) {
+    SCOPED_TRACE(r.name);
+    fs::remove_all(c_dir() / "PKG");
+    disks.write_file('A', "INFO1.TXT", "About the package\r\n");
+    if (r.info_missing) fs::remove(a_dir() / "INFO1.TXT");
+    write_script(script_with(r.command_1, r.child));
+    bool looked = false;
+    keys(r.keys, [&](std::size_t k) {
+      if (k != r.at_key) return;
+      looked = true;
+      const platform::Console& con = disks.console();
+      const std::uint8_t corners[2][4] = {{0xDA, 0xBF, 0xC0, 0xD9}, {0xC9, 0xBB, 0xC8, 0xBC}};
+      const auto& c = corners[r.double_frame ? 1 : 0];
+      EXPECT_EQ(con.char_at(r.left, r.top), c[0]);
+      EXPECT_EQ(con.char_at(r.right, r.top), c[1]);
+      EXPECT_EQ(con.char_at(r.left, r.bottom), c[2]);
+      EXPECT_EQ(con.char_at(r.right, r.bottom), c[3]);
+      EXPECT_EQ(con.attr_at(r.left, r.top), r.attr);
+      EXPECT_EQ(con.attr_at(r.right - 1, r.bottom - 1), r.attr) << "inside";
+      if (r.shadow) {
+        const std::pair<int, int> shade[] = {{r.left - 2, r.top + 1},
+                                             {r.left - 1, r.bottom + 1},
+                                             {r.left, r.bottom + 1},
+                                             {r.right - 2, r.bottom + 1}};
+        for (const auto& [x, y] : shade)
+          EXPECT_EQ(con.attr_at(x, y), 0x08) << "shadow at " << x << "," << y;
+      }
+      for (const auto& [at, text] : r.texts)
+        EXPECT_EQ(cells(at.first, at.second, text.size()), text)
+            << "at " << at.first << "," << at.second;
+    });
+    EXPECT_EQ(installer::run_installation(), 1);
+    EXPECT_TRUE(looked);
+    EXPECT_FALSE(platform::keyboard().source().key_waiting()) << "every key was used";
+  }
+}
+
 // A read-only file in the way of a copy: the copy fails, and so does the
 // installation; the file keeps what it held.
 TEST_F(Driver, ReadOnlyTargetFailsTheCopy) {
@@ -208,6 +293,9 @@ TEST_F(BrokenScripts, EndInTheDialoguesWindows) {
        one_path, {"Installation is complete."}},
       {"a body that runs to the end of the file, its last line unended",
        "T\r\n<<MENU>>\r\nP\r\n<<PATH>><1>\r\nPKG", one_path, {"Installation is complete."}},
+      {"a deinstallation section at the end of the file, no end marker",
+       "T\r\n<<MENU>>\r\nP\r\n<<PATH>><1>\r\nPKG\r\n<<DFILES>><1><1><0>",
+       typed("2") + one_path, {"Deinstallation is complete."}},
       {"LF line ends: no line can be read",
        "T\n<<MENU>>\nP\n<<PATH>><1>\nPKG\n<<END>>\n" + std::string(300, '\n'), unreadable,
        {"Installation error, Installation not complete!"}},
