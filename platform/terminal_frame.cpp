@@ -107,8 +107,9 @@ void FrameWriter::forget() {
   cursor_ = Cursor::unknown;
 }
 
-bool FrameWriter::fill_gap(std::string& out, std::span<const std::uint8_t, screen_image_bytes> cells,
-                           int x, int y, int tx, int ty) {
+bool FrameWriter::fill_gap(std::string& out,
+                           std::span<const std::uint8_t, screen_image_bytes> cells, int x, int y,
+                           int tx, int ty) {
   // A few unchanged cells between the cursor and the next changed one on
   // the same row: sending them again can be cheaper than a cursor move, if
   // they need no pen change.
