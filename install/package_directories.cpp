@@ -48,7 +48,13 @@ std::int16_t make_package_directories() {
   }
 
   // Every full path, first directory + "\" + name + "\", must fit its slot:
-  // check them all before anything is made.
+  // check them all before anything is made. The first one too: a relative
+  // first path grows by the drive's current directory.
+  if (first->size() + 1 > path_slot_size - 1) {
+    log_refused("MD " + *first, "longer than 255 characters");
+    return_to_start();
+    return 1;
+  }
   std::array<std::string, path_slots> names{};
   for (std::size_t k = 1; k < count; ++k) {
     upper_case(paths[k]);

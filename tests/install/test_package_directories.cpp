@@ -87,6 +87,24 @@ TEST_F(PackageDirectories, FirstPathOnAnotherDrive) {
   EXPECT_EQ(made(0), "D:\\DEMO");
 }
 
+// A relative first path resolves in the drive's current directory, and
+// with a deep one its full path would not fit its slot: it is refused, not
+// cut into a path that names another directory.
+TEST_F(PackageDirectories, FirstPathPastItsSlotIsRefused) {
+  std::string deep = "C:";
+  fs::path host = c_dir();
+  for (int k = 0; k < 28; ++k) {  // a current directory of 254 characters
+    deep += "\\DIRNAME1";
+    host /= "DIRNAME1";
+  }
+  fs::create_directories(host);
+  ASSERT_EQ(platform::dos().change_directory(deep), 0);
+  set_paths({"DEMO"});  // alone: no later path's check stands in for its own
+  EXPECT_EQ(installer::make_package_directories(), 1);
+  EXPECT_FALSE(fs::exists(host / "DEMO"));
+  EXPECT_EQ(made(0), "") << "nothing recorded";
+}
+
 TEST_F(PackageDirectories, NoPathsMakeNothing) {
   set_paths({});
   EXPECT_EQ(installer::make_package_directories(), 0);
