@@ -350,7 +350,24 @@ TEST_F(BrokenScripts, EndInTheDialoguesWindows) {
   const std::vector<std::uint16_t> no_paths{key_enter, key_enter, key_enter, space};
   const std::vector<std::uint16_t> one_path{key_enter, key_enter, key_enter, key_enter, space};
   const std::vector<std::uint16_t> unreadable{key_enter, space, space};
+  std::string every_byte = "T\r\n";
+  for (int b = 0, n = 0; b < 256; ++b) {
+    if (b == '\r') continue;
+    every_byte += static_cast<char>(b);
+    if (++n % 40 == 0) every_byte += "\r\n";
+  }
+  every_byte += "\r\n<<END>>\r\n";
   const BrokenRow rows[] = {
+      {"every byte value in the lines", every_byte, no_paths, {"Installation is complete."}},
+      {"every kind of header without fields, bodies of bare brackets",
+       crlf({"T", "<<MENU>>", ">>>", "<", "<>", "<<PATH>>", ">", "<<LABLE>>", "<", "<<COMAND>>",
+             "<>", "<<DFILES>>", "<<CHILD>>", ">>", "<<INFOFILE>>", "<<END>>"}),
+       no_paths, {"Installation is complete."}},
+      {"fields of bracket runs and numbers past 16 bits; a command line without its command "
+       "fails as the directory will not run",
+       crlf({"T", "<<MENU>>", "P", "<<PATH>>>>>><99999999999>", "HUGE", "<<PATH>><1>>>>><",
+             "PKG", "<<COMAND>><1><1>>>>", ">>>>", "<<CHILD>><-99999><1>", "<REC>", "<<END>>"}),
+       one_path, {"Installation error, Installation not complete!"}},
       {"a header without its field selects nothing",
        crlf({"T", "<<MENU>>", "P", "<<PATH>>", "PKG", "<<END>>"}), no_paths,
        {"Installation is complete."}},
