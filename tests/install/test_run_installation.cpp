@@ -260,12 +260,7 @@ TEST_F(Driver, ExampleScriptInstallsAndDeinstalls) {
   disks.write_file('A', "SETUP.EXE", "#!/bin/sh\necho cfg > \"" + c_dir().string() +
                                          "/DEMO/DEMO.CFG\"\n");
   fs::permissions(a_dir() / "SETUP.EXE", fs::perms::owner_all, fs::perm_options::add);
-  const auto commands = [&] {
-    std::vector<std::string> run;
-    for (const std::string& line : log())
-      if (line.find("> cls => ") == std::string::npos) run.push_back(line);
-    return run;
-  };
+  const auto commands = [&] { return without_cls(log()); };
 
   run({key_enter, key_esc, key_enter, key_enter, key_enter, key_enter, space});
   EXPECT_TRUE(shows(1, " About this package ")) << screen(1);
