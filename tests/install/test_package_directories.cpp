@@ -22,7 +22,7 @@ struct DirectoryRow {
   std::vector<std::string> existing;   // host directories below C before
   std::vector<std::string> files;      // host files below C before
   std::int16_t result;
-  std::vector<std::string> full;       // path_table after success
+  std::vector<std::string> full;       // path_table after
   std::vector<std::string> created;    // created_dirs after success
   std::vector<std::string> dirs_after; // host directories below C after
 };
@@ -37,8 +37,8 @@ TEST_F(PackageDirectories, MadeWhereMissing) {
        {"C:\\DEMO\\", "C:\\DEMO\\DATA\\"}, {"C:\\DEMO", "DATA"}, {"DEMO", "DEMO/DATA"}},
       {"the first path without its drive is on the destination", {"\\demo", "DATA"}, {}, {}, 0,
        {"C:\\DEMO\\", "C:\\DEMO\\DATA\\"}, {"C:\\DEMO", "DATA"}, {"DEMO", "DEMO/DATA"}},
-      {"C:\\NOPARENT\\DEMO fails and makes no stray DATA", {"C:\\NOPARENT\\DEMO\\", "DATA"}, {},
-       {}, 1, {}, {}, {}},
+      {"C:\\NOPARENT\\DEMO fails and makes no stray DATA", {"C:\\NOPARENT\\demo\\", "lib\\"},
+       {}, {}, 1, {"C:\\NOPARENT\\DEMO", "LIB"}, {}, {}},
       {"a file in the way of the first", {"C:\\DEMO\\", "DATA"}, {}, {"DEMO"}, 1, {}, {}, {}},
       {"a file in the way of a later one: the others are still made",
        {"C:\\DEMO\\", "DATA", "HELP"}, {"DEMO"}, {"DEMO/DATA"}, 1, {}, {}, {"DEMO", "DEMO/HELP"}},

@@ -186,7 +186,8 @@ TEST_F(Driver, WindowsStandWhereTheyBelong) {
        {{{24, 7}, "1) Install"},
         {{24, 8}, "2) Deinstall"},
         {{24, 9}, "Default is install"},
-        {{24, 11}, "Choice ?"}}},
+        {{24, 11}, "Choice ?"},
+        {{33, 11}, "1"}}},  // the number field at column 14, starting from 1
       {"information file", "<REC><one>", "<REC><1>", false, install, 1, 1, 1, 80, 25, false, 0x1E,
        false, {{{37, 1}, " About "}, {{32, 25}, " PgUp/PgDn ESC "}}},
       {"read error in an information file", "<REC><one>", "<REC><1>", true,
@@ -196,7 +197,8 @@ TEST_F(Driver, WindowsStandWhereTheyBelong) {
        {{{28, 5}, " Installation Package "},
         {{12, 6}, "1)"},
         {{17, 6}, "Package one"},
-        {{35, 8}, "Choice ?"}}},
+        {{35, 8}, "Choice ?"},
+        {{45, 8}, "1"}}},  // the number field at column 36
       {"paths dialog", "<REC><one>", "<REC><1>", false, install, 3, 10, 5, 70, 10, true, 0x1E, true,
        {{{29, 5}, " Installation Paths "}, {{12, 6}, "Program"}, {{12, 7}, "Data"}}},
       {"success", "<REC><one>", "<REC><1>", false, install, 6, 25, 10, 55, 14, true, 0x1F, true,
