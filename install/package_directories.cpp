@@ -40,19 +40,29 @@ std::int16_t make_package_directories() {
   // that drive, and the commands and the deinstallation get the same full
   // paths. A path without a drive is taken on the destination drive.
   dos.select_drive(s.dest_drive_number);
-  upper_case(paths[0]);
-  const auto first = dos.full_path(without_final_backslash(slot_text(paths[0])));
+  // Each path loses its final backslash in its slot: the directories are
+  // made by these names, and a failure leaves them so.
+  for (std::size_t k = 0; k < count; ++k) {
+    upper_case(paths[k]);
+    set_slot(paths[k], without_final_backslash(slot_text(paths[k])));
+  }
+  const auto first = dos.full_path(slot_text(paths[0]));
   if (!first || first->size() <= 3) {  // malformed, or a root: no directory to make
     return_to_start();
     return 1;
   }
 
   // Every full path, first directory + "\" + name + "\", must fit its slot:
-  // check them all before anything is made.
+  // check them all before anything is made. The first one too: a relative
+  // first path grows by the drive's current directory.
+  if (first->size() + 1 > path_slot_size - 1) {
+    log_refused("MD " + *first, "longer than 255 characters");
+    return_to_start();
+    return 1;
+  }
   std::array<std::string, path_slots> names{};
   for (std::size_t k = 1; k < count; ++k) {
-    upper_case(paths[k]);
-    names[k] = std::string(without_final_backslash(slot_text(paths[k])));
+    names[k] = std::string(slot_text(paths[k]));
     if (first->size() + names[k].size() + 2 > path_slot_size - 1) {
       log_refused("MD " + *first + "\\" + names[k], "longer than 255 characters");
       return_to_start();

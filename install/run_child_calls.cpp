@@ -13,6 +13,9 @@ namespace installer {
 std::int16_t run_child_calls(std::int16_t mode) {
   InstallerState& s = state();
   open_working_window();
+  // The driver names command_line in its error window: after a failed read
+  // it must not name a file that an earlier step deleted.
+  s.command_line->fill('\0');
 
   SectionReader calls;
   calls.keyword = "<<CHILD>>";

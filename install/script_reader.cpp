@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "install/installer_state.h"
 #include "install/script_reader.h"
+#include "install/slot_text.h"
 #include "platform/machine.h"
 #include "winlib/window_manager.h"
 
@@ -20,12 +22,24 @@ constexpr std::string_view section_start = "<<";
 // stops, and the scan fails instead of running for ever.
 constexpr std::int32_t restarts_max = 32768;
 
+// The script is the install.sys of the directory the installer started in.
+// A command that changes the current drive or directory (a batch file's
+// "C:" or "CD") must not make the next line come from another file, or
+// from none: the start directory names the file for every read.
+std::string script_path() {
+  const std::string_view start = slot_text(state().start_directory);
+  if (start.empty()) return script_file_name;
+  std::string path(start);
+  if (path.back() != '\\') path += '\\';
+  return path + script_file_name;
+}
+
 // How many bytes of the block at offset came from the file: the whole block
 // when the read filled it, else what lies between offset and the end.
 // -1 when the file's length cannot be had.
-long bytes_in_block(std::int16_t status, std::int32_t offset) {
+long bytes_in_block(const std::string& path, std::int16_t status, std::int32_t offset) {
   if (status == 0) return static_cast<long>(script_line_size);
-  const auto file_length = platform::dos().file_length(script_file_name);
+  const auto file_length = platform::dos().file_length(path);
   if (!file_length) return -1;
   const long length = static_cast<long>(*file_length);
   if (length <= offset) return 0;
@@ -51,12 +65,13 @@ ScriptRead read_script_line_at(std::int32_t offset) {
   Line& line = *s.script_line;
   if (offset < 0) return refuse(line, EINVAL);
 
+  const std::string path = script_path();
   const std::int16_t status = winlib::read_file_block(
-      line.data(), script_file_name, static_cast<std::uint16_t>(line.size()), offset);
+      line.data(), path.c_str(), static_cast<std::uint16_t>(line.size()), offset);
   if (status > 0) return refuse(line, status);
   // A short block leaves older bytes behind the new ones, and one of them may
   // be a carriage return: only the bytes read count.
-  const long got = bytes_in_block(status, offset);
+  const long got = bytes_in_block(path, status, offset);
   if (got < 0) return refuse(line, static_cast<std::int16_t>(errno != 0 ? errno : EIO));
 
   ScriptRead r;

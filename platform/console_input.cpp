@@ -84,7 +84,10 @@ int scan_file_char(std::FILE* in, char* out) {
   if (c == EOF) return -1;
   out[0] = static_cast<char>(c);
   out[1] = '\0';
-  while (c != EOF && c != '\n') c = next();
+  // The rest of the line goes, up to a bound far past any answer: a source
+  // with no line end (/dev/zero) would keep the read here for ever.
+  constexpr int line_tail_max = 65536;
+  for (int n = 0; n < line_tail_max && c != EOF && c != '\n'; ++n) c = next();
   return 1;
 }
 

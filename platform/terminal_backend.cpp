@@ -10,21 +10,21 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <climits>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/cp437.h"
 #include "platform/held_signals.h"
-#include "platform/terminal_frame.h"
 #include "platform/key_decoder.h"
+#include "platform/terminal_frame.h"
 #include "platform/terminal_type.h"
 
 // Last, and without the function-like macros (erase, move, timeout...) that
@@ -259,7 +259,8 @@ TerminalAbilities abilities_of_terminal() {
   can.cursor_normal = terminfo_string("cnorm");
   can.cursor_block = terminfo_string("cvvis");
   can.bell = terminfo_string("bel");
-  can.colours = can.foreground.empty() || can.background.empty() ? 0 : std::max(0, terminfo_number("colors"));
+  const bool has_colours = !can.foreground.empty() && !can.background.empty();
+  can.colours = has_colours ? std::max(0, terminfo_number("colors")) : 0;
   can.auto_margin = terminfo_flag("am");
   can.eats_newline = terminfo_flag("xenl");
   choose_glyphs(can);
@@ -282,13 +283,13 @@ class CursesTerminal final : public TerminalBackend {
     read_size();
     prepare_for_stops();
     // curses would clear the terminal at its first update, which comes with
-    // the first key read, over the program's first frame; the frame clears
-    // the terminal itself, so curses' update is made here, and empty.
+    // the first key read, over the program's first frame. The frames are
+    // the backend's own (the first one clears the terminal itself): curses'
+    // windows are made to look up to date, so that it sends nothing.
     clearok(stdscr, FALSE);
     clearok(curscr, FALSE);
     clearok(newscr, FALSE);
-    wnoutrefresh(stdscr);
-    doupdate();
+    untouchwin(stdscr);
   }
 
   ~CursesTerminal() override {
@@ -421,9 +422,14 @@ class CursesTerminal final : public TerminalBackend {
     set_escdelay(escape_delay_ms_);
     // Sequences the terminal description may lack, and some it names
     // differently; each gets a code of its own that the decoder maps.
+    // One the description has already, as the same key, is left as it is:
+    // each definition costs curses a walk of its key tree.
     const auto sequences = escape_sequences();
     for (std::size_t i = 0; i < sequences.size(); ++i) {
-      define_key(sequences[i].bytes.c_str(), taught_key_base + static_cast<int>(i));
+      const char* bytes = sequences[i].bytes.c_str();
+      const int known = key_defined(bytes);
+      if (known > 0 && key_for_curses(known) == sequences[i].code) continue;
+      define_key(bytes, taught_key_base + static_cast<int>(i));
     }
   }
 

@@ -10,11 +10,17 @@ int terminal_colour(int pc) {
   return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2) | (pc & 8);
 }
 
-FrameWriter::FrameWriter(TerminalAbilities abilities) : can_(std::move(abilities)) {
-  for (int c = 0; c < 16; ++c) {
-    foreground_[static_cast<std::size_t>(c)] = terminfo_with(can_.foreground, c);
-    background_[static_cast<std::size_t>(c)] = terminfo_with(can_.background, c);
+FrameWriter::FrameWriter(TerminalAbilities abilities) : can_(std::move(abilities)) {}
+
+const std::string& FrameWriter::colour(bool foreground, int c) {
+  const auto i = static_cast<std::size_t>(c & 0x0F);
+  auto& cache = foreground ? foreground_ : background_;
+  auto& filled = foreground ? foreground_filled_ : background_filled_;
+  if ((filled & (1U << i)) == 0) {
+    cache[i] = terminfo_with(foreground ? can_.foreground : can_.background, c & 0x0F);
+    filled |= 1U << i;
   }
+  return cache[i];
 }
 
 FrameWriter::Pen FrameWriter::pen_for(std::uint8_t attr) const {
@@ -49,10 +55,10 @@ void FrameWriter::set_pen(std::string& out, const Pen& want) {
   if (want.bold && !pen_.bold) out += can_.bold;
   if (want.reverse && !pen_.reverse) out += can_.reverse;
   if (want.foreground >= 0 && want.foreground != pen_.foreground) {
-    out += foreground_[static_cast<std::size_t>(want.foreground & 0x0F)];
+    out += colour(true, want.foreground);
   }
   if (want.background >= 0 && want.background != pen_.background) {
-    out += background_[static_cast<std::size_t>(want.background & 0x0F)];
+    out += colour(false, want.background);
   }
   pen_ = want;
 }
@@ -101,12 +107,13 @@ void FrameWriter::forget() {
   cursor_ = Cursor::unknown;
 }
 
-bool FrameWriter::fill_gap(std::string& out, std::span<const std::uint8_t, screen_image_bytes> cells,
-                           int x, int y, int tx, int ty) {
+bool FrameWriter::fill_gap(std::string& out,
+                           std::span<const std::uint8_t, screen_image_bytes> cells, int x, int y,
+                           int tx, int ty) {
   // A few unchanged cells between the cursor and the next changed one on
   // the same row: sending them again can be cheaper than a cursor move, if
   // they need no pen change.
-  if (ty != y_ || x_ < 0 || tx <= x_ || !pen_known_) return false;
+  if (ty != y_ || tx <= x_ || x_ < 0 || !pen_known_) return false;
   const int gap = tx - x_;
   if (gap > 4 || x - gap < 0) return false;
   std::size_t bytes = 0;
@@ -130,6 +137,7 @@ bool FrameWriter::fill_gap(std::string& out, std::span<const std::uint8_t, scree
 
 void FrameWriter::frame(std::string& out, std::span<const std::uint8_t, screen_image_bytes> cells,
                         int cursor_x, int cursor_y, CursorShape shape, int columns, int rows) {
+  out.reserve(out.size() + (shown_valid_ ? 256 : 8192));
   if (!shown_valid_ || columns != shown_columns_ || rows != shown_rows_) {
     clear(out);
     shown_valid_ = false;
@@ -152,7 +160,7 @@ void FrameWriter::frame(std::string& out, std::span<const std::uint8_t, screen_i
       const int ty = top + y;
       if (tx >= columns || ty >= rows) continue;
       if (corner_scrolls && tx == columns - 1 && ty == rows - 1) continue;
-      if (!fill_gap(out, cells, x, y, tx, ty)) move(out, tx, ty);
+      if ((tx != x_ || ty != y_) && !fill_gap(out, cells, x, y, tx, ty)) move(out, tx, ty);
       Pen pen = pen_for(attr);
       pen.line_drawing = can_.in_line_drawing[ch];
       set_pen(out, pen);

@@ -87,10 +87,13 @@ class FrameWriter {
   void clear(std::string& out);
 
   TerminalAbilities can_;
-  // The colour strings, filled in once: every pen change would otherwise
-  // run the terminfo parameter machine again.
+  // The colour strings, each filled in at its first use: every pen change
+  // would otherwise run the terminfo parameter machine again.
+  const std::string& colour(bool foreground, int c);
   std::array<std::string, 16> foreground_;
   std::array<std::string, 16> background_;
+  std::uint32_t foreground_filled_ = 0;  // bit c: foreground_[c] is filled in
+  std::uint32_t background_filled_ = 0;
   ScreenImage shown_{};
   bool shown_valid_ = false;
   int shown_columns_ = 0;  // the terminal size the picture was made for

@@ -4,7 +4,8 @@
 #   scripts/fuzz.sh [seconds-per-target] [target...]
 # Default 60 s a target; with target names (key_decoder or fuzz_key_decoder)
 # only those run. tests/fuzz/<name>.dict, where present, is the target's
-# libFuzzer dictionary. Fails when any target reports a crash, a leak, a sanitizer
+# libFuzzer dictionary; tests/fuzz/<name>.options its own libFuzzer flags,
+# one a line (# starts a comment line). Fails when any target reports a crash, a leak, a sanitizer
 # finding or a time-out. Findings are kept in build-fuzz/findings/<name>/, the
 # logs in build-fuzz/logs/<name>.log with each run's figures on its last lines.
 set -euo pipefail
@@ -60,10 +61,18 @@ for t in "${targets[@]}"; do
   # A dictionary of the tokens the input format is made of, where one exists.
   dict=()
   [ -f "tests/fuzz/$name.dict" ] && dict=(-dict="$PWD/tests/fuzz/$name.dict")
+  # Flags of the target's own (one a line, e.g. -max_len=65536), after the
+  # defaults so that they win.
+  own=()
+  if [ -f "tests/fuzz/$name.options" ]; then
+    while IFS= read -r flag; do
+      [ -n "$flag" ] && [ "${flag#\#}" = "$flag" ] && own+=("$flag")
+    done < "tests/fuzz/$name.options"
+  fi
   echo "== $t: ${seconds}s"
   status=0
   (cd "$work" && exec "$OLDPWD/$program" -max_total_time="$seconds" -timeout=10 \
-      -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1 "${dict[@]}" \
+      -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1 "${dict[@]}" "${own[@]}" \
       -artifact_prefix="$OLDPWD/$findings/" "$OLDPWD/$corpus") >"$log" 2>&1 || status=$?
   rm -rf "$work"
   grep -E "^#[0-9]+.*DONE" "$log" | tail -1 || true

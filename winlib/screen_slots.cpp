@@ -9,9 +9,7 @@
 namespace winlib {
 
 std::int16_t save_screen(std::int16_t n) {
-  LibraryState& s = library();
-  if (s.work_image) platform::console().capture(*s.work_image);
-  return write_swap_slot(screen_dat, n);
+  return write_swap_slot(screen_dat, n, SlotImage::from_screen);
 }
 
 // On a failure the screen is not touched.

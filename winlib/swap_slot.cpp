@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/machine.h"
 #include "winlib/library_file.h"
 #include "winlib/window_manager.h"
 
@@ -24,13 +25,16 @@ long slot_offset(std::int16_t n) {
   return static_cast<long>(n) * static_cast<long>(swap_slot_size);
 }
 
-// Opens a swap file for update and positions it at slot n. On failure the I/O
+// Checks the open of a swap file, takes the screen into the work image when
+// asked (only once the file is open, so that a failed open leaves the work
+// image as it was) and positions the file at slot n. On failure the I/O
 // error rule has run and the status is in io_error.
-bool open_slot(std::int16_t n, LibraryFile& file) {
+bool open_slot(std::int16_t n, LibraryFile& file, SlotImage image) {
   if (!file) {
     note_io_error(nullptr);
     return false;
   }
+  if (image == SlotImage::from_screen) platform::console().capture(*library().work_image);
   if (!file.seek(slot_offset(n))) {
     note_io_error(file.get());
     return false;
@@ -45,7 +49,7 @@ std::int16_t read_swap_slot(SwapFile swap_file, std::int16_t n) {
   LibraryState& s = library();
   s.io_error = 0;
   LibraryFile file(swap_path(swap_file), "r+b");
-  if (!open_slot(n, file)) return s.io_error;
+  if (!open_slot(n, file, SlotImage::as_is)) return s.io_error;
   // One read of the whole slot. The state is read aside and taken only when
   // whole, so that a cut slot never leaves a mixture of two window states
   // behind; the image keeps what came of it.
@@ -60,12 +64,12 @@ std::int16_t read_swap_slot(SwapFile swap_file, std::int16_t n) {
   return 0;
 }
 
-std::int16_t write_swap_slot(SwapFile swap_file, std::int16_t n) {
+std::int16_t write_swap_slot(SwapFile swap_file, std::int16_t n, SlotImage image) {
   if (refuse_slot(n)) return EINVAL;
   LibraryState& s = library();
   s.io_error = 0;
   LibraryFile file(swap_path(swap_file), "r+b");
-  if (!open_slot(n, file)) return s.io_error;
+  if (!open_slot(n, file, image)) return s.io_error;
   // One write of the whole slot.
   if (!file.write_parts({{s.work_image->data(), screen_image_size},
                          {s.window.bytes.data(), window_state_size}})) {

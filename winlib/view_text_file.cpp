@@ -159,55 +159,41 @@ class Viewer {
     const int right = width_ - 2;
     int i = scan_length_ - 1;
     if (!wrap_) --i;  // the byte just before the page is not examined
-    bool stopped = false;
-    while (i >= 0 && !stopped) {
+    while (i >= 0) {
       const std::uint8_t b = byte_at(i);
-      if (wrap_) {
-        if (b == cr) {
-          --i;
-          continue;
-        }
-        if (x_ >= 3 && y_ >= 2) {
-          if (b == lf) {
-            x_ = right;
-            --y_;
-          } else {
-            --x_;
-          }
-        } else if (x_ <= 2) {
-          x_ = right;
-          --y_;
-          continue;  // the same byte again, on the row above
-        } else {
-          stopped = true;
-          break;
-        }
-      } else {
-        // Every byte counts here, carriage returns and letters alike.
-        if (x_ >= 3 && y_ >= 2) {
-          if (b == lf) {
-            x_ = right;
-            --y_;
-          } else {
-            --x_;
-          }
-        } else if (b == lf && x_ <= 2) {
-          x_ = right;
-          --y_;
-        } else if (y_ <= 1) {
-          stopped = true;
-          break;
-        }
-        // else: a byte beyond the left edge of a cut line
+      if (wrap_ && b == cr) {
+        --i;
+        continue;
       }
+      if (x_ >= 3 && y_ >= 2) {
+        if (b == lf) {
+          x_ = right;
+          --y_;
+        } else {
+          --x_;
+        }
+      } else if (wrap_ && x_ <= 2) {
+        x_ = right;
+        --y_;
+        continue;  // the same byte again, on the row above
+      } else if (!wrap_ && b == lf && x_ <= 2) {
+        // Cut mode counts every byte, carriage returns and letters alike.
+        x_ = right;
+        --y_;
+      } else if (y_ <= 1) {
+        break;
+      }
+      // else (cut mode): a byte beyond the left edge of a cut line
       --i;
     }
     offset_ += i + 1;
     // In cut mode a page found by the scan begins with the line feed that
-    // ends the line before it, which the draw skips. A scan that used every
-    // byte stopped at no line feed: its page begins with text (at the start
-    // of the file, the file's first byte), which is drawn.
-    start_index_ = !wrap_ && stopped ? 1 : 0;
+    // took the scan up to row 1 (the end of the line before the page), which
+    // the draw skips; that line feed may be the block's first byte, so the
+    // row tells, not whether the scan stopped. A scan that used every byte
+    // and stayed below row 1 found no such line feed: its page begins with
+    // text (at the start of the file, the file's first byte), which is drawn.
+    start_index_ = !wrap_ && y_ <= 1 ? 1 : 0;
   }
 
   const char* name_;

@@ -83,7 +83,9 @@ TEST_F(ChildCalls, CallsReallyRunWithTheHostDirectory) {
 TEST_F(ChildCalls, ReadErrorFailsAndClosesTheWorkingWindow) {
   // No script on the disk.
   const std::int16_t window = winlib::current_window();
+  installer::set_slot(*st().command_line, "C:\\PKG\\A.EXE");  // the deinstallation's last
   EXPECT_EQ(installer::run_child_calls(1), 1);
+  EXPECT_EQ(command_line(), "") << "no call to name";
   EXPECT_EQ(winlib::current_window(), window);
   EXPECT_TRUE(log().empty());
 }

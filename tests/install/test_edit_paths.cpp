@@ -177,7 +177,7 @@ TEST_F(PathsDialog, KeysAndTheDirectoriesMade) {
            enter + enter,
        {},
        1,
-       {"C:\\NOPARENT\\DEMO\\", "DATA"},
+       {"C:\\NOPARENT\\DEMO", "DATA"},
        {},
        {}},
       {"Esc on the second row", {key_enter, key_esc}, {}, 1, {"C:\\DEMO\\", "DATA"}, {}, {}},

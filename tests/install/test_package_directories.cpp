@@ -22,7 +22,7 @@ struct DirectoryRow {
   std::vector<std::string> existing;   // host directories below C before
   std::vector<std::string> files;      // host files below C before
   std::int16_t result;
-  std::vector<std::string> full;       // path_table after success
+  std::vector<std::string> full;       // path_table after
   std::vector<std::string> created;    // created_dirs after success
   std::vector<std::string> dirs_after; // host directories below C after
 };
@@ -37,8 +37,8 @@ TEST_F(PackageDirectories, MadeWhereMissing) {
        {"C:\\DEMO\\", "C:\\DEMO\\DATA\\"}, {"C:\\DEMO", "DATA"}, {"DEMO", "DEMO/DATA"}},
       {"the first path without its drive is on the destination", {"\\demo", "DATA"}, {}, {}, 0,
        {"C:\\DEMO\\", "C:\\DEMO\\DATA\\"}, {"C:\\DEMO", "DATA"}, {"DEMO", "DEMO/DATA"}},
-      {"C:\\NOPARENT\\DEMO fails and makes no stray DATA", {"C:\\NOPARENT\\DEMO\\", "DATA"}, {},
-       {}, 1, {}, {}, {}},
+      {"C:\\NOPARENT\\DEMO fails and makes no stray DATA", {"C:\\NOPARENT\\demo\\", "lib\\"},
+       {}, {}, 1, {"C:\\NOPARENT\\DEMO", "LIB"}, {}, {}},
       {"a file in the way of the first", {"C:\\DEMO\\", "DATA"}, {}, {"DEMO"}, 1, {}, {}, {}},
       {"a file in the way of a later one: the others are still made",
        {"C:\\DEMO\\", "DATA", "HELP"}, {"DEMO"}, {"DEMO/DATA"}, 1, {}, {}, {"DEMO", "DEMO/HELP"}},
@@ -85,6 +85,24 @@ TEST_F(PackageDirectories, FirstPathOnAnotherDrive) {
   EXPECT_EQ(path(0), "D:\\DEMO\\");
   EXPECT_EQ(path(1), "D:\\DEMO\\DATA\\");
   EXPECT_EQ(made(0), "D:\\DEMO");
+}
+
+// A relative first path resolves in the drive's current directory, and
+// with a deep one its full path would not fit its slot: it is refused, not
+// cut into a path that names another directory.
+TEST_F(PackageDirectories, FirstPathPastItsSlotIsRefused) {
+  std::string deep = "C:";
+  fs::path host = c_dir();
+  for (int k = 0; k < 28; ++k) {  // a current directory of 254 characters
+    deep += "\\DIRNAME1";
+    host /= "DIRNAME1";
+  }
+  fs::create_directories(host);
+  ASSERT_EQ(platform::dos().change_directory(deep), 0);
+  set_paths({"DEMO"});  // alone: no later path's check stands in for its own
+  EXPECT_EQ(installer::make_package_directories(), 1);
+  EXPECT_FALSE(fs::exists(host / "DEMO"));
+  EXPECT_EQ(made(0), "") << "nothing recorded";
 }
 
 TEST_F(PackageDirectories, NoPathsMakeNothing) {

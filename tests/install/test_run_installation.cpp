@@ -186,7 +186,8 @@ TEST_F(Driver, WindowsStandWhereTheyBelong) {
        {{{24, 7}, "1) Install"},
         {{24, 8}, "2) Deinstall"},
         {{24, 9}, "Default is install"},
-        {{24, 11}, "Choice ?"}}},
+        {{24, 11}, "Choice ?"},
+        {{33, 11}, "1"}}},  // the number field at column 14, starting from 1
       {"information file", "<REC><one>", "<REC><1>", false, install, 1, 1, 1, 80, 25, false, 0x1E,
        false, {{{37, 1}, " About "}, {{32, 25}, " PgUp/PgDn ESC "}}},
       {"read error in an information file", "<REC><one>", "<REC><1>", true,
@@ -196,7 +197,8 @@ TEST_F(Driver, WindowsStandWhereTheyBelong) {
        {{{28, 5}, " Installation Package "},
         {{12, 6}, "1)"},
         {{17, 6}, "Package one"},
-        {{35, 8}, "Choice ?"}}},
+        {{35, 8}, "Choice ?"},
+        {{45, 8}, "1"}}},  // the number field at column 36
       {"paths dialog", "<REC><one>", "<REC><1>", false, install, 3, 10, 5, 70, 10, true, 0x1E, true,
        {{{29, 5}, " Installation Paths "}, {{12, 6}, "Program"}, {{12, 7}, "Data"}}},
       {"success", "<REC><one>", "<REC><1>", false, install, 6, 25, 10, 55, 14, true, 0x1F, true,
@@ -245,6 +247,73 @@ TEST_F(Driver, WindowsStandWhereTheyBelong) {
     EXPECT_TRUE(looked);
     EXPECT_FALSE(platform::keyboard().source().key_waiting()) << "every key was used";
   }
+}
+
+// The example script, package 1 on drive C: installed, with its command
+// lines and follow-up call as they are run, then deinstalled, where the
+// probe of pass 1 finds DATA\DEMO.DAT still there and so keeps DEMO.CFG.
+TEST_F(Driver, ExampleScriptInstallsAndDeinstalls) {
+  write_script(read_fixture("example.sys"));
+  disks.write_file('A', "README.TXT", "About\r\n");
+  disks.write_file('A', "PROG/DEMO.EXE", "program");
+  disks.write_file('A', "DATA/DEMO.DAT", "data");
+  disks.write_file('A', "SETUP.EXE", "#!/bin/sh\necho cfg > \"" + c_dir().string() +
+                                         "/DEMO/DEMO.CFG\"\n");
+  fs::permissions(a_dir() / "SETUP.EXE", fs::perms::owner_all, fs::perm_options::add);
+  const auto commands = [&] {
+    std::vector<std::string> run;
+    for (const std::string& line : log())
+      if (line.find("> cls => ") == std::string::npos) run.push_back(line);
+    return run;
+  };
+
+  run({key_enter, key_esc, key_enter, key_enter, key_enter, key_enter, space});
+  EXPECT_TRUE(shows(1, " About this package ")) << screen(1);
+  EXPECT_TRUE(shows(6, "Installation is complete.")) << screen(6);
+  EXPECT_EQ(commands(), (std::vector<std::string>{
+                            "C:\\> MD C:\\DEMO => 0",
+                            "C:\\DEMO> MD DATA => 0",
+                            "A:\\> COPY A:\\PROG\\*.* C:\\DEMO\\  => 0",
+                            "A:\\> COPY A:\\DATA\\*.* C:\\DEMO\\DATA\\  => 0",
+                            "A:\\> A:\\SETUP.EXE C:\\DEMO\\ => 0",
+                        }));
+  ASSERT_TRUE(fs::exists(c_dir() / "DEMO" / "DEMO.CFG"));
+
+  fs::remove(tree / "install.log");
+  run(typed("2") + std::vector<std::uint16_t>{key_enter, key_enter, key_enter, key_enter,
+                                              key_enter, space});
+  EXPECT_TRUE(shows(6, "Deinstallation is complete.")) << screen(6);
+  EXPECT_EQ(commands(), (std::vector<std::string>{
+                            "A:\\> DEL C:\\DEMO\\DEMO.EXE => 0",
+                            "A:\\> IF EXIST C:\\DEMO\\DATA\\DEMO.DAT => 0",
+                            "A:\\> DEL C:\\DEMO\\DATA\\DEMO.DAT => 0",
+                            // where the paths dialog left drive C
+                            "C:\\DEMO> CD C:\\DEMO => 0",
+                            "C:\\DEMO> RD DATA => 0",
+                            "C:\\DEMO> CD C:\\ => 0",
+                            "C:\\> RD C:\\DEMO => " + std::to_string(ENOTEMPTY),
+                        }));
+  EXPECT_EQ(testing_support::read_text(c_dir() / "DEMO" / "DEMO.CFG"), "cfg\n");
+  EXPECT_FALSE(fs::exists(c_dir() / "DEMO" / "DEMO.EXE"));
+  EXPECT_FALSE(fs::exists(c_dir() / "DEMO" / "DATA"));
+}
+
+// Follow-up calls that move the current drive and directory: the driver
+// goes back to those of the start after its success window.
+TEST_F(Driver, StartDriveAndDirectoryComeBackAfterASuccess) {
+  fs::create_directories(a_dir() / "SUB");
+  ASSERT_EQ(platform::dos().change_directory("A:\\SUB"), 0);
+  installer::set_slot(st().start_directory, "A:\\SUB");
+  // The script is read from the current directory.
+  disks.write_file('A', "SUB/install.sys",
+                   crlf({"T", "<<MENU>>", "P", "<<PATH>><1>", "PKG", "<<CHILD>><1><1>",
+                         "<CD A:\\>", "<C:>", "<<END>>"}));
+  run({key_enter, key_enter, key_enter, key_enter, space});
+  EXPECT_TRUE(shows(4, "Installation is complete.")) << screen(4);
+  EXPECT_TRUE(logged("CD A:\\")) << "the calls ran";
+  EXPECT_TRUE(logged("C:")) << "the script's lines came from SUB, not A:\\";
+  EXPECT_EQ(platform::dos().current_drive(), 0);
+  EXPECT_EQ(platform::dos().current_directory(0).value, "A:\\SUB");
 }
 
 // A read-only file in the way of a copy: the copy fails, and so does the

@@ -224,6 +224,26 @@ TEST(ScanOneChar, ReadsARedirectedFile) {
   }
 }
 
+TEST(ScanOneChar, ASourceWithoutLineEndsGivesItsFirstCharacter) {
+  // /dev/zero has no line end and no end: the read takes its first byte and
+  // comes back rather than reading the rest of the line for ever.
+  const testing_support::TempTree tree("machine-test");
+  const ChildRun run = run_in_child([&] {
+    if (std::freopen("/dev/zero", "r", stdin) == nullptr) std::_Exit(99);
+    platform::Settings settings;
+    settings.headless = true;
+    settings.drives = "A=" + tree.root().string();
+    platform::start_machine(settings, "machine_test");
+    char out[2] = {'?', '?'};
+    const int r = platform::scan_one_char(out);
+    std::printf("%d %d %d\n", r, out[0], out[1]);
+    std::fflush(stdout);
+    std::_Exit(0);
+  });
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "1 0 0\n");
+}
+
 TEST(ScanOneChar, ReadsAPipeLineByLineAndLeavesTheRestInIt) {
   // The writer keeps the pipe open: a read that waited for more input than
   // it needs would never come back. What the reads leave is still in the

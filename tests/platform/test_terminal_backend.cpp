@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -553,7 +554,8 @@ TEST(TerminalProgram, PictureComesBackWhenTheTerminalIsEnlarged) {
 TEST(TerminalProgram, KeysWaitWhileTheTerminalIsTooSmall) {
   VtermTerminal terminal(20, 70);
   start_child(terminal);
-  ASSERT_TRUE(terminal.wait_until([&] { return screen_words(terminal).find("enlarge") != std::string::npos; }))
+  ASSERT_TRUE(terminal.wait_until(
+      [&] { return screen_words(terminal).find("enlarge") != std::string::npos; }))
       << terminal.screen_text();
   // Esc ends the program, but not while the user cannot see the screen.
   terminal.send("\x1b");
@@ -600,9 +602,9 @@ TEST(TerminalProgram, WholePictureAgainAfterAStop) {
 TEST(TerminalProgram, LineDrawingAndAsciiWhereTheLocaleIsNotUtf8) {
   VtermTerminal terminal;
   std::string error;
-  ASSERT_TRUE(terminal.start("/proc/self/exe", {},
-                             {{child_variable, "1"}, {"LANG", "C"}, {"LC_ALL", "C"}, {"TERM", "vt100"}},
-                             {}, &error))
+  const std::map<std::string, std::string> env = {
+      {child_variable, "1"}, {"LANG", "C"}, {"LC_ALL", "C"}, {"TERM", "vt100"}};
+  ASSERT_TRUE(terminal.start("/proc/self/exe", {}, env, {}, &error))
       << error;
   ASSERT_TRUE(terminal.wait_for_text("ready")) << terminal.screen_text();
   ASSERT_TRUE(terminal.wait_until([&] { return terminal.cell(80, 25).ch != U' '; }));
@@ -613,7 +615,8 @@ TEST(TerminalProgram, LineDrawingAndAsciiWhereTheLocaleIsNotUtf8) {
       {7, U'\u2592'}, {9, U'e'},       {10, U'o'},
   };
   for (const auto& [x, glyph] : shown) {
-    EXPECT_EQ(terminal.cell(x, 2).ch, glyph) << "column " << x << " shows " << utf8(terminal.cell(x, 2).ch);
+    EXPECT_EQ(terminal.cell(x, 2).ch, glyph)
+        << "column " << x << " shows " << utf8(terminal.cell(x, 2).ch);
   }
   EXPECT_NE(terminal.cell(8, 2).ch, U' ') << "the block";
   EXPECT_EQ(terminal.cell(1, 1).ch, U'\u250C');
@@ -738,8 +741,8 @@ TEST(TerminalProgram, TerminalThatCannotShowTheScreenIsRefused) {
   for (const Case& c : cases) {
     VtermTerminal terminal;
     std::string error;
-    ASSERT_TRUE(terminal.start("/proc/self/exe", {}, {{child_variable, "machine"}, {"TERM", c.term}},
-                               {}, &error))
+    ASSERT_TRUE(terminal.start("/proc/self/exe", {},
+                               {{child_variable, "machine"}, {"TERM", c.term}}, {}, &error))
         << error;
     EXPECT_EQ(terminal.wait_for_exit(), std::optional<int>(1)) << c.term;
     const std::string shown = screen_words(terminal);

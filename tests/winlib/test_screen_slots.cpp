@@ -1,6 +1,7 @@
 // Whole-screen snapshots in SCREEN.DAT slots and in memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -91,7 +92,11 @@ TEST_F(ScreenSlots, FailedRestoresLeaveTheScreenAlone) {
     EXPECT_EQ(winlib::library().window.bytes, state.bytes) << "half a state taken";
     EXPECT_EQ(console().window(), (platform::Rect{30, 3, 40, 9}));
   }
+  // A save that cannot open the file takes no screen into the work image.
+  winlib::library().work_image->fill(0xEE);
   EXPECT_EQ(winlib::save_screen(1), ENOENT);
+  const winlib::ScreenBuffer& image = *winlib::library().work_image;
+  EXPECT_EQ(std::count(image.begin(), image.end(), 0xEE), 4000);
 }
 
 TEST_F(ScreenSlots, SaveToASlotPastTheCountsExtendsTheFile) {

@@ -92,12 +92,27 @@ struct PagingCase {
   std::int16_t wrap;
   const char* keys;
   std::vector<Page> pages;  // the text area at each key read
+  std::int64_t offset = 0;  // where the first page begins
 };
 
 TEST_F(ViewTextFile, PagesOfBothModes) {
   const std::string line76(76, 'x');
   std::string long_line;
   for (int i = 0; i < 100; ++i) long_line += static_cast<char>('a' + i % 26);
+  // Cut mode, PgUp from a page 2000 bytes or more into the file, where the
+  // line feed that ends the line before the 23 lines to show is the first
+  // byte of the block scanned: 35 bytes of short lines, the 2000-byte block
+  // (that line feed, then 23 long lines of 1999 bytes in all), the page.
+  std::string block = "\n";
+  Page block_lines;
+  for (int n = 1; n <= 23; ++n) {
+    std::string text = "Long " + std::to_string(n) + " ";
+    text.resize(n < 23 ? 86 : 84, 'x');
+    block += text + "\n";
+    block_lines.push_back(text.substr(0, 76));
+  }
+  ASSERT_EQ(block.size(), 2000u);
+  const std::string before_block = numbered_file(5, "\n");
   const std::vector<PagingCase> cases = {
       {"wrap, CR LF: 1-23, 24-46, 47-69 and back", numbered_file(100, "\r\n"), 1,
        "PgDn PgDn PgUp PgUp PgUp Esc",
@@ -136,6 +151,10 @@ TEST_F(ViewTextFile, PagesOfBothModes) {
        std::string("one\ntwo\n\0three\n", 15) + numbered_file(40, "\n"), 1, "PgDn Esc",
        {{"one", "two"}, {"one", "two"}}},
       {"CR alone is skipped", "a\rb\rc\n", 0, "Esc", {{"abc"}}},
+      {"cut: a line feed first in the scanned block ends the line before the page",
+       before_block + block + numbered_file(30, "\n"), 0, "PgUp Esc",
+       {lines(1, 23), block_lines},
+       static_cast<std::int64_t>(before_block.size() + block.size())},
       {"other keys are ignored", numbered_file(30, "\n"), 0, "Enter Down a PgDn Esc",
        {lines(1, 23), lines(1, 23), lines(1, 23), lines(1, 23), lines(24, 30)}},
   };
@@ -144,7 +163,7 @@ TEST_F(ViewTextFile, PagesOfBothModes) {
     full_screen_window();
     machine().write_file('A', "INFO.TXT", c.file);
     std::vector<Page> pages;
-    EXPECT_EQ(view("INFO.TXT", c.wrap, c.keys, pages), 0);
+    EXPECT_EQ(view("INFO.TXT", c.wrap, c.keys, pages, {}, c.offset), 0);
     ASSERT_EQ(pages.size(), c.pages.size());
     for (std::size_t i = 0; i < pages.size(); ++i) {
       EXPECT_EQ(pages[i], c.pages[i]) << "at key " << i;
