@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -128,6 +129,8 @@ class TerminalBench {
  public:
   explicit TerminalBench(benchmark::State& state) {
     namespace fs = std::filesystem;
+    // The bytes of a UTF-8 terminal, whatever locale the benchmark runs in.
+    setenv("LC_ALL", "C.UTF-8", 1);
     std::string pattern = (fs::temp_directory_path() / "winlib-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
       state.SkipWithError("no temporary folder");

@@ -58,6 +58,30 @@ struct BusyPacing {
   Clock::Duration look_wait = std::chrono::milliseconds(1);
 };
 
+// The polls of one wait on a device's descriptor, paced as BusyPacing says;
+// shared by the backends that write to a descriptor.
+class PacedPolls {
+ public:
+  enum class Answer { ready, busy, failed };
+  explicit PacedPolls(BusyPacing pacing);
+  // True when this poll may look at the device; a poll that may not is
+  // counted as busy.
+  bool may_look();
+  // How long a look waits: nothing at the first poll of a wait.
+  Clock::Duration look_wait() const;
+  void busy() { ++polls_; }
+  void reset() { polls_ = 0; }
+  // Status request on fd: ready to take a byte, busy, or failed (the other
+  // end gone, the descriptor broken).
+  Answer status(int fd);
+  // Print request: the byte taken (ready), not taken yet (busy), or failed.
+  Answer print(int fd, std::uint8_t byte);
+
+ private:
+  BusyPacing pacing_;
+  std::uint32_t polls_ = 0;
+};
+
 // No printer: I/O error at every request.
 class NoPrinter : public Printer {
  public:
@@ -80,9 +104,8 @@ class FilePrinter : public Printer {
   bool open_device();
   void close_device();
   std::string path_;
-  BusyPacing pacing_;
+  PacedPolls polls_;
   int fd_ = -1;
-  std::uint32_t busy_polls_ = 0;
 };
 
 // The print queue: one run of the print command per job.
@@ -103,14 +126,12 @@ class QueuePrinter : public Printer {
   // Takes the exit of a finished command, waiting up to wait for it; true
   // while it still runs.
   bool command_running(Clock::Duration wait);
-  bool paced_look();
   std::vector<std::string> argv_;
-  BusyPacing pacing_;
+  PacedPolls polls_;
   int pipe_ = -1;    // write end of the job's standard input; -1: no job open
   pid_t pid_ = -1;   // the command of the current or last job
   int pidfd_ = -1;   // readable when pid_ has ended (-1 where not offered)
   bool failed_ = false;  // the last job failed; reported at the next request
-  std::uint32_t busy_polls_ = 0;
 };
 
 // The printer of a setting (see the top of this file); print_command is the

@@ -9,14 +9,11 @@
 #include <string_view>
 
 #include "platform/printer.h"
-#include "platform/printer_io.h"
 
 namespace platform {
 
 FilePrinter::FilePrinter(std::string path, BusyPacing pacing)
-    : path_(std::move(path)), pacing_(pacing) {
-  if (pacing_.polls_per_look == 0) pacing_.polls_per_look = 1;
-}
+    : path_(std::move(path)), polls_(pacing) {}
 
 FilePrinter::~FilePrinter() { close_device(); }
 
@@ -35,26 +32,15 @@ bool FilePrinter::open_device() {
 void FilePrinter::close_device() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  busy_polls_ = 0;
+  polls_.reset();
 }
 
 std::uint8_t FilePrinter::status() {
   if (!open_device()) return printer_status::io_error;
-  // Between looks a busy device stays busy (see BusyPacing).
-  if (busy_polls_ % pacing_.polls_per_look != 0) {
-    ++busy_polls_;
-    return printer_status::busy;
-  }
-  const Clock::Duration wait = busy_polls_ == 0 ? Clock::Duration::zero() : pacing_.look_wait;
-  switch (wait_on_fd(fd_, false, wait)) {
-    case FdState::ready:
-      busy_polls_ = 0;
-      return printer_status::ready;
-    case FdState::waiting:
-      ++busy_polls_;
-      return printer_status::busy;
-    case FdState::failed:
-      break;
+  switch (polls_.status(fd_)) {
+    case PacedPolls::Answer::ready: return printer_status::ready;
+    case PacedPolls::Answer::busy: return printer_status::busy;
+    case PacedPolls::Answer::failed: break;
   }
   close_device();
   return printer_status::io_error;
@@ -62,19 +48,10 @@ std::uint8_t FilePrinter::status() {
 
 std::uint8_t FilePrinter::print(std::uint8_t byte) {
   if (!open_device()) return printer_status::io_error;
-  if (busy_polls_ % pacing_.polls_per_look != 0) {
-    ++busy_polls_;
-    return printer_status::not_taken;
-  }
-  if (busy_polls_ != 0) wait_on_fd(fd_, false, pacing_.look_wait);
-  const ssize_t n = write_quietly(fd_, &byte, 1);
-  if (n == 1) {
-    busy_polls_ = 0;
-    return printer_status::ready;
-  }
-  if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-    ++busy_polls_;
-    return printer_status::not_taken;
+  switch (polls_.print(fd_, byte)) {
+    case PacedPolls::Answer::ready: return printer_status::ready;
+    case PacedPolls::Answer::busy: return printer_status::not_taken;
+    case PacedPolls::Answer::failed: break;
   }
   close_device();
   return printer_status::io_error;

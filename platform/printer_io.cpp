@@ -1,4 +1,5 @@
-// A wait on one descriptor and a write that cannot raise SIGPIPE.
+// A wait on one descriptor, a write that cannot raise SIGPIPE, and the
+// paced polls of a busy device.
 #include "platform/printer_io.h"
 
 #include <poll.h>
@@ -6,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/printer.h"
 
 namespace platform {
 
@@ -41,6 +44,52 @@ ssize_t write_quietly(int fd, const void* bytes, std::size_t count) {
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   errno = error;
   return n;
+}
+
+PacedPolls::PacedPolls(BusyPacing pacing) : pacing_(pacing) {
+  if (pacing_.polls_per_look == 0) pacing_.polls_per_look = 1;
+}
+
+bool PacedPolls::may_look() {
+  if (polls_ % pacing_.polls_per_look == 0) return true;
+  ++polls_;
+  return false;
+}
+
+Clock::Duration PacedPolls::look_wait() const {
+  return polls_ == 0 ? Clock::Duration::zero() : pacing_.look_wait;
+}
+
+PacedPolls::Answer PacedPolls::status(int fd) {
+  if (!may_look()) return Answer::busy;
+  switch (wait_on_fd(fd, false, look_wait())) {
+    case FdState::ready:
+      reset();
+      return Answer::ready;
+    case FdState::waiting:
+      busy();
+      return Answer::busy;
+    case FdState::failed:
+      break;
+  }
+  reset();
+  return Answer::failed;
+}
+
+PacedPolls::Answer PacedPolls::print(int fd, std::uint8_t byte) {
+  if (!may_look()) return Answer::busy;
+  if (polls_ != 0) wait_on_fd(fd, false, pacing_.look_wait);
+  const ssize_t n = write_quietly(fd, &byte, 1);
+  if (n == 1) {
+    reset();
+    return Answer::ready;
+  }
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+    busy();
+    return Answer::busy;
+  }
+  reset();
+  return Answer::failed;
 }
 
 }  // namespace platform

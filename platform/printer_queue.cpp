@@ -76,9 +76,7 @@ pid_t spawn_command(const std::vector<std::string>& argv, int stdin_fd) {
 }  // namespace
 
 QueuePrinter::QueuePrinter(std::vector<std::string> argv, BusyPacing pacing)
-    : argv_(std::move(argv)), pacing_(pacing) {
-  if (pacing_.polls_per_look == 0) pacing_.polls_per_look = 1;
-}
+    : argv_(std::move(argv)), polls_(pacing) {}
 
 QueuePrinter::~QueuePrinter() {
   end_job();
@@ -127,7 +125,7 @@ bool QueuePrinter::start_job() {
   pipe_ = fds[1];
   pid_ = pid;
   pidfd_ = open_pidfd(pid);
-  busy_polls_ = 0;
+  polls_.reset();
   return true;
 }
 
@@ -138,22 +136,13 @@ void QueuePrinter::fail_job() {
   if (pid_ > 0) kill(-pid_, SIGTERM);
   command_running(final_wait);
   failed_ = true;
-  busy_polls_ = 0;
+  polls_.reset();
 }
 
 void QueuePrinter::end_job() {
   if (pipe_ >= 0) ::close(pipe_);
   pipe_ = -1;
-  busy_polls_ = 0;
-}
-
-// Paced like FilePrinter: true when this poll may look at the device.
-bool QueuePrinter::paced_look() {
-  if (busy_polls_ % pacing_.polls_per_look != 0) {
-    ++busy_polls_;
-    return false;
-  }
-  return true;
+  polls_.reset();
 }
 
 std::uint8_t QueuePrinter::status() {
@@ -161,30 +150,22 @@ std::uint8_t QueuePrinter::status() {
     // The last job's command may still be at work; the next job waits for
     // it, so that its exit is known before more is sent. Paced like a busy
     // device: most polls do not even ask.
-    if (!paced_look()) return printer_status::busy;
-    const Clock::Duration wait = busy_polls_ == 0 ? Clock::Duration::zero() : pacing_.look_wait;
-    if (command_running(wait)) {
-      ++busy_polls_;
+    if (!polls_.may_look()) return printer_status::busy;
+    if (command_running(polls_.look_wait())) {
+      polls_.busy();
       return printer_status::busy;
     }
-    busy_polls_ = 0;
+    polls_.reset();
   }
   if (failed_) {
     failed_ = false;
     return printer_status::io_error;
   }
   if (pipe_ < 0) return printer_status::ready;  // a job starts at the next byte
-  if (!paced_look()) return printer_status::busy;
-  const Clock::Duration wait = busy_polls_ == 0 ? Clock::Duration::zero() : pacing_.look_wait;
-  switch (wait_on_fd(pipe_, false, wait)) {
-    case FdState::ready:
-      busy_polls_ = 0;
-      return printer_status::ready;
-    case FdState::waiting:
-      ++busy_polls_;
-      return printer_status::busy;
-    case FdState::failed:
-      break;
+  switch (polls_.status(pipe_)) {
+    case PacedPolls::Answer::ready: return printer_status::ready;
+    case PacedPolls::Answer::busy: return printer_status::busy;
+    case PacedPolls::Answer::failed: break;
   }
   fail_job();
   failed_ = false;
@@ -197,16 +178,10 @@ std::uint8_t QueuePrinter::print(std::uint8_t byte) {
     if (s != printer_status::ready) return s == printer_status::busy ? printer_status::not_taken : s;
     if (!start_job()) return printer_status::io_error;
   }
-  if (!paced_look()) return printer_status::not_taken;
-  if (busy_polls_ != 0) wait_on_fd(pipe_, false, pacing_.look_wait);
-  const ssize_t n = write_quietly(pipe_, &byte, 1);
-  if (n == 1) {
-    busy_polls_ = 0;
-    return printer_status::ready;
-  }
-  if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-    ++busy_polls_;
-    return printer_status::not_taken;
+  switch (polls_.print(pipe_, byte)) {
+    case PacedPolls::Answer::ready: return printer_status::ready;
+    case PacedPolls::Answer::busy: return printer_status::not_taken;
+    case PacedPolls::Answer::failed: break;
   }
   fail_job();
   failed_ = false;

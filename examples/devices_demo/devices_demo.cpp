@@ -86,7 +86,9 @@ int run_devices_demo() {
   status = winlib::play_tune_file(0, tune_file);
   if (status == 0) {
     say(9, "The tune played to its end.");
-  } else if (status > 0xFF) {
+  } else if (winlib::io_error() == 0) {
+    // A key's code can be any 16-bit value (a character typed with scan
+    // code 0 is below 0x100); only a failure leaves an error behind.
     say(9, "The tune was stopped by a key.");
   } else {
     winlib::print_at(3, 9, "The tune file failed: status %d.", status);

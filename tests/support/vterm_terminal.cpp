@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -73,6 +74,10 @@ int status_of(int wait_status) {
 }  // namespace
 
 VtermTerminal::VtermTerminal(int rows, int columns) {
+  // The emulated terminal is a UTF-8 one, and the backend draws for the
+  // locale it finds: a terminal backend opened in this process on it gets a
+  // UTF-8 locale whatever the test was started with.
+  setenv("LC_ALL", "C.UTF-8", 1);
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
@@ -166,6 +171,7 @@ bool VtermTerminal::start(const std::filesystem::path& program,
   variables.erase("LINES");
   variables.erase("COLUMNS");
   variables["TERM"] = "xterm-256color";
+  variables["LC_ALL"] = "C.UTF-8";  // as the emulated terminal is
   for (const auto& [name, value] : env) variables[name] = value;
   std::vector<std::string> env_strings;
   for (const auto& [name, value] : variables) env_strings.push_back(name + "=" + value);

@@ -53,7 +53,8 @@ class VtermTerminal {
   VtermTerminal& operator=(const VtermTerminal&) = delete;
 
   // Starts program with args on the terminal, as its controlling terminal,
-  // with TERM=xterm-256color and env added to this process's environment,
+  // with TERM=xterm-256color, LC_ALL=C.UTF-8 and env added to this
+  // process's environment (the constructor sets LC_ALL here too),
   // in dir (empty: the current directory). One program per terminal. False
   // and a message when it cannot be started.
   bool start(const std::filesystem::path& program, const std::vector<std::string>& args,

@@ -90,15 +90,49 @@ TEST(DevicesDemo, RunsOnATerminalWithTheWavSpeakerAndAFilePrinter) {
   EXPECT_GE(played.size(), 10u);
 }
 
+// A tune of `notes` whole notes at tempo ms (a note lasts 4 x ms), long
+// enough that what the test does comes while it plays.
+void write_long_tune(const fs::path& dir, std::uint16_t ms, int notes) {
+  std::string tune = {static_cast<char>(ms & 0xFF), static_cast<char>(ms >> 8)};
+  for (int i = 0; i < notes; ++i) tune += std::string("\0\0\4\0\1\0\1\0\0", 9);
+  std::ofstream(dir / "demo.tun", std::ios::binary) << tune;
+}
+
+// Any key stops the tune, whatever its code: a letter, a function key, and
+// a character typed with scan code 0 (its code is below 0x100, like an
+// error number's).
+TEST(DevicesDemo, KeyDuringTheTuneStopsIt) {
+  struct Row {
+    const char* name;
+    std::string keys;
+  };
+  for (const Row& row : {Row{"letter", "a"}, Row{"F1", "\x1bOP"}, Row{"e acute", "\xc3\xa9"}}) {
+    SCOPED_TRACE(row.name);
+    testing_support::TempTree dir("devices-demo");
+    write_long_tune(dir.root(), 25, 600);  // 60 s in notes of 0.1 s
+    testing_support::VtermTerminal term(25, 80);
+    std::string error;
+    ASSERT_TRUE(term.start(testing_support::build_program("devices_demo"), {},
+                           {{"WINLIB_SPEAKER", "silent"}}, dir.root(), &error))
+        << error;
+    ASSERT_TRUE(term.wait_for_text("Playing DEMO.TUN")) << term.screen_text();
+    term.send(row.keys);
+    ASSERT_TRUE(term.wait_for_text("Press any key to end.")) << term.screen_text();
+    EXPECT_NE(term.screen_text().find("The tune was stopped by a key."), std::string::npos)
+        << term.screen_text();
+    term.send("\r");
+    const auto status = term.wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << term.screen_text();
+    EXPECT_EQ(*status, 0);
+  }
+}
+
 // The silent speaker's waits are wait points: SIGTERM in the middle of the
 // tune ends the program at once, its swap files deleted and the terminal
 // given back.
 TEST(DevicesDemo, SigtermDuringTheTuneEndsTheRunAtOnce) {
   testing_support::TempTree dir("devices-demo");
-  // Whole notes of 20 s each (tempo 5000): the signal comes in the first.
-  std::string tune = {static_cast<char>(0x88), 0x13};
-  for (int i = 0; i < 4; ++i) tune += std::string("\0\0\4\0\1\0\1\0\0", 9);
-  std::ofstream(dir / "demo.tun", std::ios::binary) << tune;
+  write_long_tune(dir.root(), 5000, 4);  // notes of 20 s: the signal comes in the first
 
   testing_support::VtermTerminal term(25, 80);
   std::string error;

@@ -72,6 +72,11 @@ TEST_F(PrinterOutput, EscDuringThePageEndsItAfterTheCharacterBeingSent) {
   EXPECT_EQ(winlib::send_print_page(), 0x011B);
   EXPECT_EQ(printer().taken, "\r" + std::string(9, ' '));
   EXPECT_EQ(machine().keys().left(), 0u);
+  // A stopped page is not resumed: the next one starts again at byte 0.
+  printer().on_byte = nullptr;
+  printer().taken.clear();
+  EXPECT_EQ(winlib::send_print_page(), 0);
+  EXPECT_EQ(printer().taken, blank_page_stream(60));
 }
 
 TEST_F(PrinterOutput, OtherKeyIsConsumedAndThePageGoesOn) {
@@ -123,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         CharRow{"out of paper on the status request", {0x30}, {}, 0x30, false, 1, 0},
         CharRow{"I/O error", {status::io_error}, {}, status::io_error, false, 1, 0},
         CharRow{"time-out", {status::time_out}, {}, status::time_out, false, 1, 0},
-        CharRow{"error bits count even when not busy",
+        CharRow{"error bits pass while not busy",
                 {status::ready | status::out_of_paper}, {}, 0, true, 1, 1},
         CharRow{"not taken then taken", {}, {status::not_busy, status::not_taken}, 0, true, 1, 3},
         CharRow{"out of paper on the print request", {}, {status::out_of_paper}, 0x20, false, 1,
