@@ -278,15 +278,21 @@ TEST_F(TerminalScreen, OnlyChangedCellsAreSentAgain) {
   console_.write_text("first frame");
   console_.put_cell(80, 25, 'E', 0x07);  // the frame's last cell
   console_.flush();
-  // The cursor is placed after the last cell: then the whole frame is in.
   ASSERT_TRUE(terminal_->wait_until([&] {
     return terminal_->cell(80, 25).ch == U'E' && terminal_->cursor() == std::pair{12, 1};
   })) << terminal_->screen_text();
+  // The first frame still ends with the cursor's shape, which the emulated
+  // terminal may read after the move. A frame that only moves the cursor
+  // ends with that move: once the cursor is there, nothing is in flight.
+  console_.move_cursor(2, 1);
+  console_.flush();
+  ASSERT_TRUE(terminal_->wait_until([&] { return terminal_->cursor() == std::pair{2, 1}; }));
   const std::size_t before = terminal_->output().size();
   console_.put_cell(40, 12, 'Q', 0x1E);
   console_.flush();
+  // The cursor goes back after the cell: then the whole frame is in.
   ASSERT_TRUE(terminal_->wait_until([&] {
-    return terminal_->cell(40, 12).ch == U'Q' && terminal_->cursor() == std::pair{12, 1};
+    return terminal_->cell(40, 12).ch == U'Q' && terminal_->cursor() == std::pair{2, 1};
   }));
   const std::size_t sent = terminal_->output().size() - before;
   // A cursor move there and back, a colour and one character; a whole
