@@ -139,6 +139,14 @@ inline std::vector<std::string> lines_of(const fs::path& file) {
   return lines;
 }
 
+// Log lines without the "cls" that comes before every command section.
+inline std::vector<std::string> without_cls(const std::vector<std::string>& log) {
+  std::vector<std::string> run;
+  for (const std::string& line : log)
+    if (line.find("> cls => ") == std::string::npos) run.push_back(line);
+  return run;
+}
+
 // Package 1 with its two directories as the paths dialog leaves them,
 // C:\PKG\ and C:\PKG\DATA\, the programs REC and FAIL on drive A, and the
 // install log set: for the steps that run command lines.

@@ -11,13 +11,7 @@ using namespace install_testing;
 
 class InstallCommands : public CommandStepTest {
  protected:
-  // The log without its "cls" lines.
-  std::vector<std::string> commands_run() {
-    std::vector<std::string> run;
-    for (const std::string& line : log())
-      if (line.find("> cls => ") == std::string::npos) run.push_back(line);
-    return run;
-  }
+  std::vector<std::string> commands_run() { return without_cls(log()); }
 };
 
 std::string body_of(int lines) {

@@ -260,12 +260,7 @@ TEST_F(Driver, ExampleScriptInstallsAndDeinstalls) {
   disks.write_file('A', "SETUP.EXE", "#!/bin/sh\necho cfg > \"" + c_dir().string() +
                                          "/DEMO/DEMO.CFG\"\n");
   fs::permissions(a_dir() / "SETUP.EXE", fs::perms::owner_all, fs::perm_options::add);
-  const auto commands = [&] {
-    std::vector<std::string> run;
-    for (const std::string& line : log())
-      if (line.find("> cls => ") == std::string::npos) run.push_back(line);
-    return run;
-  };
+  const auto commands = [&] { return without_cls(log()); };
 
   run({key_enter, key_esc, key_enter, key_enter, key_enter, key_enter, space});
   EXPECT_TRUE(shows(1, " About this package ")) << screen(1);
@@ -350,7 +345,24 @@ TEST_F(BrokenScripts, EndInTheDialoguesWindows) {
   const std::vector<std::uint16_t> no_paths{key_enter, key_enter, key_enter, space};
   const std::vector<std::uint16_t> one_path{key_enter, key_enter, key_enter, key_enter, space};
   const std::vector<std::uint16_t> unreadable{key_enter, space, space};
+  std::string every_byte = "T\r\n";
+  for (int b = 0, n = 0; b < 256; ++b) {
+    if (b == '\r') continue;
+    every_byte += static_cast<char>(b);
+    if (++n % 40 == 0) every_byte += "\r\n";
+  }
+  every_byte += "\r\n<<END>>\r\n";
   const BrokenRow rows[] = {
+      {"every byte value in the lines", every_byte, no_paths, {"Installation is complete."}},
+      {"every kind of header without fields, bodies of bare brackets",
+       crlf({"T", "<<MENU>>", ">>>", "<", "<>", "<<PATH>>", ">", "<<LABLE>>", "<", "<<COMAND>>",
+             "<>", "<<DFILES>>", "<<CHILD>>", ">>", "<<INFOFILE>>", "<<END>>"}),
+       no_paths, {"Installation is complete."}},
+      {"fields of bracket runs and numbers past 16 bits; a command line without its command "
+       "fails as the directory will not run",
+       crlf({"T", "<<MENU>>", "P", "<<PATH>>>>>><99999999999>", "HUGE", "<<PATH>><1>>>>><",
+             "PKG", "<<COMAND>><1><1>>>>", ">>>>", "<<CHILD>><-99999><1>", "<REC>", "<<END>>"}),
+       one_path, {"Installation error, Installation not complete!"}},
       {"a header without its field selects nothing",
        crlf({"T", "<<MENU>>", "P", "<<PATH>>", "PKG", "<<END>>"}), no_paths,
        {"Installation is complete."}},

@@ -428,6 +428,40 @@ TEST(OpenTerminal, UnknownTerminalTypeIsAClearFailure) {
   EXPECT_NE(error.find("no-such-terminal-type"), std::string::npos) << error;
 }
 
+TEST(OpenTerminal, StopSignalIgnoredByWhoStartedUsStaysIgnored) {
+  struct Case {
+    const char* what;
+    void (*before)(int);
+    bool ours_while_open;
+  };
+  const Case cases[] = {
+      {"at its default", SIG_DFL, true},
+      {"ignored (a shell without job control)", SIG_IGN, false},
+  };
+  for (const Case& c : cases) {
+    std::signal(SIGTSTP, c.before);
+    {
+      VtermTerminal terminal;
+      platform::Console console;
+      std::string error;
+      auto backend = platform::open_terminal_on(console, terminal.slave_fd(), terminal.slave_fd(),
+                                                "xterm-256color", error);
+      ASSERT_TRUE(backend) << error;
+      struct sigaction now {};
+      sigaction(SIGTSTP, nullptr, &now);
+      EXPECT_EQ(now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN, c.ours_while_open)
+          << c.what;
+      if (!c.ours_while_open) {
+        EXPECT_EQ(now.sa_handler, c.before) << c.what;
+      }
+    }
+    struct sigaction after {};
+    sigaction(SIGTSTP, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, c.before) << c.what << ", after the terminal was closed";
+  }
+  std::signal(SIGTSTP, SIG_DFL);
+}
+
 TEST(OpenTerminal, NotATerminalIsAClearFailure) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
