@@ -2,12 +2,17 @@
 """install and docmenu against `dialog --yesno`, side by side on one machine.
 
 Each program runs in an 80 x 25 pseudo-terminal (TERM=xterm-256color) under
-/usr/bin/time -v, the three in turn, round after round, so that the load of a
+/usr/bin/time -v, each in turn, round after round, so that the load of a
 shared machine falls on all of them alike. Printed: the medians of
   shown   start until the first screen is on the terminal (install's drive
           prompt, docmenu's menu, dialog's question)
   run     start until the end of a whole run: install (refused) answers the
-          drive prompt with a drive that is not there; install (whole) installs
+          drive prompt with a drive that is not there; install (title) answers
+          it with C:, is shown the title screen, takes a key and, at the mode
+          menu that follows, is ended by SIGTERM (its own clean ending: no key
+          ends the dialogue sooner, and every way through it to its end passes
+          the information file's viewer, left with Esc, or the Esc of the
+          paths dialogue, each with the Esc wait); install (whole) installs
           the sample package onto an empty C:, screen by screen (its viewer is
           left with Esc, which costs the Esc wait); docmenu: "2" Enter; dialog:
           Enter
@@ -84,6 +89,13 @@ class Run:
     def send(self, keys):
         os.write(self.fd, keys.encode())
 
+    def end(self):
+        """Asks the program to end as a user's kill would. The program is
+        the child of /usr/bin/time, which would die of the signal itself."""
+        with open("/proc/%d/task/%d/children" % (self.pid, self.pid)) as f:
+            for child in f.read().split():
+                os.kill(int(child), signal.SIGTERM)
+
     def finish(self, nudge=None):
         """Waits for the end; nudge is sent every half second meanwhile."""
         deadline = time.perf_counter() + TIMEOUT
@@ -122,6 +134,20 @@ def run_install_refused(build, work):
     r = install_run(build, work)
     shown = r.wait_for("Enter Destination drive")
     r.send("Z\r")
+    ended, kb = r.finish()
+    return shown, ended, kb
+
+
+def run_install_title(build, work):
+    """Like dialog's one question and one key: the drive prompt answered,
+    the title screen shown and a key taken; the program then ends."""
+    r = install_run(build, work)
+    shown = r.wait_for("Enter Destination drive")
+    r.send("C\r")
+    r.wait_for("HIT ANY KEY")
+    r.send(" ")
+    r.wait_for("Choice ?")  # the key was taken: the mode menu is up
+    r.end()
     ended, kb = r.finish()
     return shown, ended, kb
 
@@ -179,7 +205,8 @@ def main():
             sys.exit("%s: no %s; build first (cmake --build %s)" % (sys.argv[0], needed, build))
     ensure_packages()
 
-    programs = {"install (refused)": run_install_refused, "install (whole)": run_install_full,
+    programs = {"install (refused)": run_install_refused, "install (title)": run_install_title,
+                "install (whole)": run_install_full,
                 "docmenu": run_docmenu, "dialog --yesno": run_dialog}
     figures = {name: [] for name in programs}
     with tempfile.TemporaryDirectory(prefix="compare-dialog-") as work:

@@ -29,8 +29,9 @@ struct EscapeSequence {
 
 // The sequences of the common terminals (CSI and SS3 forms of the cursor
 // keys, vt220 and xterm function keys with their Shift/Ctrl/Alt modifier
-// forms, the Linux console's F1-F5, rxvt's modified keys). Sequence i is
-// taught to curses as key code taught_key_base + i.
+// forms, the Linux console's F1-F5, rxvt's modified keys). Key code
+// taught_key_base + i stands for sequence i where the terminal description
+// gives that sequence a code or meaning of its own. Built at the first use.
 std::span<const EscapeSequence> escape_sequences();
 inline constexpr int taught_key_base = 0x4000;
 

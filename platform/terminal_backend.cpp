@@ -420,17 +420,11 @@ class CursesTerminal final : public TerminalBackend {
     intrflush(stdscr, FALSE);
     scrollok(stdscr, FALSE);
     set_escdelay(escape_delay_ms_);
-    // Sequences the terminal description may lack, and some it names
-    // differently; each gets a code of its own that the decoder maps.
-    // One the description has already, as the same key, is left as it is:
-    // each definition costs curses a walk of its key tree.
-    const auto sequences = escape_sequences();
-    for (std::size_t i = 0; i < sequences.size(); ++i) {
-      const char* bytes = sequences[i].bytes.c_str();
-      const int known = key_defined(bytes);
-      if (known > 0 && key_for_curses(known) == sequences[i].code) continue;
-      define_key(bytes, taught_key_base + static_cast<int>(i));
-    }
+    // curses decodes the sequences its terminal description names; the
+    // others (modified keys, other terminals' forms) it hands over byte by
+    // byte at once, and the decoder reads them from the Esc on. Teaching
+    // them to curses instead would cost a walk of its key tree for each of
+    // several hundred sequences at every start, and again to free it.
   }
 
   // What a stop sends before the program stops and after it goes on. The
@@ -557,7 +551,32 @@ class CursesTerminal final : public TerminalBackend {
     wint_t value = 0;
     const int got = wget_wch(stdscr, &value);
     if (got == ERR) return std::nullopt;
-    return CursesInput{got == KEY_CODE_YES, static_cast<std::uint32_t>(value)};
+    if (got == KEY_CODE_YES) return as_table_key(static_cast<int>(value));
+    return CursesInput{false, static_cast<std::uint32_t>(value)};
+  }
+
+  // A key curses decoded by its terminal description, which may give a
+  // sequence of the decoder's table a code of its own (xterm's kLFT5, Ctrl+
+  // Left) or another key's meaning: where the table knows the sequence, the
+  // table's key it is. Looked up per key read, not taught to curses at start.
+  static CursesInput as_table_key(int curses_key) {
+    const CursesInput as_read{true, static_cast<std::uint32_t>(curses_key)};
+    if (curses_key == KEY_MOUSE || curses_key == KEY_RESIZE) return as_read;
+    char* const bound = keybound(curses_key, 0);
+    if (bound == nullptr) return as_read;
+    const std::string_view bytes(bound);
+    const auto sequences = escape_sequences();
+    CursesInput found = as_read;
+    for (std::size_t i = 0; i < sequences.size(); ++i) {
+      if (sequences[i].bytes == bytes) {
+        if (key_for_curses(curses_key) != sequences[i].code) {
+          found.value = static_cast<std::uint32_t>(taught_key_base + static_cast<int>(i));
+        }
+        break;
+      }
+    }
+    std::free(bound);
+    return found;
   }
 
   // A terminal that has hung up gives no key ever again, and reads return

@@ -90,12 +90,23 @@ TEST(DevicesDemo, RunsOnATerminalWithTheWavSpeakerAndAFilePrinter) {
   EXPECT_GE(played.size(), 10u);
 }
 
-// A tune of `notes` whole notes at tempo ms (a note lasts 4 x ms), long
-// enough that what the test does comes while it plays.
-void write_long_tune(const fs::path& dir, std::uint16_t ms, int notes) {
+// Starts the demo with the silent speaker in dir on a tune of `notes` whole
+// notes at tempo ms (a note lasts 4 x ms), and waits until it plays (the
+// screen shows at the first note's wait, not only after it).
+::testing::AssertionResult start_on_long_tune(testing_support::VtermTerminal& term,
+                                              const fs::path& dir, std::uint16_t ms, int notes) {
   std::string tune = {static_cast<char>(ms & 0xFF), static_cast<char>(ms >> 8)};
   for (int i = 0; i < notes; ++i) tune += std::string("\0\0\4\0\1\0\1\0\0", 9);
   std::ofstream(dir / "demo.tun", std::ios::binary) << tune;
+  std::string error;
+  if (!term.start(testing_support::build_program("devices_demo"), {},
+                  {{"WINLIB_SPEAKER", "silent"}}, dir, &error)) {
+    return ::testing::AssertionFailure() << error;
+  }
+  if (!term.wait_for_text("Playing DEMO.TUN")) {
+    return ::testing::AssertionFailure() << term.screen_text();
+  }
+  return ::testing::AssertionSuccess();
 }
 
 // Any key stops the tune, whatever its code: a letter, a function key, and
@@ -109,13 +120,8 @@ TEST(DevicesDemo, KeyDuringTheTuneStopsIt) {
   for (const Row& row : {Row{"letter", "a"}, Row{"F1", "\x1bOP"}, Row{"e acute", "\xc3\xa9"}}) {
     SCOPED_TRACE(row.name);
     testing_support::TempTree dir("devices-demo");
-    write_long_tune(dir.root(), 25, 600);  // 60 s in notes of 0.1 s
     testing_support::VtermTerminal term(25, 80);
-    std::string error;
-    ASSERT_TRUE(term.start(testing_support::build_program("devices_demo"), {},
-                           {{"WINLIB_SPEAKER", "silent"}}, dir.root(), &error))
-        << error;
-    ASSERT_TRUE(term.wait_for_text("Playing DEMO.TUN")) << term.screen_text();
+    ASSERT_TRUE(start_on_long_tune(term, dir.root(), 25, 600));  // 60 s in notes of 0.1 s
     term.send(row.keys);
     ASSERT_TRUE(term.wait_for_text("Press any key to end.")) << term.screen_text();
     EXPECT_NE(term.screen_text().find("The tune was stopped by a key."), std::string::npos)
@@ -132,15 +138,9 @@ TEST(DevicesDemo, KeyDuringTheTuneStopsIt) {
 // given back.
 TEST(DevicesDemo, SigtermDuringTheTuneEndsTheRunAtOnce) {
   testing_support::TempTree dir("devices-demo");
-  write_long_tune(dir.root(), 5000, 4);  // notes of 20 s: the signal comes in the first
-
   testing_support::VtermTerminal term(25, 80);
-  std::string error;
-  ASSERT_TRUE(term.start(testing_support::build_program("devices_demo"), {},
-                         {{"WINLIB_SPEAKER", "silent"}}, dir.root(), &error))
-      << error;
-  // The screen shows at the first note's wait, not only after it.
-  ASSERT_TRUE(term.wait_for_text("Playing DEMO.TUN")) << term.screen_text();
+  // Notes of 20 s: the signal comes in the first.
+  ASSERT_TRUE(start_on_long_tune(term, dir.root(), 5000, 4));
   EXPECT_TRUE(testing_support::swap_file_below(dir.root()));
   const auto start = std::chrono::steady_clock::now();
   term.kill(SIGTERM);
