@@ -150,7 +150,19 @@ void FrameWriter::frame(std::string& out, std::span<const std::uint8_t, screen_i
   // Without xenl, a character in the bottom-right corner would scroll the
   // whole terminal up one line; that one cell is not drawn there.
   const bool corner_scrolls = can_.auto_margin && !can_.eats_newline;
+  // Neighbouring cells mostly share their attribute: its pen is worked out
+  // once for a run of them.
+  int last_attr = -1;
+  Pen attr_pen;
   for (int y = 0; y < screen_rows; ++y) {
+    const auto row_at = static_cast<std::size_t>(y * screen_columns * 2);
+    // A row unchanged since the last frame costs one comparison.
+    if (shown_valid_ && std::equal(cells.begin() + static_cast<std::ptrdiff_t>(row_at),
+                                   cells.begin() + static_cast<std::ptrdiff_t>(row_at) +
+                                       screen_columns * 2,
+                                   shown_.begin() + static_cast<std::ptrdiff_t>(row_at))) {
+      continue;
+    }
     for (int x = 0; x < screen_columns; ++x) {
       const auto at = static_cast<std::size_t>((y * screen_columns + x) * 2);
       const std::uint8_t ch = cells[at];
@@ -161,10 +173,18 @@ void FrameWriter::frame(std::string& out, std::span<const std::uint8_t, screen_i
       if (tx >= columns || ty >= rows) continue;
       if (corner_scrolls && tx == columns - 1 && ty == rows - 1) continue;
       if ((tx != x_ || ty != y_) && !fill_gap(out, cells, x, y, tx, ty)) move(out, tx, ty);
-      Pen pen = pen_for(attr);
-      pen.line_drawing = can_.in_line_drawing[ch];
-      set_pen(out, pen);
-      out += can_.glyph[ch];
+      if (attr != last_attr) {
+        attr_pen = pen_for(attr);
+        last_attr = attr;
+      }
+      attr_pen.line_drawing = can_.in_line_drawing[ch];
+      if (!pen_known_ || attr_pen != pen_) set_pen(out, attr_pen);
+      const std::string& glyph = can_.glyph[ch];
+      if (glyph.size() == 1) {
+        out.push_back(glyph.front());
+      } else {
+        out += glyph;
+      }
       // Past the last column the terminal's cursor waits to wrap or sits
       // there, depending on the terminal: placed anew before the next cell.
       x_ = tx + 1 < columns ? tx + 1 : -1;

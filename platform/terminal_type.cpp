@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include <curses.h>
@@ -153,8 +155,44 @@ int terminfo_number(const char* name) {
 
 bool terminfo_flag(const char* name) { return tigetflag(name) > 0; }
 
+namespace {
+
+// The parameter forms cursor moves use on the terminals of today ("%i",
+// "%p1%d", "%p2%d", "%%" among plain bytes), filled in without curses'
+// general parameter machine, which costs a formatted print per number.
+// nullopt for any other form: curses fills that in.
+std::optional<std::string> with_plain_parameters(std::string_view capability, int a, int b) {
+  std::array<int, 2> parameters{a, b};
+  std::string out;
+  out.reserve(capability.size() + 8);
+  for (std::size_t i = 0; i < capability.size(); ++i) {
+    if (capability[i] != '%') {
+      out += capability[i];
+      continue;
+    }
+    const std::string_view rest = capability.substr(i + 1);
+    if (rest.starts_with("%")) {
+      out += '%';
+      i += 1;
+    } else if (rest.starts_with("i")) {
+      ++parameters[0];
+      ++parameters[1];
+      i += 1;
+    } else if (rest.starts_with("p1%d") || rest.starts_with("p2%d")) {
+      out += std::to_string(parameters[rest[1] == '1' ? 0 : 1]);
+      i += 4;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string terminfo_with(const std::string& capability, int a, int b) {
   if (capability.empty()) return {};
+  if (auto plain = with_plain_parameters(capability, a, b)) return without_padding(*plain);
   const char* s = tiparm(capability.c_str(), a, b);
   return s != nullptr ? without_padding(s) : std::string();
 }

@@ -6,6 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/terminal_frame.h"
+#include "platform/terminal_type.h"
 
 namespace {
 
@@ -128,6 +129,34 @@ TEST(FrameWriter, BottomRightCornerIsLeftOutWhereWritingItWouldScroll) {
     out.clear();
     writer.frame(out, cells, 0, 0, platform::CursorShape::underline, 81, 26);
     EXPECT_NE(out.find('Z'), std::string::npos) << eats_newline;
+  }
+}
+
+// Cursor moves are filled in on a short path for their usual forms, and by
+// curses for any other: both must give what the description says.
+TEST(TerminfoWith, FillsInParametersAsTheDescriptionSays) {
+  struct Case {
+    const char* capability;
+    int a;
+    int b;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"\x1b[%i%p1%d;%p2%dH", 0, 0, "\x1b[1;1H"},
+      {"\x1b[%i%p1%d;%p2%dH", 24, 79, "\x1b[25;80H"},
+      {"\x1b[%i%p1%d;%p2%dH", 99, 199, "\x1b[100;200H"},
+      {"\x1b[%i%p1%dG", 9, 0, "\x1b[10G"},
+      {"\x1b[%p1%dG", 9, 0, "\x1b[9G"},
+      {"%p2%d%%%p1%d", 3, 12, "12%3"},
+      {"\x1b[%i%p1%d;%p2%dH$<5>", 1, 2, "\x1b[2;3H"},  // padding dropped
+      // Forms for curses: arithmetic, a character parameter, a condition.
+      {"\x1b[%p1%{1}%+%dX", 4, 0, "\x1b[5X"},
+      {"\x1b=%p1%' '%+%c%p2%' '%+%c", 1, 2, "\x1b=!\""},
+      {"\x1b[%?%p1%{8}%<%t%p1%{30}%+%e%p1%{82}%+%;%dm", 9, 0, "\x1b[91m"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::terminfo_with(c.capability, c.a, c.b), c.expected)
+        << c.capability << " with " << c.a << ", " << c.b;
   }
 }
 
