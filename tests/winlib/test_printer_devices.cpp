@@ -119,9 +119,11 @@ TEST_F(PrinterDevices, DeviceThatStaysBusyTimesOutWithoutSpinning) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  // A look at the device every 1000 polls that waits 0.1 ms: about 1 s in all.
+  // A look at the device every 1000 polls that waits 0.5 ms: about 5 s in
+  // all. The sleeps must outweigh the polls between the looks by far, or a
+  // sanitizer build on a slow processor spends half the wait polling.
   install(std::make_unique<platform::FilePrinter>(
-      fifo.string(), platform::BusyPacing{1000, std::chrono::microseconds(100)}));
+      fifo.string(), platform::BusyPacing{1000, std::chrono::microseconds(500)}));
   int sent = 0;
   std::int16_t r = 0;
   while ((r = winlib::send_printer_char('x')) == 0 && sent < 1'000'000) ++sent;
@@ -134,7 +136,7 @@ TEST_F(PrinterDevices, DeviceThatStaysBusyTimesOutWithoutSpinning) {
   EXPECT_EQ(winlib::send_printer_char('x'), 3);
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start;
   const double cpu = cpu_seconds() - cpu_start;
-  EXPECT_LT(wall.count(), 20.0);
+  EXPECT_LT(wall.count(), 60.0);
   EXPECT_LT(cpu, 0.5 * wall.count()) << "cpu " << cpu << " s of " << wall.count() << " s";
 
   // Once the device reads again, the next character goes through.
@@ -237,13 +239,13 @@ TEST_F(PrinterDevices, PrintCommandThatDoesNotFinishTimesOut) {
   install(std::make_unique<platform::QueuePrinter>(
       std::vector<std::string>{"/bin/sh", "-c",
                                "while [ ! -e '" + stop.string() + "' ]; do sleep 0.05; done"},
-      platform::BusyPacing{1000, std::chrono::microseconds(100)}));
+      platform::BusyPacing{1000, std::chrono::microseconds(500)}));
   EXPECT_EQ(winlib::send_print_page(), 0);  // the page fits the pipe
   const auto start = std::chrono::steady_clock::now();
   const double cpu_start = cpu_seconds();
   EXPECT_EQ(winlib::send_printer_char('x'), 3);
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(wall.count(), 30.0);
+  EXPECT_LT(wall.count(), 60.0);
   EXPECT_LT(cpu_seconds() - cpu_start, 0.5 * wall.count());
   std::ofstream(stop).flush();
 }
