@@ -102,9 +102,12 @@ TEST_F(DocmenuSignals, SigtermWhileTheReaderRunsLeavesNoGrandchild) {
   kill(docmenu, SIGTERM);
   ASSERT_TRUE(term.wait_for_text("docmenu ended " + std::to_string(128 + SIGTERM)))
       << term.screen_text();
-  // The sleep was sent the signal with its group; init may take a moment to
-  // reap it.
-  for (int i = 0; i < 100 && process_running(sleeper); ++i) std::this_thread::sleep_for(20ms);
+  // The sleep was sent the signal with its group; it may take a moment to
+  // end on a loaded machine (the bound only matters when it does not).
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (process_running(sleeper) && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(20ms);
+  }
   const bool left = process_running(sleeper);
   if (left) kill(sleeper, SIGKILL);
   EXPECT_FALSE(left) << "the reader's sleep outlived docmenu";

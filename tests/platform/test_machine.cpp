@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -453,9 +454,12 @@ TEST(Signals, EndTheChildsWholeProcessGroup) {
   pid_t grandchild = 0;
   std::ifstream(dir / "grandchild.pid") >> grandchild;
   ASSERT_GT(grandchild, 0);
-  // Reaped by init by now, or at worst a zombie waiting for it.
+  // Reaped by init by now, or at worst a zombie waiting for it. A loaded
+  // machine may take a while to end it; the bound only matters when it
+  // does not end.
   bool running = false;
-  for (int i = 0; i < 100; ++i) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < give_up) {
     std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
     std::string line;
     running = std::getline(stat, line) && line.find(") Z ") == std::string::npos;

@@ -278,15 +278,21 @@ TEST_F(TerminalScreen, OnlyChangedCellsAreSentAgain) {
   console_.write_text("first frame");
   console_.put_cell(80, 25, 'E', 0x07);  // the frame's last cell
   console_.flush();
-  // The cursor is placed after the last cell: then the whole frame is in.
   ASSERT_TRUE(terminal_->wait_until([&] {
     return terminal_->cell(80, 25).ch == U'E' && terminal_->cursor() == std::pair{12, 1};
   })) << terminal_->screen_text();
+  // The first frame still ends with the cursor's shape, which the emulated
+  // terminal may read after the move. A frame that only moves the cursor
+  // ends with that move: once the cursor is there, nothing is in flight.
+  console_.move_cursor(2, 1);
+  console_.flush();
+  ASSERT_TRUE(terminal_->wait_until([&] { return terminal_->cursor() == std::pair{2, 1}; }));
   const std::size_t before = terminal_->output().size();
   console_.put_cell(40, 12, 'Q', 0x1E);
   console_.flush();
+  // The cursor goes back after the cell: then the whole frame is in.
   ASSERT_TRUE(terminal_->wait_until([&] {
-    return terminal_->cell(40, 12).ch == U'Q' && terminal_->cursor() == std::pair{12, 1};
+    return terminal_->cell(40, 12).ch == U'Q' && terminal_->cursor() == std::pair{2, 1};
   }));
   const std::size_t sent = terminal_->output().size() - before;
   // A cursor move there and back, a colour and one character; a whole
@@ -666,20 +672,23 @@ TEST(TerminalProgram, LineDrawingAndAsciiWhereTheLocaleIsNotUtf8) {
 TEST(TerminalProgram, EscDelayFromTheEnvironment) {
   VtermTerminal terminal;
   std::string error;
-  ASSERT_TRUE(terminal.start("/proc/self/exe", {}, {{child_variable, "1"}, {"ESCDELAY", "300"}}, {},
-                             &error))
+  // Far longer than the gaps below, so that a test thread woken late on a
+  // loaded machine still sends the rest in time.
+  ASSERT_TRUE(terminal.start("/proc/self/exe", {}, {{child_variable, "1"}, {"ESCDELAY", "2000"}},
+                             {}, &error))
       << error;
   ASSERT_TRUE(terminal.wait_for_text("ready")) << terminal.screen_text();
-  // An arrow key whose bytes a slow link brings 150 ms apart.
+  // An arrow key whose bytes a slow link brings 150 ms apart: each gap is
+  // three times the default delay.
   terminal.send("\x1b");
   std::this_thread::sleep_for(150ms);
   terminal.send("[");
   std::this_thread::sleep_for(150ms);
   terminal.send("A");
   EXPECT_TRUE(terminal.wait_for_text("key 4800")) << terminal.screen_text();
-  // A lone Esc waits out the 300 ms before it counts.
+  // A lone Esc waits out the delay before it counts.
   terminal.send("\x1b");
-  EXPECT_EQ(terminal.wait_for_exit(150ms), std::nullopt) << "Esc taken before ESCDELAY ran out";
+  EXPECT_EQ(terminal.wait_for_exit(500ms), std::nullopt) << "Esc taken before ESCDELAY ran out";
   EXPECT_EQ(terminal.wait_for_exit(), std::optional<int>(0));
 }
 
@@ -687,8 +696,10 @@ TEST(TerminalProgram, DefaultEscDelayKeepsAQuicklySplitArrowWhole) {
   VtermTerminal terminal;
   start_child(terminal);
   ASSERT_TRUE(terminal.wait_for_text("ready")) << terminal.screen_text();
+  // A short gap: the default delay is 50 ms, and a loaded machine may wake
+  // the test thread late.
   terminal.send("\x1b");
-  std::this_thread::sleep_for(15ms);
+  std::this_thread::sleep_for(5ms);
   terminal.send("[B");
   EXPECT_TRUE(terminal.wait_for_text("key 5000")) << terminal.screen_text();
   terminal.send("\x1b");

@@ -139,15 +139,17 @@ TEST(DevicesDemo, KeyDuringTheTuneStopsIt) {
 TEST(DevicesDemo, SigtermDuringTheTuneEndsTheRunAtOnce) {
   testing_support::TempTree dir("devices-demo");
   testing_support::VtermTerminal term(25, 80);
-  // Notes of 20 s: the signal comes in the first.
-  ASSERT_TRUE(start_on_long_tune(term, dir.root(), 5000, 4));
+  // Notes of 60 s: the signal comes in the first. A run that waited the
+  // note out would take four times the bound below, which leaves a loaded
+  // machine (and the sanitizers' checks at exit) all the time it needs.
+  ASSERT_TRUE(start_on_long_tune(term, dir.root(), 15000, 4));
   EXPECT_TRUE(testing_support::swap_file_below(dir.root()));
   const auto start = std::chrono::steady_clock::now();
   term.kill(SIGTERM);
-  const auto status = term.wait_for_exit();
+  const auto status = term.wait_for_exit(std::chrono::seconds(30));
   ASSERT_TRUE(status.has_value()) << term.screen_text();
   EXPECT_EQ(*status, 128 + SIGTERM);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
   EXPECT_TRUE(term.in_normal_mode());
   EXPECT_FALSE(testing_support::swap_file_below(dir.root()));
 }

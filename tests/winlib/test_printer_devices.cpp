@@ -215,7 +215,14 @@ TEST_P(QueueFailures, ShowAsIoErrorAtTheNextCharacter) {
   if (page == 0) {
     EXPECT_EQ(winlib::send_printer_char('x'), status::io_error);
   }
+  // The failed command has been waited for by now. The next job runs a
+  // command that reads and succeeds: a failing one that reads nothing could
+  // be gone before its first byte is written, however fast the test is.
+  fs::rename(stand_in("lp-next", 0), dir_ / "lp");
   EXPECT_EQ(winlib::send_printer_char('y'), 0);
+  uninstall();
+  EXPECT_EQ(job(1, "bytes"), "y");
+  EXPECT_FALSE(fs::exists(dir_ / "job-2.args"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, QueueFailures,
