@@ -64,6 +64,9 @@ class Run:
             os.chdir(cwd)
             os.execve("/usr/bin/time", ["/usr/bin/time", "-v", "-o", self.report] + argv, env)
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        # Readable once the program (under time) has ended: the end is seen
+        # when it comes, not at the next turn of a polling loop.
+        self.ended_fd = os.pidfd_open(self.pid)
 
     def read(self, timeout):
         ready, _, _ = select.select([self.fd], [], [], timeout)
@@ -100,11 +103,16 @@ class Run:
         """Waits for the end; nudge is sent every half second meanwhile."""
         deadline = time.perf_counter() + TIMEOUT
         last_nudge = time.perf_counter()
+        terminal_open = True
         while True:
-            pid, status = os.waitpid(self.pid, os.WNOHANG)
-            if pid == self.pid:
+            watched = [self.ended_fd] + ([self.fd] if terminal_open else [])
+            ready, _, _ = select.select(watched, [], [], 0.5)
+            if self.ended_fd in ready:
                 ended = time.perf_counter() - self.start
+                os.waitpid(self.pid, 0)
                 break
+            if self.fd in ready:
+                terminal_open = self.read(0)
             if time.perf_counter() > deadline:
                 os.kill(self.pid, signal.SIGKILL)
                 os.waitpid(self.pid, 0)
@@ -112,7 +120,7 @@ class Run:
             if nudge and time.perf_counter() - last_nudge > 0.5:
                 self.send(nudge)
                 last_nudge = time.perf_counter()
-            self.read(0.002)
+        os.close(self.ended_fd)
         os.close(self.fd)
         with open(self.report) as f:
             report = f.read()

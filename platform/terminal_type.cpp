@@ -96,10 +96,9 @@ std::string description_file(std::string_view name) {
   for (const std::string& folder : folders) {
     if (folder.empty()) continue;
     std::string path = folder + "/" + name.front() + "/" + std::string(name);
-    if (access(path.c_str(), R_OK) == 0) return path;
-    // A folder that holds a description the user cannot read: curses would
-    // say why; let it.
-    if (access(path.c_str(), F_OK) == 0) return {};
+    if (access(path.c_str(), F_OK) != 0) continue;
+    // A description the user cannot read: curses would say why; let it.
+    return access(path.c_str(), R_OK) == 0 ? path : std::string();
   }
   return {};
 }
