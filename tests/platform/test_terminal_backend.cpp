@@ -348,10 +348,11 @@ TEST_F(TerminalScreen, TooSmallTerminalGetsANoticeUntilEnlarged) {
   console_.flush();
   const std::string notice =
       "The terminal is 60 x 20; this program needs 80 x 25. Please enlarge it.";
-  EXPECT_TRUE(terminal_->wait_until([&] { return screen_words(*terminal_) == notice; }))
-      << terminal_->screen_text();
+  // The notice ends with the cursor hidden: once it is, nothing is in flight.
+  EXPECT_TRUE(terminal_->wait_until([&] {
+    return screen_words(*terminal_) == notice && !terminal_->cursor_visible();
+  })) << terminal_->screen_text();
   // Frames drawn meanwhile leave the notice as it is, and send nothing.
-  std::this_thread::sleep_for(50ms);
   const std::size_t settled = terminal_->output().size();
   console_.put_cell(2, 2, 'x', 0x1E);
   console_.flush();
