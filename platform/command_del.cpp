@@ -43,14 +43,7 @@ int run_del(CommandCall& call) {
   std::vector<std::string> names;
   for (const std::string& w : call.words)
     if (!is_switch(w)) names.push_back(w);
-  if (names.empty()) {
-    call.message("Required parameter missing");
-    return 1;
-  }
-  if (names.size() > 1) {
-    call.message("Too many parameters");
-    return 1;
-  }
+  if (!call.has_names(names.size(), 1, 1)) return 1;
   std::string pattern = names.front();
   if (names_directory_only(pattern)) {
     pattern += "*.*";

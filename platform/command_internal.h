@@ -3,6 +3,7 @@
 // new function and a new row there. Internal to platform/.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -95,6 +96,10 @@ struct CommandCall {
 
   // Shows a message on the console, followed by CR LF.
   void message(std::string_view text) const;
+  // True when count names lie in least..most; otherwise shows DOS's message
+  // ("Required parameter missing", or too_many) and answers false.
+  bool has_names(std::size_t count, std::size_t least, std::size_t most,
+                 std::string_view too_many = "Too many parameters") const;
 };
 
 // 0 on success, non-zero on failure; messages go to the console.

@@ -150,6 +150,19 @@ void CommandCall::message(std::string_view text) const {
   console.write_text("\r\n");
 }
 
+bool CommandCall::has_names(std::size_t count, std::size_t least, std::size_t most,
+                            std::string_view too_many) const {
+  if (count < least) {
+    message("Required parameter missing");
+    return false;
+  }
+  if (count > most) {
+    message(too_many);
+    return false;
+  }
+  return true;
+}
+
 int CommandInterpreter::run(std::string_view line) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   if (line.size() > command_line_max) {

@@ -7,14 +7,7 @@ namespace platform {
 // MD path makes one directory; its parent must exist, and a directory or
 // file of that name already there is a failure, as under DOS.
 int run_md(CommandCall& call) {
-  if (call.words.empty()) {
-    call.message("Required parameter missing");
-    return 1;
-  }
-  if (call.words.size() > 1) {
-    call.message("Too many parameters");
-    return 1;
-  }
+  if (!call.has_names(call.words.size(), 1, 1)) return 1;
   if (call.dos.make_directory(call.words.front()) != 0) {
     call.message("Unable to create directory");
     return 1;

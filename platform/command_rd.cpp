@@ -6,14 +6,7 @@ namespace platform {
 
 // RD path removes an empty directory that is no drive's current directory.
 int run_rd(CommandCall& call) {
-  if (call.words.empty()) {
-    call.message("Required parameter missing");
-    return 1;
-  }
-  if (call.words.size() > 1) {
-    call.message("Too many parameters");
-    return 1;
-  }
+  if (!call.has_names(call.words.size(), 1, 1)) return 1;
   if (call.dos.remove_directory(call.words.front()) != 0) {
     call.message("Invalid path, not directory,\r\nor directory not empty");
     return 1;

@@ -11,14 +11,7 @@ namespace platform {
 // characters. A name taken already, or no file to rename, gives DOS's
 // "Duplicate file name or file not found".
 int run_ren(CommandCall& call) {
-  if (call.words.size() < 2) {
-    call.message("Required parameter missing");
-    return 1;
-  }
-  if (call.words.size() > 2) {
-    call.message("Invalid number of parameters");
-    return 1;
-  }
+  if (!call.has_names(call.words.size(), 2, 2, "Invalid number of parameters")) return 1;
   const std::string& from = call.words[0];
   const std::string& to = call.words[1];
   if (to.find_first_of("\\/:") != std::string::npos) {

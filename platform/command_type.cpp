@@ -9,14 +9,7 @@ namespace platform {
 
 // TYPE file shows a file's bytes up to its DOS end-of-file mark (Ctrl+Z).
 int run_type(CommandCall& call) {
-  if (call.words.empty()) {
-    call.message("Required parameter missing");
-    return 1;
-  }
-  if (call.words.size() > 1) {
-    call.message("Too many parameters");
-    return 1;
-  }
+  if (!call.has_names(call.words.size(), 1, 1)) return 1;
   const std::string& name = call.words.front();
   int error = 0;
   FilePtr f = dos_names::has_wildcard(name) ? nullptr : open_dos_file(call.dos, name, "rb", error);

@@ -109,14 +109,7 @@ int run_xcopy(CommandCall& call) {
       return xcopy_cannot_start;
     }
   }
-  if (names.empty()) {
-    call.message("Required parameter missing");
-    return xcopy_cannot_start;
-  }
-  if (names.size() > 2) {
-    call.message("Invalid number of parameters");
-    return xcopy_cannot_start;
-  }
+  if (!call.has_names(names.size(), 1, 2, "Invalid number of parameters")) return xcopy_cannot_start;
   const std::string& source = names[0];
   const std::string target = names.size() > 1 ? names[1] : std::string();
   DosFiles& dos = call.dos;
