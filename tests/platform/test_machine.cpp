@@ -369,6 +369,25 @@ void start_headless_machine(const fs::path& dir, const fs::path& swap) {
   platform::register_cleanup_file(swap.string());
 }
 
+// Writes program name with the shell text into dir, runs it from a headless
+// machine in a child run and sends SIGTERM once it is ready; the run must
+// end with 128 + SIGTERM and its swap file deleted.
+void end_program_run_by_sigterm(const fs::path& dir, const char* name, const char* text) {
+  std::ofstream(dir / name) << text;
+  fs::permissions(dir / name, fs::perms::owner_all);
+  const fs::path swap = dir / "win.dat";
+  touch(swap);
+  const ChildRun run = run_in_child(
+      [&] {
+        start_headless_machine(dir, swap);
+        platform::run_command(name);
+        std::_Exit(121);  // the signal should have ended the run first
+      },
+      [&](pid_t pid) { kill(pid, SIGTERM); });
+  EXPECT_EQ(run.status, 128 + SIGTERM) << run.output;
+  EXPECT_FALSE(fs::exists(swap));
+}
+
 TEST(Signals, EndTheRunAtTheNextWaitWithFilesDeleted) {
   const SignalCase cases[] = {
       {SIGTERM, "SIGTERM"},     {SIGINT, "SIGINT"},       {SIGHUP, "SIGHUP"},
@@ -403,23 +422,9 @@ TEST(Signals, EndAChildProgramThatIgnoresThemBeforeTheRunEnds) {
   // leave it running on the terminal it gave back.
   const testing_support::TempTree tree("machine-test");
   const fs::path dir = tree.root();
-  {
-    std::ofstream script(dir / "SLEEPER");
-    script << "#!/bin/sh\necho $$ > child.pid\necho ready\ntrap '' TERM\n"
-              "exec sleep 30 >/dev/null 2>&1\n";
-  }
-  fs::permissions(dir / "SLEEPER", fs::perms::owner_all);
-  const fs::path swap = dir / "win.dat";
-  touch(swap);
-  const ChildRun run = run_in_child(
-      [&] {
-        start_headless_machine(dir, swap);
-        platform::run_command("SLEEPER");
-        std::_Exit(121);  // the signal should have ended the run first
-      },
-      [&](pid_t pid) { kill(pid, SIGTERM); });
-  EXPECT_EQ(run.status, 128 + SIGTERM) << run.output;
-  EXPECT_FALSE(fs::exists(swap));
+  end_program_run_by_sigterm(dir, "SLEEPER",
+                             "#!/bin/sh\necho $$ > child.pid\necho ready\ntrap '' TERM\n"
+                             "exec sleep 30 >/dev/null 2>&1\n");
   pid_t child = 0;
   std::ifstream(dir / "child.pid") >> child;
   ASSERT_GT(child, 0);
@@ -434,23 +439,9 @@ TEST(Signals, EndTheChildsWholeProcessGroup) {
   // left behind in its group.
   const testing_support::TempTree tree("machine-test");
   const fs::path dir = tree.root();
-  {
-    std::ofstream script(dir / "STARTER");
-    script << "#!/bin/sh\n(trap '' TERM; exec sleep 30 >/dev/null 2>&1) &\n"
-              "echo $! > grandchild.pid\necho ready\nwait\n";
-  }
-  fs::permissions(dir / "STARTER", fs::perms::owner_all);
-  const fs::path swap = dir / "win.dat";
-  touch(swap);
-  const ChildRun run = run_in_child(
-      [&] {
-        start_headless_machine(dir, swap);
-        platform::run_command("STARTER");
-        std::_Exit(121);  // the signal should have ended the run first
-      },
-      [&](pid_t pid) { kill(pid, SIGTERM); });
-  EXPECT_EQ(run.status, 128 + SIGTERM) << run.output;
-  EXPECT_FALSE(fs::exists(swap));
+  end_program_run_by_sigterm(dir, "STARTER",
+                             "#!/bin/sh\n(trap '' TERM; exec sleep 30 >/dev/null 2>&1) &\n"
+                             "echo $! > grandchild.pid\necho ready\nwait\n");
   pid_t grandchild = 0;
   std::ifstream(dir / "grandchild.pid") >> grandchild;
   ASSERT_GT(grandchild, 0);

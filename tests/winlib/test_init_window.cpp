@@ -12,6 +12,7 @@
 
 #include "tests/support/failing_allocation.h"
 #include "tests/support/headless_machine.h"
+#include "tests/support/stderr_display.h"
 #include "tests/winlib/library_fixture.h"
 #include "winlib/library_state.h"
 #include "winlib/window_manager.h"
@@ -20,18 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::HeadlessMachine;
-
-// Writes the emulated screen to standard error whenever the program shows
-// it, so that a death test can see the message printed before the exit.
-class StderrDisplay : public platform::Display {
- public:
-  void present(std::span<const std::uint8_t, platform::screen_image_bytes>, int, int,
-               platform::CursorShape) override {
-    for (int y = 1; y <= platform::screen_rows; ++y) {
-      std::fprintf(stderr, "%s\n", platform::console().row_text(y).c_str());
-    }
-  }
-};
+using testing_support::StderrDisplay;
 
 bool all_zero(const std::string& bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; });

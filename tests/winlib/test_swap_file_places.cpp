@@ -13,6 +13,7 @@
 #include "platform/dos_files.h"
 #include "platform/machine.h"
 #include "tests/support/headless_machine.h"
+#include "tests/support/stderr_display.h"
 #include "tests/support/tree_snapshot.h"
 #include "tests/winlib/library_fixture.h"
 #include "winlib/library_state.h"
@@ -22,16 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::HeadlessMachine;
-
-// The emulated screen on standard error, for the death tests' messages.
-class StderrDisplay : public platform::Display {
- public:
-  void present(std::span<const std::uint8_t, platform::screen_image_bytes>, int, int,
-               platform::CursorShape) override {
-    for (int y = 1; y <= platform::screen_rows; ++y)
-      std::fprintf(stderr, "%s\n", platform::console().row_text(y).c_str());
-  }
-};
+using testing_support::StderrDisplay;
 
 struct LinkRow {
   const char* name;
