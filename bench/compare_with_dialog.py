@@ -1,23 +1,26 @@
 #!/usr/bin/env python3
-"""install and docmenu against `dialog --yesno`, side by side on one machine.
+"""install and docmenu against dialog, side by side on one machine.
 
 Each program runs in an 80 x 25 pseudo-terminal (TERM=xterm-256color) under
 /usr/bin/time -v, each in turn, round after round, so that the load of a
 shared machine falls on all of them alike. Printed: the medians of
   shown   start until the first screen is on the terminal (install's drive
-          prompt, docmenu's menu, dialog's question)
+          prompt, docmenu's menu, dialog's first question)
   run     start until the end of a whole run: install (refused) answers the
           drive prompt with a drive that is not there; install (title) answers
           it with C:, is shown the title screen, takes a key and, at the mode
           menu that follows, is ended by SIGTERM (its own clean ending: no key
           ends the dialogue sooner, and every way through it to its end passes
           the information file's viewer, left with Esc, or the Esc of the
-          paths dialogue, each with the Esc wait); install (whole) installs
-          the sample package onto an empty C:, screen by screen (its viewer is
-          left with Esc, which costs the Esc wait); docmenu: "2" Enter; dialog:
-          Enter
+          paths dialogue, each with the Esc wait); docmenu: "2" Enter;
+          dialog --yesno: Enter. install (whole) installs the sample package
+          onto an empty C:, screen by screen; dialog installer
+          (bench/dialog_installer.sh) does the same installation with a
+          dialog for each screen, answered with the same keys
   memory  peak resident memory (kB) from /usr/bin/time
-and each program's ratio to dialog (below 1.0: faster or smaller).
+and each program's ratio to the run it is measured against: dialog --yesno,
+or for the whole installation the dialog installer (below 1.0: faster or
+smaller).
 
   bench/compare_with_dialog.py [--build DIR] [--runs N]
 
@@ -130,10 +133,10 @@ class Run:
         return ended, kb
 
 
-def install_run(build, work):
+def install_run(build, work, **settings):
     disk = os.path.join(work, "disk")
     env = dict(os.environ, TERM="xterm-256color",
-               WINLIB_DRIVES="A=%s,C=%s" % (disk, os.path.join(work, "c")))
+               WINLIB_DRIVES="A=%s,C=%s" % (disk, os.path.join(work, "c")), **settings)
     return Run([os.path.join(build, "bin", "install")], disk, env)
 
 
@@ -160,25 +163,51 @@ def run_install_title(build, work):
     return shown, ended, kb
 
 
-def run_install_full(build, work):
-    """A whole installation of the sample package onto an empty C:, every
-    screen answered as offered (the information file left with Esc)."""
-    target = os.path.join(work, "c", "DEMO")
+# A whole installation of the sample package onto an empty C:, as
+# (wait for this text, then type these keys), the same screens for both.
+INSTALL_STEPS = [("Enter Destination drive", "C\r"), ("HIT ANY KEY", "\r"),
+                 ("Choice ?", "\r"),  # mode 1
+                 ("About this package", "\x1b"),  # the viewer's only way out
+                 ("Choice ?", "\r"),  # package 1
+                 ("Data directory", "\r\r\r"), ("paths OK ?", "\r"),
+                 ("Installation is complete.", "\r")]
+# The same keys for dialog; its text box is left with Esc too. Both wait
+# ESCDELAY after an Esc for the rest of a key: set for both to install's own
+# default (dialog's is a whole second).
+ESCDELAY = "50"
+DIALOG_INSTALL_STEPS = [("Enter Destination drive", "C\r"), ("HIT ANY KEY", "\r"),
+                        ("Deinstall", "\r"), ("XIT", "\x1b"),
+                        ("Program files only", "\r"), ("Data directory", "\r"),
+                        ("paths OK ?", "\r"), ("Installation is complete.", "\r")]
+
+
+def answer(r, steps, target):
     shutil.rmtree(target, ignore_errors=True)
-    r = install_run(build, work)
-    shown = r.wait_for("Enter Destination drive")
-    # Keys are typed ahead as a user may; only the Esc that leaves the
-    # information file waits for it (what follows an Esc at once would make
-    # it Alt+key), and the keys after it for the menu that comes next.
-    r.send("C\r\r\r")  # drive, title screen, mode 1
-    r.wait_for("About this package")
-    r.send("\x1b")
-    r.wait_for("Choice ?")
-    r.send("\r\r\r\r\r\r")  # package 1, three paths, paths OK, complete
+    shown = None
+    for text, keys in steps:
+        seen = r.wait_for(text)
+        shown = seen if shown is None else shown
+        r.send(keys)
     ended, kb = r.finish()
-    if not os.path.isdir(target):
-        raise RuntimeError("the installation made no C:\\DEMO")
+    for name in ("DEMO.EXE", "DEMO.CFG", "WELCOME.TXT", "BIN/DEMOTOOL.EXE", "DATA/DEMO.DAT"):
+        if not os.path.isfile(os.path.join(target, name)):
+            raise RuntimeError("the installation made no %s" % name)
     return shown, ended, kb
+
+
+def run_install_full(build, work):
+    """The whole installation by install."""
+    target = os.path.join(work, "c", "DEMO")
+    return answer(install_run(build, work, ESCDELAY=ESCDELAY), INSTALL_STEPS, target)
+
+
+def run_dialog_installer(build, work):
+    """The same installation by a shell installer on dialog."""
+    target = os.path.join(work, "c", "DEMO")
+    env = dict(os.environ, TERM="xterm-256color", ESCDELAY=ESCDELAY)
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dialog_installer.sh")
+    r = Run(["/bin/sh", script, os.path.join(work, "disk"), os.path.join(work, "c")], work, env)
+    return answer(r, DIALOG_INSTALL_STEPS, target)
 
 
 def run_docmenu(build, work):
@@ -213,9 +242,13 @@ def main():
             sys.exit("%s: no %s; build first (cmake --build %s)" % (sys.argv[0], needed, build))
     ensure_packages()
 
-    programs = {"install (refused)": run_install_refused, "install (title)": run_install_title,
-                "install (whole)": run_install_full,
-                "docmenu": run_docmenu, "dialog --yesno": run_dialog}
+    # Each program and the one it is measured against.
+    programs = {"install (refused)": (run_install_refused, "dialog --yesno"),
+                "install (title)": (run_install_title, "dialog --yesno"),
+                "docmenu": (run_docmenu, "dialog --yesno"),
+                "dialog --yesno": (run_dialog, None),
+                "install (whole)": (run_install_full, "dialog installer"),
+                "dialog installer": (run_dialog_installer, None)}
     figures = {name: [] for name in programs}
     with tempfile.TemporaryDirectory(prefix="compare-dialog-") as work:
         shutil.copytree(os.path.join(build, "examples", "disk"), os.path.join(work, "disk"))
@@ -225,17 +258,20 @@ def main():
         for i in range(args.runs):
             # A different one goes first in each round.
             for name in names[i % len(names):] + names[:i % len(names)]:
-                figures[name].append(programs[name](build, work))
+                figures[name].append(programs[name][0](build, work))
 
     medians = {name: [statistics.median(f[k] for f in runs) for k in range(3)]
                for name, runs in figures.items()}
-    base = medians["dialog --yesno"]
     print("medians of %d runs, 80 x 25 pseudo-terminal, TERM=xterm-256color" % args.runs)
     print("%-18s %11s %11s %12s   %s" % ("", "shown (ms)", "run (ms)", "memory (kB)",
-                                         "ratio to dialog: shown, run, memory"))
+                                         "ratio (shown, run, memory) to"))
     for name, (shown, run, kb) in medians.items():
-        ratios = "" if name == "dialog --yesno" else "%.2f, %.2f, %.2f" % (
-            shown / base[0], run / base[1], kb / base[2])
+        against = programs[name][1]
+        ratios = ""
+        if against:
+            base = medians[against]
+            ratios = "%.2f, %.2f, %.2f  %s" % (shown / base[0], run / base[1], kb / base[2],
+                                               against)
         print("%-18s %11.2f %11.2f %12d   %s" % (name, shown * 1000, run * 1000, kb, ratios))
 
 
