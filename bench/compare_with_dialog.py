@@ -18,7 +18,9 @@ shared machine falls on all of them alike. Printed: the medians of
           (bench/dialog_installer.sh) does the same installation with a
           dialog for each screen, answered with the same keys
   memory  peak resident memory (kB) from /usr/bin/time
-and each program's ratio to the run it is measured against: dialog --yesno,
+The floor is /bin/echo of one line under the same harness: what the
+pseudo-terminal, /usr/bin/time and starting a process cost by themselves.
+And each program's ratio to the run it is measured against: dialog --yesno,
 or for the whole installation the dialog installer (below 1.0: faster or
 smaller).
 
@@ -229,6 +231,15 @@ def run_dialog(build, work):
     return shown, ended, kb
 
 
+def run_floor(build, work):
+    """No program of ours: echo of one line, for what the pseudo-terminal,
+    /usr/bin/time and the start of a process cost by themselves."""
+    r = Run(["/bin/echo", "Enter Destination drive"], work, dict(os.environ))
+    shown = r.wait_for("Enter Destination drive")
+    ended, kb = r.finish()
+    return shown, ended, kb
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -248,7 +259,8 @@ def main():
                 "docmenu": (run_docmenu, "dialog --yesno"),
                 "dialog --yesno": (run_dialog, None),
                 "install (whole)": (run_install_full, "dialog installer"),
-                "dialog installer": (run_dialog_installer, None)}
+                "dialog installer": (run_dialog_installer, None),
+                "floor (echo)": (run_floor, None)}
     figures = {name: [] for name in programs}
     with tempfile.TemporaryDirectory(prefix="compare-dialog-") as work:
         shutil.copytree(os.path.join(build, "examples", "disk"), os.path.join(work, "disk"))
