@@ -81,17 +81,25 @@ void install_ending_handlers() {
   // No SA_RESTART: a blocking read or wait returns EINTR, so the wait point
   // around it sees the signal at once instead of after the next key.
   action.sa_flags = 0;
+  // One call a signal sets the handler and tells what was there. A signal
+  // the user ignored (nohup's SIGHUP) gets its SIG_IGN back; held meanwhile,
+  // since an ignored signal that comes in between must not end the run:
+  // setting SIG_IGN again discards it while it waits.
+  sigset_t held{};
+  sigset_t before{};
+  sigfillset(&held);
+  sigprocmask(SIG_BLOCK, &held, &before);
   for (int sig : ending_signals()) {
     struct sigaction old {};
-    if (sigaction(sig, nullptr, &old) != 0) continue;
+    if (sigaction(sig, &action, &old) != 0) continue;
     if (old.sa_handler == SIG_IGN) {
+      sigaction(sig, &old, nullptr);
       if (std::find(s.ignored_at_start.begin(), s.ignored_at_start.end(), sig) ==
           s.ignored_at_start.end())
         s.ignored_at_start.push_back(sig);
-      continue;
     }
-    sigaction(sig, &action, nullptr);
   }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 bool ignored_from_start(int sig) {

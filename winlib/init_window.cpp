@@ -139,10 +139,14 @@ void create_swap_file(std::size_t index, std::int32_t slots) {
     end_window();
     fail(kind.open_message);
   }
-  static constexpr std::array<std::uint8_t, swap_slot_size> zeros{};
+  // The empty slots go out a run of them at a time: one write for the
+  // few slots of a usual start.
+  constexpr std::int32_t slots_per_write = 16;
+  static constexpr std::array<std::uint8_t, swap_slot_size * slots_per_write> zeros{};
   bool whole = true;
-  for (std::int32_t slot = 0; slot < slots && whole; ++slot) {
-    whole = file.write(zeros.data(), kind.slot_size);
+  for (std::int32_t slot = 0; slot < slots && whole; slot += slots_per_write) {
+    const std::int32_t run = std::min(slots_per_write, slots - slot);
+    whole = file.write(zeros.data(), kind.slot_size * static_cast<std::size_t>(run));
   }
   // The close flushes the last slots: a failure there is a failed write.
   whole = file.close() && whole;

@@ -490,6 +490,34 @@ TEST(Signals, EndARedirectedReadThatWaitsOnAPipe) {
   }
 }
 
+TEST(Signals, OneIgnoredAtTheStartStaysIgnoredAndDoesNotEndTheRun) {
+  // As under nohup: SIGHUP ignored by whoever started the program.
+  const testing_support::TempTree tree("machine-test");
+  const fs::path swap = tree / "win.dat";
+  touch(swap);
+  const ChildRun run = run_in_child(
+      [&] {
+        std::signal(SIGHUP, SIG_IGN);
+        start_headless_machine(tree.root(), swap);
+        struct sigaction hup {};
+        struct sigaction term {};
+        sigaction(SIGHUP, nullptr, &hup);
+        sigaction(SIGTERM, nullptr, &term);
+        if (hup.sa_handler != SIG_IGN) std::_Exit(101);
+        if (term.sa_handler == SIG_DFL || term.sa_handler == SIG_IGN) std::_Exit(102);
+        raise(SIGHUP);
+        platform::check_signals();
+        std::fputs("still running\n", stdout);
+        std::fflush(stdout);
+        raise(SIGTERM);
+        platform::check_signals();
+        std::_Exit(103);
+      });
+  EXPECT_EQ(run.status, 128 + SIGTERM) << run.output;
+  EXPECT_EQ(run.output, "still running\n");
+  EXPECT_FALSE(fs::exists(swap));
+}
+
 TEST(Signals, NothingHappensWithoutOne) {
   const ChildRun run = run_in_child([] {
     platform::install_machine(nullptr);

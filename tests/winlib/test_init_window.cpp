@@ -96,7 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
                   'A', "DEMO"},
         Placement{"text starting with the current drive", 'A', "", "ab", 0, 1, 0, "AB",
                   "A:\\win.dat", 'A', ""},
-        Placement{"no pages", 'A', "", "", 2, 0, 1, "", "A:\\win.dat", 'A', ""}),
+        Placement{"no pages", 'A', "", "", 2, 0, 1, "", "A:\\win.dat", 'A', ""},
+        // More empty slots than go out in one write, and a run cut short.
+        Placement{"many slots", 'A', "", "", 40, 33, 16, "", "A:\\win.dat", 'A', ""}),
     [](const auto& p) { return "row" + std::to_string(p.index); });
 
 TEST(InitWindow, SetsUpBuffersAndVariables) {
