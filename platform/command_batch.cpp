@@ -4,6 +4,7 @@
 #include "platform/command_interpreter.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
+#include "platform/keyboard.h"
 #include "platform/run_ending.h"
 
 namespace platform {
@@ -41,8 +42,14 @@ int CommandInterpreter::run_batch(std::string path, std::vector<std::string> par
   BatchFile batch{std::move(path), std::move(parameters), 0, false, std::nullopt};
   int result = 0;
   for (;;) {
-    // A batch file that loops for ever can still be ended by a signal.
+    // A batch file that loops for ever can still be ended by a signal, or
+    // by Ctrl+C as DOS checks for it before each line.
     check_signals();
+    if (batch_stopped_ || (keyboard_ != nullptr && keyboard_->take_waiting_ctrl_c() &&
+                           (batch_stopped_ = terminate_batch_job()))) {
+      result = 1;
+      break;
+    }
     std::string raw;
     const BatchLine got = read_batch_line(dos_, batch, raw);
     if (got == BatchLine::end) break;
@@ -80,8 +87,23 @@ int CommandInterpreter::run_batch(std::string path, std::vector<std::string> par
     }
     if (batch.ended) break;
   }
-  if (batch_depth_ == 1) echo_ = echo_before;
+  if (batch_depth_ == 1) {
+    echo_ = echo_before;
+    batch_stopped_ = false;
+  }
   return result;
+}
+
+// DOS's question after a Ctrl+C in a batch file; true for Y.
+bool CommandInterpreter::terminate_batch_job() {
+  console_.write_text("^C\r\n");
+  for (;;) {
+    console_.write_text("Terminate batch job (Y/N)? ");
+    const int answer = keyboard_->read_char_echo();
+    console_.write_text("\r\n");
+    if (answer == 'Y' || answer == 'y') return true;
+    if (answer == 'N' || answer == 'n') return false;
+  }
 }
 
 // CALL name args: a batch file runs to its end and the caller goes on after

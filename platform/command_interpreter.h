@@ -62,6 +62,7 @@ class CommandInterpreter {
   int run_external(const std::string& program, const std::vector<std::string>& args,
                    CommandOutput& out, CommandInput& in);
   void report_failure(std::string_view message);
+  bool terminate_batch_job();
 
   Console& console_;
   DosFiles& dos_;
@@ -70,6 +71,7 @@ class CommandInterpreter {
   bool echo_ = true;      // ECHO ON / ECHO OFF
   int error_level_ = 0;
   int batch_depth_ = 0;   // batch files running inside one another
+  bool batch_stopped_ = false;  // Ctrl+C ended the batch job, callers and all
 };
 
 // Splits a DOS command line into words at blanks and tabs ("..." keeps blanks;

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <utility>
 
 #include "platform/console.h"
 #include "platform/run_ending.h"
@@ -37,7 +38,8 @@ Keyboard::Keyboard(std::unique_ptr<KeySource> source, Console& console)
 std::uint16_t Keyboard::read_key() {
   console_.flush();
   check_signals();
-  const std::optional<std::uint16_t> code = source_->next_key(true);
+  const std::optional<std::uint16_t> code =
+      held_key_ ? std::exchange(held_key_, std::nullopt) : source_->next_key(true);
   check_signals();
   if (!code) {
     const std::string message = source_->used_up_message() + "\n";
@@ -54,7 +56,18 @@ bool Keyboard::key_waiting() {
   // wait point too.
   console_.flush();
   check_signals();
-  return source_->key_waiting();
+  return held_key_.has_value() || source_->key_waiting();
+}
+
+bool Keyboard::take_waiting_ctrl_c() {
+  if (!held_key_) {
+    console_.flush();
+    check_signals();
+    held_key_ = source_->next_key(false);
+  }
+  if (held_key_ != key::ctrl_c) return false;
+  held_key_.reset();
+  return true;
 }
 
 int Keyboard::read_char() {

@@ -119,6 +119,9 @@ class Keyboard {
   std::uint16_t read_key();
   // Is a key waiting (int 16h, function 1)? Does not take it.
   bool key_waiting();
+  // DOS's break check between the lines of a batch file: true when the key
+  // waiting is Ctrl+C, which is then taken; any other key stays waiting.
+  bool take_waiting_ctrl_c();
   // The shift-state byte: Ctrl/Alt bits of the key just read, Insert toggle.
   std::uint8_t shift_state() const { return shift_state_; }
 
@@ -139,6 +142,8 @@ class Keyboard {
   Console& console_;
   std::uint8_t shift_state_ = 0;
   std::optional<std::uint8_t> pending_scan_;
+  // A key the break check took from the source and left waiting.
+  std::optional<std::uint16_t> held_key_;
 };
 
 }  // namespace platform

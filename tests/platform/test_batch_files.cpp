@@ -192,19 +192,44 @@ TEST(BatchFile, PauseTakesAKey) {
   run_cases({{"PAUSE", pause, {"P"}, 0, pause, "Press any key to continue . . .\non we go", "x"}});
 }
 
-// PAUSE reads the console as DOS does: Ctrl+C there ends the run as SIGINT would.
+// PAUSE reads the console as DOS does: Ctrl+C there ends the run as SIGINT
+// would. (In a batch file the check before its line takes a Ctrl+C typed
+// ahead; see below.)
 TEST(BatchFileDeathTest, CtrlCAtPauseEndsTheRun) {
   // Made here, so that the drive goes with this process when the test ends.
   HeadlessMachine m({'C'}, 'C');
-  m.write_file('C', "P.BAT", "@PAUSE\r\n@MD C:\\NOT\r\n");
   m.keys().push(platform::key::ctrl_c);
   EXPECT_EXIT(
       {
-        platform::run_command("P");
+        platform::run_command("PAUSE");
+        platform::run_command("MD C:\\NOT");
         std::_Exit(121);
       },
       ::testing::ExitedWithCode(128 + SIGINT), "");
   EXPECT_FALSE(fs::exists(m.dir('C') / "NOT"));
+}
+
+// Between two lines a waiting Ctrl+C asks DOS's question; Y ends the batch
+// job with the batch files that called it, N goes on. Other keys stay for
+// the commands that read them.
+TEST(BatchFile, CtrlCBetweenLinesAsksWhetherToEndTheBatchJob) {
+  const auto loop = batch("LOOP.BAT", ":top\r\nGOTO top\r\n");
+  const auto two = batch("TWO.BAT", "@ECHO one\r\n@ECHO two\r\n");
+  const auto paused = batch("P.BAT", "@ECHO one\r\n@PAUSE\r\n@ECHO two\r\n");
+  const auto called =
+      with(prog, {"C:OUTER.BAT=@CALL INNER\r\n@MD C:\\AFTER\r\n",
+                  "C:INNER.BAT=@PAUSE\r\n:top\r\nGOTO top\r\n"});
+  const std::string asked = "^C\nTerminate batch job (Y/N)? ";
+  run_cases({
+      {"Y ends a loop", loop, {"LOOP"}, 1, loop, asked + "Y", "\x03Y"},
+      {"N goes on", two, {"TWO"}, 0, two, asked + "n\none\ntwo", "\x03n"},
+      {"asked again until Y or N", loop, {"LOOP"}, 1, loop,
+       asked + "x\nTerminate batch job (Y/N)? y", "\x03xy"},
+      {"another key is left waiting", paused, {"P"}, 0, paused,
+       "one\nPress any key to continue . . .\ntwo", "x"},
+      {"the callers end too", called, {"OUTER"}, 1, called,
+       "Press any key to continue . . .\n" + asked + "Y", "x\x03Y"},
+  });
 }
 
 // A batch file that loops for ever still ends when the run is told to end.
