@@ -186,8 +186,25 @@ class SectionRules {
       if (paths && list.empty() && l.text.size() >= 2 && l.text[1] == ':') {
         report_.error(l.number, "the first path is placed on the destination drive: write it "
                                 "without a drive (DEMO, not C:\\DEMO)");
+      } else if (paths) {
+        check_path_chars(l);
       }
       list.push_back(&l);
+    }
+  }
+
+  // The installer refuses to make a directory whose name DOS cannot have
+  // (the paths go onto command lines, where a ">" redirects and a blank
+  // splits).
+  void check_path_chars(const ScriptLine& l) {
+    constexpr std::string_view refused = " \"*+,;<=>?[]|:";
+    for (const char c : l.text) {
+      if (static_cast<unsigned char>(c) >= 0x20 && refused.find(c) == std::string_view::npos)
+        continue;
+      report_.error(l.number, "path holds " + quoted(std::string(1, c)) +
+                                  ", which DOS names cannot hold: no directory is made and the "
+                                  "installation fails");
+      return;
     }
   }
 

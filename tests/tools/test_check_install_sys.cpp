@@ -186,6 +186,10 @@ TEST(CheckInstallScript, BrokenScriptsGiveTheirFinding) {
        "package 2 has no entry in the package menu"},
       {"first path with a drive", crlf(replaced(6, {"C:\\DEMO"})), 6, Severity::error,
        "without a drive"},
+      {"path with a blank", crlf(replaced(7, {"MY DATA"})), 7, Severity::error,
+       "holds \" \", which DOS names cannot hold"},
+      {"first path with a >", crlf(replaced(6, {"DEMO>X"})), 6, Severity::error,
+       "holds \">\", which DOS names cannot hold"},
   };
   for (const BrokenScript& row : rows) {
     TempTree disk("check");
