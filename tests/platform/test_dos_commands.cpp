@@ -268,6 +268,25 @@ TEST(RenCommand, RenamesInPlace) {
   });
 }
 
+// A long host name works as written, as its short form does, and means
+// that file, not the 8.3 name it would be cut to.
+TEST(FileCommands, TakeALongHostNameAsWritten) {
+  const std::vector<std::string> both = {"C:D\\", "C:D\\LONGFILE.TXT=short",
+                                         "C:D\\LongFileName.txt=long", "C:D\\My File.txt=sp"};
+  run_cases({
+      {"COPY", both, {"COPY C:\\D\\LongFileName.txt C:\\OUT"}, 0, with(both, {"C:OUT=long"}),
+       "1 File(s) copied"},
+      {"COPY a name with a blank", both, {"COPY \"C:\\D\\my file.txt\" C:\\OUT"}, 0,
+       with(both, {"C:OUT=sp"}), "1 File(s) copied"},
+      {"XCOPY", both, {"XCOPY C:\\D\\LongFileName.txt C:\\X\\"}, 0,
+       with(both, {"C:X\\", "C:X\\LONGFI~1.TXT=long"}), "C:\\D\\LONGFI~1.TXT\n1 File(s) copied"},
+      {"DEL", both, {"DEL C:\\D\\LongFileName.txt"}, 0,
+       {"C:D\\", "C:D\\LONGFILE.TXT=short", "C:D\\My File.txt=sp"}, ""},
+      {"REN", both, {"REN C:\\D\\longfilename.txt NEW.TXT"}, 0,
+       {"C:D\\", "C:D\\LONGFILE.TXT=short", "C:D\\My File.txt=sp", "C:D\\NEW.TXT=long"}, ""},
+  });
+}
+
 TEST(TypeCommand, ShowsAFileUpToItsEndMark) {
   const std::vector<std::string> files = {"C:T.TXT=line one\r\nline two\r\n",
                                           "C:Z.TXT=shown\x1Anot shown"};

@@ -464,6 +464,44 @@ TEST(DosFind, AHostNameThatIsNoDosNameShowsAsAShortFormThatOpens) {
             "C:\\PROGRA~1\\TOOL\\X.TXT");
 }
 
+// A name without wildcards finds the file that opening it opens: a long
+// host name as written, in any case, or its short form; a name that is no
+// host name is cut to 8 + 3 as DOS cuts it.
+TEST(DosFind, ANameWithoutWildcardsFindsTheFileItOpens) {
+  HeadlessMachine m({'C'}, 'C');
+  for (const char* host : {"LONGFILE.TXT", "LongFileName.txt", "README.TXT", "readme.txt",
+                           "my file.text", "plain"})
+    m.write_file('C', std::string("dir/") + host, host);
+  struct Case {
+    const char* name;
+    const char* found;
+  } cases[] = {
+      {"LongFileName.txt", "LONGFI~1.TXT"},
+      {"LONGFILENAME.TXT", "LONGFI~1.TXT"},
+      {"LONGFI~1.TXT", "LONGFI~1.TXT"},
+      {"longfile.txt", "LONGFILE.TXT"},
+      {"my file.text", "MYFILE~1.TEX"},
+      {"readme.txt", "README~1.TXT"},  // the host name itself before another case
+      {"Readme.Txt", "README.TXT"},
+      {"plain.", "PLAIN"},
+      {"LONGFILENAME.DOC", ""},
+  };
+  DosFiles& dos = platform::dos();
+  for (const Case& k : cases) {
+    const std::string path = std::string("C:\\DIR\\") + k.name;
+    const auto found = dos.find_files(path, 0);
+    EXPECT_EQ(joined(names_of(found.value)), k.found) << k.name;
+    if (found.value.size() != 1) continue;
+    std::FILE* by_name = dos.open(path, "rb");
+    std::FILE* by_found = dos.open(std::string("C:\\DIR\\") + found.value.front().name, "rb");
+    ASSERT_NE(by_name, nullptr) << k.name;
+    ASSERT_NE(by_found, nullptr) << k.name;
+    EXPECT_EQ(read_all(by_found), read_all(by_name)) << k.name;
+    std::fclose(by_name);
+    std::fclose(by_found);
+  }
+}
+
 TEST(DosPaths, FullPathAndHostPathsBackToDos) {
   HeadlessMachine m({'A', 'C'}, 'C');
   m.write_file('C', "demo/readme.txt", "");
