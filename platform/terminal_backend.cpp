@@ -461,7 +461,16 @@ class CursesTerminal final : public TerminalBackend {
       rows_ = LINES;
       columns_ = COLS;
     }
-    if (rows_ != LINES || columns_ != COLS) resize_term(rows_, columns_);
+    if (rows_ != LINES || columns_ != COLS) {
+      resize_term(rows_, columns_);
+      // resize_term leaves curses with an update to send (at least a move
+      // of the cursor to stdscr's), which its next key read would send
+      // behind the frames' back: a key typed meanwhile then lands where
+      // the frame writer does not think the cursor is. Sent now; the frame
+      // after a resize goes whole over it.
+      wnoutrefresh(stdscr);
+      doupdate();
+    }
   }
 
   // Puts the last frame (or the size notice) on the terminal in one write.
