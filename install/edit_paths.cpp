@@ -88,7 +88,13 @@ std::int16_t edit_paths() {
   int w = 0;
   int r = 0;
   bool going_up = false;
+  bool drawn = false;
   for (;;) {
+    // Every later row shows the first path again: when an edit has made it
+    // shorter, the old longer text would stay behind the new one and show
+    // a directory that is not the one to be made.
+    if (drawn) winlib::fill_window(0);
+    drawn = true;
     for (int k = 0; k < path_count; ++k) {
       const std::string_view label = slot_text((*s.path_labels)[static_cast<std::size_t>(k)]);
       const std::string_view shown = label.substr(0, std::min(label.size(), label_shown_max));

@@ -19,6 +19,21 @@ std::string_view without_final_backslash(std::string_view path) {
   return path;
 }
 
+// Whether a path holds only characters that DOS allows in its names, with
+// "\" (or "/") between them and, where allowed, a drive in front. The paths
+// go onto command lines: a ">" or "|" there would redirect a command, a
+// blank would split the path, so such a name is refused as DOS's MD
+// refuses it, before anything is made.
+bool dos_path_chars(std::string_view path, bool drive_allowed) {
+  constexpr std::string_view refused = " \"*+,;<=>?[]|:";
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const auto c = static_cast<unsigned char>(path[i]);
+    if (c == ':' && i == 1 && drive_allowed) continue;
+    if (c < 0x20 || refused.find(static_cast<char>(c)) != std::string_view::npos) return false;
+  }
+  return true;
+}
+
 // Makes a directory that a change into it did not find.
 bool make_directory(std::string_view name) {
   const int error = platform::dos().make_directory(name);
@@ -45,6 +60,13 @@ std::int16_t make_package_directories() {
   for (std::size_t k = 0; k < count; ++k) {
     upper_case(paths[k]);
     set_slot(paths[k], without_final_backslash(slot_text(paths[k])));
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    if (!dos_path_chars(slot_text(paths[k]), k == 0)) {
+      log_refused("MD " + std::string(slot_text(paths[k])), "not a DOS name");
+      return_to_start();
+      return 1;
+    }
   }
   const auto first = dos.full_path(slot_text(paths[0]));
   if (!first || first->size() <= 3) {  // malformed, or a root: no directory to make

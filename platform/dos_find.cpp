@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "platform/dos_files.h"
 #include "platform/dos_inside.h"
@@ -62,6 +64,21 @@ Result<std::vector<FoundFile>> DosFiles::find_files(std::string_view pattern,
   if (!folder) return Found::failure(errno);
 
   const dos_names::Padded wanted = dos_names::pad_name(name_pattern);
+  // A name without wildcards stands for the entry that opening it finds
+  // (the host name itself, in any case, or a short form), so that a long
+  // host name as written is found as its short form is. A name that finds
+  // no entry is compared in its 8 + 3 form, cut as DOS cuts it.
+  // "README." is README, as a path reads it.
+  std::optional<std::string> named;
+  std::string_view plain = name_pattern;
+  while (!plain.empty() && plain.back() == '.') plain.remove_suffix(1);
+  if (!plain.empty() && !dos_names::has_wildcard(plain)) {
+    if (auto host = Inside::cache(*this).find(folder.get(), plain)) named = std::move(*host);
+  }
+  auto matches = [&](const std::string& host_name, const std::string& dos_name) {
+    return named ? host_name == *named
+                 : dos_names::padded_match(wanted, dos_names::pad_name(dos_name));
+  };
   constexpr std::uint8_t selective = attr::hidden | attr::system | attr::directory;
   auto size_of = [](const struct stat& st) {
     return S_ISREG(st.st_mode) ? static_cast<std::uint32_t>(std::min<std::uint64_t>(
@@ -72,14 +89,13 @@ Result<std::vector<FoundFile>> DosFiles::find_files(std::string_view pattern,
   std::vector<FoundFile> found;
   auto offer = [&](const std::string& dos_name, std::uint8_t a, const struct stat& st) {
     if ((a & selective & ~mask) != 0) return;
-    if (!dos_names::padded_match(wanted, dos_names::pad_name(dos_name))) return;
     found.push_back({dos_name, a, size_of(st)});
   };
 
   // A subdirectory holds "." and ".." as DOS directories do; the root does not.
   if (subfolder) {
-    offer(".", attr::directory, dir_st);
-    offer("..", attr::directory, dir_st);
+    for (const std::string dots : {".", ".."})
+      if (matches(dots, dots)) offer(dots, attr::directory, dir_st);
   }
   // Links are looked at after the listing (following one uses the folder
   // cache, whose entries then change): each shows as what it leads to, and
@@ -93,7 +109,7 @@ Result<std::vector<FoundFile>> DosFiles::find_files(std::string_view pattern,
     const auto entries = Inside::cache(*this).entries(folder.get());
     if (!entries) return Found::failure(entries.error);
     for (const FolderCache::Entry& e : **entries) {
-      if (!dos_names::padded_match(wanted, dos_names::pad_name(e.dos))) continue;
+      if (!matches(e.host, e.dos)) continue;
       struct stat st {};
       if (fstatat(folder.get(), e.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
       if (S_ISLNK(st.st_mode)) {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (Release) in build-bench/ and runs them: the Google
-# Benchmark programs, then the side-by-side comparison with dialog.
+# Builds the benchmarks in build-bench/ and runs them: the Google
+# Benchmark programs, then the side-by-side comparison with dialog. The build
+# is optimised as the one the README installs from (RelWithDebInfo), so
+# that the figures are those of the programs users get.
 #   scripts/bench.sh [--brief]
 # --brief runs each benchmark for a moment and the comparison for 3 rounds
 # (CI does this, to keep them working); the figures of such a run mean little.
@@ -17,7 +19,7 @@ case ${1:-} in
 esac
 
 build=build-bench
-cmake -G Ninja -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DWINLIB_BENCH=ON \
+cmake -G Ninja -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWINLIB_BENCH=ON \
   -DWINLIB_TESTS=OFF >/dev/null
 ninja -C "$build"
 "$build/bench/winlib_bench" --benchmark_min_time="$min_time"

@@ -62,6 +62,13 @@ std::string upper(std::string_view s) {
   return out;
 }
 
+bool has_wildcard(std::string_view name) {
+  return name.find_first_of("*?") != std::string_view::npos;
+}
+
+constexpr const char* no_wildcard_text =
+    "a deletion takes no wildcards: it fails and stops the deinstallation (probes take them)";
+
 struct Package {
   const ScriptLine* entry = nullptr;
   std::vector<const ScriptLine*> paths;   // the 15 the installer takes at most
@@ -186,9 +193,52 @@ class SectionRules {
       if (paths && list.empty() && l.text.size() >= 2 && l.text[1] == ':') {
         report_.error(l.number, "the first path is placed on the destination drive: write it "
                                 "without a drive (DEMO, not C:\\DEMO)");
+      } else if (paths) {
+        check_path_chars(l);
+        check_path_parent(l, list);
       }
       list.push_back(&l);
     }
+  }
+
+  // The installer refuses to make a directory whose name DOS cannot have
+  // (the paths go onto command lines, where a ">" redirects and a blank
+  // splits).
+  void check_path_chars(const ScriptLine& l) {
+    constexpr std::string_view refused = " \"*+,;<=>?[]|:";
+    for (const char c : l.text) {
+      if (static_cast<unsigned char>(c) >= 0x20 && refused.find(c) == std::string_view::npos)
+        continue;
+      report_.error(l.number, "path holds " + quoted(std::string(1, c)) +
+                                  ", which DOS names cannot hold: no directory is made and the "
+                                  "installation fails");
+      return;
+    }
+  }
+
+  // The installer makes one directory a path: the first path's parent must
+  // exist on the destination drive, and a later path's parent must be made by
+  // an earlier path (or exist already), or the directory cannot be made.
+  void check_path_parent(const ScriptLine& l, const std::vector<const ScriptLine*>& earlier) {
+    std::string name = upper(l.text);
+    while (!name.empty() && name.back() == '\\') name.pop_back();
+    const std::size_t cut = name.rfind('\\');
+    if (cut == std::string::npos || cut == 0) return;
+    const std::string parent = name.substr(0, cut);
+    if (parent == "." || parent == "..") return;
+    if (earlier.empty()) {
+      report_.warning(l.number, "the first path is made as one directory: " + parent +
+                                    " must exist on the destination drive, or it cannot be "
+                                    "made");
+      return;
+    }
+    for (std::size_t k = 1; k < earlier.size(); ++k) {
+      std::string made = upper(earlier[k]->text);
+      while (!made.empty() && made.back() == '\\') made.pop_back();
+      if (made == parent) return;
+    }
+    report_.warning(l.number, parent + " is no earlier path of the package: " + name +
+                                  " can be made only where " + parent + " exists already");
   }
 
   void check_packages() {
@@ -336,6 +386,8 @@ class SectionRules {
         if (l.text.empty()) {
           report_.error(l.number, "empty file name: the deletion fails and stops the "
                                   "deinstallation");
+        } else if (has_wildcard(l.text)) {
+          report_.error(l.number, no_wildcard_text);
         } else if (pkg && longest.size() + l.text.size() > command_line_max) {
           report_.error(l.number, "file path would be " +
                                       std::to_string(longest.size() + l.text.size()) +
@@ -356,6 +408,7 @@ class SectionRules {
                                     " characters with the package's longest path, more than "
                                     "255");
       }
+      if (k && *k == 16 && has_wildcard(body.text(1))) report_.error(l.number, no_wildcard_text);
       if (!k || *k == 16 || !pkg) continue;
       if (*k < 1 || static_cast<std::size_t>(*k) > pkg->paths.size()) {
         report_.error(l.number, "probe path number " + std::to_string(*k) +

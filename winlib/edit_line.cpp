@@ -185,6 +185,11 @@ std::int16_t edit_line(char* text, const char* mask, std::int16_t col, std::int1
           // Cells cursor .. w - 2 move one right; the last cell's character is lost.
           std::memmove(line + cursor + 1, line + cursor, static_cast<std::size_t>(w - 1 - cursor));
         }
+        // A key such as Ctrl+M can move the cursor past the text's end
+        // without lengthening it; the cells passed over become spaces, as
+        // Right makes them, or the text would end before this character
+        // and the edit would drop it.
+        for (int i = cursor - 1; i >= 0 && line[i] == '\0'; --i) line[i] = ' ';
         line[cursor] = static_cast<char>(*taken);
         ++cursor;
         break;

@@ -140,9 +140,11 @@ void create_swap_file(std::size_t index, std::int32_t slots) {
     fail(kind.open_message);
   }
   // The empty slots go out a run of them at a time: one write for the
-  // few slots of a usual start.
+  // few slots of a usual start. Not const: a constant would be 64 KB of
+  // the program file, read into memory by the write; zeroed storage costs
+  // no memory until written to.
   constexpr std::int32_t slots_per_write = 16;
-  static constexpr std::array<std::uint8_t, swap_slot_size * slots_per_write> zeros{};
+  static std::array<std::uint8_t, swap_slot_size * slots_per_write> zeros{};
   bool whole = true;
   for (std::int32_t slot = 0; slot < slots && whole; slot += slots_per_write) {
     const std::int32_t run = std::min(slots_per_write, slots - slot);

@@ -237,6 +237,27 @@ TEST_F(PathsDialog, FinalBackslashOfTheFirstPathComesBack) {
   EXPECT_EQ(path(0), "C:\\DEMO\\");
 }
 
+// The later rows show the first path again at every redraw: after it got
+// shorter, nothing of the longer one may stay behind them.
+TEST_F(PathsDialog, ShorterFirstPathLeavesNothingBehindTheLaterRows) {
+  write_script(crlf({"T", "<<PATH>><1>", "PACKAGE", "DATA", "HELP", "<<LABLE>><1>", "Program",
+                     "Data", "Help", "<<END>>"}));
+  load();
+  bool looked = false;
+  keys(std::vector<std::uint16_t>{key_end} + backspaces(6) +
+           std::vector<std::uint16_t>{key_enter, key_esc},
+       [&](std::size_t k) {
+         if (k != 8) return;  // Esc, on the second row
+         looked = true;
+         // w = 7: the paths from column 22 of rows 6 to 8.
+         EXPECT_EQ(cells(22, 6, 7), "C:\\PA\\" + std::string(1, '\0'));
+         EXPECT_EQ(cells(22, 8, 11), "C:\\PA\\HELP" + std::string(1, '\0'))
+             << "the third row as the directory will be made";
+       });
+  EXPECT_EQ(installer::edit_paths(), 1);
+  EXPECT_TRUE(looked);
+}
+
 TEST_F(PathsDialog, PackageWithoutPathsAsksAtOnce) {
   write_script(crlf({"T", "<<MENU>>", "Nothing", "<<END>>"}));
   load();

@@ -45,6 +45,14 @@ TEST_F(PackageDirectories, MadeWhereMissing) {
       {"the root is no package directory", {"C:\\", "DATA"}, {}, {}, 1, {}, {}, {}},
       {"a full path past 255 characters is refused before anything is made",
        {"C:\\DEMO\\", "DATA", std::string(250, 'L')}, {}, {}, 1, {}, {}, {}},
+      // A command line gets these paths: a ">" would send a copy elsewhere,
+      // a blank would split the path in two.
+      {"a > in the first name is refused before anything is made", {"C:\\PKG>X\\", "DATA"},
+       {}, {}, 1, {}, {}, {}},
+      {"a blank in a later name is refused before anything is made",
+       {"C:\\DEMO\\", "DATA", "MY DOCS"}, {}, {}, 1, {}, {}, {}},
+      {"a | in a later name is refused too", {"C:\\DEMO\\", "A|B"}, {}, {}, 1, {}, {}, {}},
+      {"a drive in a later name is refused", {"C:\\DEMO\\", "D:\\DATA"}, {}, {}, 1, {}, {}, {}},
   };
   for (const DirectoryRow& r : rows) {
     SCOPED_TRACE(r.name);

@@ -138,6 +138,10 @@ TEST(BatchFile, IfTestsFilesErrorLevelsAndText) {
       {"IF on a line of its own", prog, {"IF EXIST A:\\PROG\\A.TXT MD C:\\YES"}, 0,
        with(prog, {"C:YES\\"}), ""},
       {"IF with nothing to run", prog, {"IF EXIST A:\\PROG\\A.TXT"}, 1, prog, "Syntax error"},
+      {"IF [NOT] EXIST of a quoted name with a blank", {"A:MY DIR\\A.TXT=a"},
+       {"IF EXIST \"A:\\MY DIR\\A.TXT\" ECHO yes",
+        "IF NOT EXIST \"A:\\MY DIR\\A.TXT\" ECHO wrong"},
+       0, {"A:MY DIR\\", "A:MY DIR\\A.TXT=a"}, "yes"},
   });
 }
 

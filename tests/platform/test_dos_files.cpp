@@ -66,16 +66,23 @@ TEST(DosPaths, FindsAHostNameWrittenInAnotherCase) {
             (m.dir('C') / "Demo" / "LongFileName.text").string());
 }
 
-TEST(DosPaths, ANameWithATrailingDotIsTheNameWithoutExtension) {
+TEST(DosPaths, ANameWithATrailingDotOrBlankIsTheNameWithoutThem) {
   HeadlessMachine m;
   m.write_file('C', "README", "text");
-  for (const char* path : {"C:\\README.", "C:\\readme..", "C:\\.\\README."}) {
+  m.write_file('C', "DIR/A.EXE", "exe");
+  for (const char* path : {"C:\\README.", "C:\\readme..", "C:\\.\\README.", "C:\\README ",
+                           "C:\\DIR \\A.EXE  ", "C:\\DIR\\A.EXE. "}) {
     EXPECT_TRUE(platform::dos().exists(path)) << path;
     EXPECT_EQ(platform::dos().find_files(path, 0)->size(), 1u) << path;
   }
   ASSERT_EQ(platform::dos().create("C:\\NEW."), 0);
   EXPECT_TRUE(std::filesystem::exists(m.dir('C') / "NEW"));
   EXPECT_FALSE(std::filesystem::exists(m.dir('C') / "NEW."));
+  ASSERT_EQ(platform::dos().create("C:\\BLANK.TXT "), 0);
+  EXPECT_TRUE(std::filesystem::exists(m.dir('C') / "BLANK.TXT"));
+  // A deletion line with a blank at its end deletes its file.
+  EXPECT_EQ(platform::dos().remove("C:\\DIR\\A.EXE "), 0);
+  EXPECT_FALSE(std::filesystem::exists(m.dir('C') / "DIR" / "A.EXE"));
 }
 
 TEST(DosPaths, ANewNameGetsTheSpellingAsWrittenInsideTheDirectoryFound) {
@@ -462,6 +469,44 @@ TEST(DosFind, AHostNameThatIsNoDosNameShowsAsAShortFormThatOpens) {
   EXPECT_EQ(dos.dos_path_of_host((m.dir('C') / "Program Files" / "Tool" / "x.txt").string())
                 .value_or("?"),
             "C:\\PROGRA~1\\TOOL\\X.TXT");
+}
+
+// A name without wildcards finds the file that opening it opens: a long
+// host name as written, in any case, or its short form; a name that is no
+// host name is cut to 8 + 3 as DOS cuts it.
+TEST(DosFind, ANameWithoutWildcardsFindsTheFileItOpens) {
+  HeadlessMachine m({'C'}, 'C');
+  for (const char* host : {"LONGFILE.TXT", "LongFileName.txt", "README.TXT", "readme.txt",
+                           "my file.text", "plain"})
+    m.write_file('C', std::string("dir/") + host, host);
+  struct Case {
+    const char* name;
+    const char* found;
+  } cases[] = {
+      {"LongFileName.txt", "LONGFI~1.TXT"},
+      {"LONGFILENAME.TXT", "LONGFI~1.TXT"},
+      {"LONGFI~1.TXT", "LONGFI~1.TXT"},
+      {"longfile.txt", "LONGFILE.TXT"},
+      {"my file.text", "MYFILE~1.TEX"},
+      {"readme.txt", "README~1.TXT"},  // the host name itself before another case
+      {"Readme.Txt", "README.TXT"},
+      {"plain.", "PLAIN"},
+      {"LONGFILENAME.DOC", ""},
+  };
+  DosFiles& dos = platform::dos();
+  for (const Case& k : cases) {
+    const std::string path = std::string("C:\\DIR\\") + k.name;
+    const auto found = dos.find_files(path, 0);
+    EXPECT_EQ(joined(names_of(found.value)), k.found) << k.name;
+    if (found.value.size() != 1) continue;
+    std::FILE* by_name = dos.open(path, "rb");
+    std::FILE* by_found = dos.open(std::string("C:\\DIR\\") + found.value.front().name, "rb");
+    ASSERT_NE(by_name, nullptr) << k.name;
+    ASSERT_NE(by_found, nullptr) << k.name;
+    EXPECT_EQ(read_all(by_found), read_all(by_name)) << k.name;
+    std::fclose(by_name);
+    std::fclose(by_found);
+  }
 }
 
 TEST(DosPaths, FullPathAndHostPathsBackToDos) {

@@ -186,6 +186,20 @@ TEST(CheckInstallScript, BrokenScriptsGiveTheirFinding) {
        "package 2 has no entry in the package menu"},
       {"first path with a drive", crlf(replaced(6, {"C:\\DEMO"})), 6, Severity::error,
        "without a drive"},
+      {"pass-0 deletion with a wildcard", crlf(replaced(14, {"*.BAK"})), 14, Severity::error,
+       "a deletion takes no wildcards"},
+      {"pass-1 deletion with a wildcard",
+       crlf(replaced(15, {"<<DFILES>><1><1><1>", "<16><*.CFG>", "<<CHILD>><1><1>"})), 16,
+       Severity::error, "a deletion takes no wildcards"},
+      {"first path two levels deep", crlf(replaced(6, {"APPS\\DEMO"})), 6, Severity::warning,
+       "APPS must exist on the destination drive"},
+      {"later path inside one that is made after it",
+       crlf(replaced(7, {"DATA\\SAMPLES", "DATA"})), 7, Severity::warning,
+       "DATA is no earlier path of the package"},
+      {"path with a blank", crlf(replaced(7, {"MY DATA"})), 7, Severity::error,
+       "holds \" \", which DOS names cannot hold"},
+      {"first path with a >", crlf(replaced(6, {"DEMO>X"})), 6, Severity::error,
+       "holds \">\", which DOS names cannot hold"},
   };
   for (const BrokenScript& row : rows) {
     TempTree disk("check");

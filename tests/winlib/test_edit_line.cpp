@@ -145,6 +145,12 @@ const LineCase line_cases[] = {
     {"empty options: Ctrl+A goes into a * cell", "**", "", "", "Ctrl+A Enter", 0, "\x01",
      ".\x01__.", 1},
     {"Ctrl+M moves the cursor only", "***", "A", "", "Ctrl+M x Enter", 0, "Ax", ".Ax__.", 2},
+    // Moved past the text's end that way, a typed character is kept: the
+    // cells it passed over become spaces, as Right makes them.
+    {"Ctrl+M past the end, then typing", "****", "A", "", "End Ctrl+M x Enter", 0, "A x",
+     ".A x__.", 3},
+    {"Ctrl+M past the end, then Enter", "****", "A", "", "End Ctrl+M Enter", 0, "A",
+     ".A____.", 2},
     {"Ins changes nothing in the text", "***", "AB", "", "Ins Ins Enter", 0, "AB", ".AB__.", 0},
     {"letters other than the groups' are no switches", "***", "", "tezq", "Esc", 0x011B, "",
      ".____.", 0},
