@@ -142,13 +142,20 @@ bool same_file(const DosFiles& dos, std::string_view a, std::string_view b) {
 int copy_file_bytes(const DosFiles& dos, const std::vector<std::string>& sources,
                     const std::string& target, bool append) {
   std::uint64_t needed = 0;
+  int error = 0;
   for (const std::string& s : sources) {
     const Result<std::int64_t> length = dos.file_length(s);
     if (!length) return length.error;
     needed += static_cast<std::uint64_t>(*length);
+    // Each source must open before the target is opened: "wb" cuts the
+    // target to nothing, and a source that cannot be read would leave
+    // nothing of what the target held.
+    if (!open_dos_file(dos, s, "rb", error)) return error;
   }
   const bool existed = dos.exists(target);
-  if (auto room = bytes_free(dos, target)) {
+  // A device (NUL, CON, PRN) takes no room on a disk.
+  const bool device = DosFiles::is_device_name(target);
+  if (auto room = device ? std::nullopt : bytes_free(dos, target)) {
     // An existing target that is overwritten gives its space back.
     if (existed && !append) {
       *room += static_cast<std::uint64_t>(dos.file_length(target).value_or(0));
@@ -156,7 +163,6 @@ int copy_file_bytes(const DosFiles& dos, const std::vector<std::string>& sources
     if (needed > *room) return ENOSPC;
   }
 
-  int error = 0;
   FilePtr out = open_dos_file(dos, target, append ? "ab" : "wb", error);
   if (!out) return error;
   std::array<char, 32 * 1024> buffer{};

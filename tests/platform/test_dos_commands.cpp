@@ -3,7 +3,12 @@
 // shows and the result of the last line.
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -129,6 +134,50 @@ TEST(CopyCommand, FailsWithDosMessagesAndLeavesNoCutFile) {
   });
 }
 
+// Root reads every file; the process gives up the capabilities that let it,
+// so that a file without a read bit cannot be read here either.
+bool give_up_reading_every_file() {
+  if (geteuid() != 0) return true;
+  __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (syscall(SYS_capget, &head, data) != 0) return false;
+  for (const unsigned cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+    data[cap / 32].effective &= ~(1u << (cap % 32));
+  return syscall(SYS_capset, &head, data) == 0;
+}
+
+// A source that cannot be read fails the copy before the target is opened:
+// a target that was there keeps what it held, for a join, COPY and XCOPY.
+[[noreturn]] void copy_from_an_unreadable_source() {
+  std::string seen;
+  {
+    HeadlessMachine m({'A', 'C'}, 'C');
+    testing_support::lay_out(m, {"A:PROG\\", "A:PROG\\A.TXT=new", "C:DEMO\\",
+                                 "C:DEMO\\A.TXT=keep", "C:JOIN=keep"});
+    std::filesystem::permissions(m.dir('A') / "PROG" / "A.TXT",
+                                 std::filesystem::perms::owner_write);
+    if (!give_up_reading_every_file()) {
+      std::fprintf(stderr, "cannot give up reading every file\n");
+      _exit(3);
+    }
+    for (const char* line : {"COPY C:\\DEMO\\A.TXT+A:\\PROG\\A.TXT C:\\JOIN",
+                             "COPY A:\\PROG\\A.TXT C:\\DEMO",
+                             "XCOPY A:\\PROG\\A.TXT C:\\DEMO\\"})
+      seen += std::string(seen.empty() ? "results " : " ") +
+              std::to_string(platform::run_command(line));
+    seen += ", targets ";
+    seen += m.read_file('C', "DEMO/A.TXT") + " " + m.read_file('C', "JOIN");
+  }
+  std::fprintf(stderr, "%s\n", seen.c_str());
+  std::fflush(stderr);
+  _exit(0);
+}
+
+TEST(CopyCommandDeathTest, AnUnreadableSourceLeavesTheTargetAsItWas) {
+  EXPECT_EXIT(copy_from_an_unreadable_source(), ::testing::ExitedWithCode(0),
+              "results 1 1 5, targets keep keep");
+}
+
 const std::vector<std::string> pkg = {
     "A:PKG\\",      "A:PKG\\SETUP.TXT=s",      "A:PKG\\SUB\\",     "A:PKG\\SUB\\B.DAT=b",
     "A:PKG\\SUB\\DEEP\\", "A:PKG\\SUB\\DEEP\\C.TXT=c", "A:PKG\\EMPTY\\",
@@ -180,6 +229,11 @@ TEST(XcopyCommand, FailsWithANonZeroResult) {
        with(pkg, {"C:FILE=f"}), "Unable to create directory\n0 File(s) copied"},
       {"a target inside the source", {"C:SRC\\", "C:SRC\\A=a"}, {"XCOPY C:\\SRC C:\\SRC\\IN /S"},
        4, {"C:SRC\\", "C:SRC\\A=a"}, "Cannot perform a cyclic copy\n0 File(s) copied"},
+      {"a target inside the source under another name",
+       {"C:Program Files\\", "C:Program Files\\A=a"},
+       {"XCOPY C:\\PROGRA~1 \"C:\\Program Files\\IN\" /S"}, 4,
+       {"C:Program Files\\", "C:Program Files\\A=a"},
+       "Cannot perform a cyclic copy\n0 File(s) copied"},
       {"a switch it does not know", pkg, {"XCOPY A:\\PKG C:\\T /P"}, 4, pkg,
        "Invalid switch - /P"},
       {"no source", pkg, {"XCOPY /S"}, 4, pkg, "Required parameter missing"},
@@ -330,6 +384,8 @@ TEST(Redirection, SendsOutputToFilesAndReadsInputFromThem) {
        {"C:A=from a file\r\n"}, "shown\nfrom a file"},
       {"COPY to CON", {"C:A=copied\r\n"}, {"COPY C:\\A CON"}, 0, {"C:A=copied\r\n"},
        "copied\n1 File(s) copied"},
+      {"COPY to NUL when the current disk is full", {"C:A=a"}, {"COPY C:\\A NUL"}, 0,
+       {"C:A=a"}, "1 File(s) copied", "", {}, no_room_on_c},
       {"NUL below a missing directory", {}, {"ECHO x > C:\\NODIR\\NUL"}, 1, {},
        "File creation error"},
       {"to a write-protected disk", {}, {"ECHO x > C:\\OUT"}, 1, {}, "Write protect error", "", {},

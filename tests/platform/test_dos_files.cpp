@@ -66,16 +66,23 @@ TEST(DosPaths, FindsAHostNameWrittenInAnotherCase) {
             (m.dir('C') / "Demo" / "LongFileName.text").string());
 }
 
-TEST(DosPaths, ANameWithATrailingDotIsTheNameWithoutExtension) {
+TEST(DosPaths, ANameWithATrailingDotOrBlankIsTheNameWithoutThem) {
   HeadlessMachine m;
   m.write_file('C', "README", "text");
-  for (const char* path : {"C:\\README.", "C:\\readme..", "C:\\.\\README."}) {
+  m.write_file('C', "DIR/A.EXE", "exe");
+  for (const char* path : {"C:\\README.", "C:\\readme..", "C:\\.\\README.", "C:\\README ",
+                           "C:\\DIR \\A.EXE  ", "C:\\DIR\\A.EXE. "}) {
     EXPECT_TRUE(platform::dos().exists(path)) << path;
     EXPECT_EQ(platform::dos().find_files(path, 0)->size(), 1u) << path;
   }
   ASSERT_EQ(platform::dos().create("C:\\NEW."), 0);
   EXPECT_TRUE(std::filesystem::exists(m.dir('C') / "NEW"));
   EXPECT_FALSE(std::filesystem::exists(m.dir('C') / "NEW."));
+  ASSERT_EQ(platform::dos().create("C:\\BLANK.TXT "), 0);
+  EXPECT_TRUE(std::filesystem::exists(m.dir('C') / "BLANK.TXT"));
+  // A deletion line with a blank at its end deletes its file.
+  EXPECT_EQ(platform::dos().remove("C:\\DIR\\A.EXE "), 0);
+  EXPECT_FALSE(std::filesystem::exists(m.dir('C') / "DIR" / "A.EXE"));
 }
 
 TEST(DosPaths, ANewNameGetsTheSpellingAsWrittenInsideTheDirectoryFound) {
