@@ -87,7 +87,9 @@ int run_machine_child() {
     if (code == platform::key_for_char('c')) platform::run_command("mute");
     // A fault of the program's own: an invalid write, a failed check.
     if (code == platform::key_for_char('S')) {
-      int* volatile nowhere = nullptr;
+      // Not a null pointer, which a sanitizer build catches before it is
+      // written through: an address in the first page, never mapped.
+      int* volatile nowhere = reinterpret_cast<int*>(64);
       *nowhere = 1;
     }
     if (code == platform::key_for_char('A')) std::abort();
