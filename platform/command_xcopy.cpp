@@ -111,14 +111,16 @@ int run_xcopy(CommandCall& call) {
       names.push_back(w);
       continue;
     }
-    const std::string s = dos_names::upper(w);
-    if (s == "/S") {
-      subdirs = true;
-    } else if (s == "/E") {
-      subdirs = empties = true;
-    } else if (s != "/V" && s != "/Y" && s != "/-Y") {
-      call.message("Invalid switch - " + w);
-      return xcopy_cannot_start;
+    for (const std::string& typed : switches_of(w)) {
+      const std::string s = dos_names::upper(typed);
+      if (s == "/S") {
+        subdirs = true;
+      } else if (s == "/E") {
+        subdirs = empties = true;
+      } else if (s != "/V" && s != "/Y" && s != "/-Y") {
+        call.message("Invalid switch - " + typed);
+        return xcopy_cannot_start;
+      }
     }
   }
   if (!call.has_names(names.size(), 1, 2, "Invalid number of parameters")) return xcopy_cannot_start;
