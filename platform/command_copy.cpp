@@ -24,10 +24,12 @@ CopyWords read_copy_words(CommandCall& call) {
   for (const std::string& w : call.words) {
     if (w.empty()) continue;  // a pair of empty quotes
     if (is_switch(w)) {
-      const std::string s = dos_names::upper(w);
-      if (s != "/B" && s != "/V" && s != "/Y" && s != "/-Y") {
-        call.message("Invalid switch - " + w);
-        return {"", "", false};
+      for (const std::string& typed : switches_of(w)) {
+        const std::string s = dos_names::upper(typed);
+        if (s != "/B" && s != "/V" && s != "/Y" && s != "/-Y") {
+          call.message("Invalid switch - " + typed);
+          return {"", "", false};
+        }
       }
       continue;
     }

@@ -74,6 +74,16 @@ bool names_directory_only(std::string_view dos_path) {
 
 bool is_switch(std::string_view word) { return !word.empty() && word.front() == '/'; }
 
+std::vector<std::string> switches_of(std::string_view word) {
+  std::vector<std::string> out;
+  while (is_switch(word)) {
+    const auto next = word.find('/', 1);
+    out.emplace_back(word.substr(0, next));
+    word = next == std::string_view::npos ? std::string_view() : word.substr(next);
+  }
+  return out;
+}
+
 std::string_view dos_error_text(int error, std::string_view fallback) {
   switch (error) {
     case EACCES:

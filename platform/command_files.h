@@ -28,6 +28,9 @@ std::string join_path(std::string_view dir, std::string_view name);
 // "C:\DEMO\", "C:\", "C:", "\": a path that can only name a directory.
 bool names_directory_only(std::string_view dos_path);
 bool is_switch(std::string_view word);
+// The switches of a switch word: "/s/e" is "/s" and "/e", as DOS reads
+// switches written together. An empty one ("/S/") is "/".
+std::vector<std::string> switches_of(std::string_view word);
 
 // DOS's own words for the failure an errno stands for ("Access denied",
 // "Insufficient disk space", ...); fallback when none fits better.

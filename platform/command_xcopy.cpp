@@ -70,10 +70,22 @@ int copy_tree(Tree& t, const std::string& from, const std::string& into) {
   return 0;
 }
 
-bool is_inside(const std::string& inner, const std::string& outer) {
+bool is_inside(const std::string& inner, const std::string& outer, char separator) {
   if (inner == outer) return true;
-  const std::string prefix = outer.back() == '\\' ? outer : outer + "\\";
+  const std::string prefix = outer.back() == separator ? outer : outer + separator;
   return inner.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Would the target tree lie inside the source tree? Compared as DOS paths
+// and as host paths, since one folder has several DOS names (its short
+// form and its long name as written, a link to it).
+bool target_inside_source(const DosFiles& dos, const std::string& from, const std::string& target) {
+  const std::string src = from.empty() ? "." : from;
+  const std::string dst = target.empty() ? "." : target;
+  if (is_inside(full_name(dos, dst), full_name(dos, src), '\\')) return true;
+  const auto src_host = dos.host_path(src);
+  const auto dst_host = dos.host_path(dst);
+  return src_host && dst_host && is_inside(*dst_host, *src_host, '/');
 }
 
 int report(CommandCall& call, int copied, int result) {
@@ -99,14 +111,16 @@ int run_xcopy(CommandCall& call) {
       names.push_back(w);
       continue;
     }
-    const std::string s = dos_names::upper(w);
-    if (s == "/S") {
-      subdirs = true;
-    } else if (s == "/E") {
-      subdirs = empties = true;
-    } else if (s != "/V" && s != "/Y" && s != "/-Y") {
-      call.message("Invalid switch - " + w);
-      return xcopy_cannot_start;
+    for (const std::string& typed : switches_of(w)) {
+      const std::string s = dos_names::upper(typed);
+      if (s == "/S") {
+        subdirs = true;
+      } else if (s == "/E") {
+        subdirs = empties = true;
+      } else if (s != "/V" && s != "/Y" && s != "/-Y") {
+        call.message("Invalid switch - " + typed);
+        return xcopy_cannot_start;
+      }
     }
   }
   if (!call.has_names(names.size(), 1, 2, "Invalid number of parameters")) return xcopy_cannot_start;
@@ -148,9 +162,7 @@ int run_xcopy(CommandCall& call) {
   }
 
   if (subdirs) {
-    const std::string src_full = full_name(dos, from.empty() ? "." : from);
-    const std::string dst_full = full_name(dos, target.empty() ? "." : target);
-    if (is_inside(dst_full, src_full)) {
+    if (target_inside_source(dos, from, target)) {
       call.message("Cannot perform a cyclic copy");
       return report(call, 0, xcopy_cannot_start);
     }

@@ -18,7 +18,8 @@ class Terminal;
 // SIGIO, SIGPWR, SIGSTKFLT, SIGSYS and the real-time signals). Faults of the
 // program itself (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP) keep
 // their default: nothing can safely carry on after them, and the next start
-// reuses the swap files they leave, as after SIGKILL.
+// reuses the swap files they leave, as after SIGKILL. (The terminal backend
+// gives the terminal back just before that default action.)
 std::span<const int> ending_signals();
 
 // Installs the handlers that note an ending signal. A signal that whoever

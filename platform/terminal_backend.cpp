@@ -178,6 +178,46 @@ void on_stop(int sig) {
   errno = saved_errno;
 }
 
+// A fault of the program's own (an invalid access, abort after a failed
+// check) ends it with the signal's default action, core and all; only the
+// terminal is given back first, as at a stop, rather than left in raw mode
+// on the alternate screen. Whatever handled the signal before (a
+// sanitizer's report) handles it after. Async-signal-safe calls only.
+constexpr std::array<int, 6> fault_signals{SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP};
+std::array<struct sigaction, fault_signals.size()> outer_fault_actions{};
+
+void on_fault(int sig, siginfo_t* info, void* /*context*/) {
+  if (terminal_shown != 0 && stop_leave.fd >= 0) {
+    terminal_shown = 0;
+    [[maybe_unused]] const ssize_t n = write(stop_leave.fd, stop_leave.bytes.data(),
+                                             stop_leave.length);
+    tcsetattr(stop_leave.fd, TCSADRAIN, &stop_leave.modes);
+  }
+  for (std::size_t i = 0; i < fault_signals.size(); ++i) {
+    if (fault_signals[i] == sig) sigaction(sig, &outer_fault_actions[i], nullptr);
+  }
+  // A faulting instruction faults again when the handler returns; a signal
+  // from kill, raise or abort is sent again, and comes once this returns.
+  if (info == nullptr || info->si_code <= 0) raise(sig);
+}
+
+// Once a process: the handler stays, and acts only while a terminal shows.
+void catch_faults() {
+  static bool caught = false;
+  if (caught) return;
+  caught = true;
+  struct sigaction action {};
+  action.sa_sigaction = on_fault;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO;
+  for (std::size_t i = 0; i < fault_signals.size(); ++i) {
+    sigaction(fault_signals[i], nullptr, &outer_fault_actions[i]);
+    // One that whoever started the program ignores stays so.
+    if (outer_fault_actions[i].sa_handler == SIG_IGN) continue;
+    sigaction(fault_signals[i], &action, nullptr);
+  }
+}
+
 // The wait after an Esc for the rest of a key (ms): ESCDELAY as curses
 // programs read it, else short enough not to be felt, long enough for an
 // arrow key's bytes that a slow link delivers a little apart.
@@ -445,6 +485,7 @@ class CursesTerminal final : public TerminalBackend {
     stop_leave.handler.sa_flags = SA_RESTART;
     sigaction(SIGTSTP, outer_.tstp.sa_handler == SIG_DFL ? &stop_leave.handler : &outer_.tstp,
               nullptr);
+    catch_faults();
     terminal_shown = 1;
   }
 
@@ -461,7 +502,16 @@ class CursesTerminal final : public TerminalBackend {
       rows_ = LINES;
       columns_ = COLS;
     }
-    if (rows_ != LINES || columns_ != COLS) resize_term(rows_, columns_);
+    if (rows_ != LINES || columns_ != COLS) {
+      resize_term(rows_, columns_);
+      // resize_term leaves curses with an update to send (at least a move
+      // of the cursor to stdscr's), which its next key read would send
+      // behind the frames' back: a key typed meanwhile then lands where
+      // the frame writer does not think the cursor is. Sent now; the frame
+      // after a resize goes whole over it.
+      wnoutrefresh(stdscr);
+      doupdate();
+    }
   }
 
   // Puts the last frame (or the size notice) on the terminal in one write.

@@ -17,7 +17,16 @@ const std::string& FrameWriter::colour(bool foreground, int c) {
   auto& cache = foreground ? foreground_ : background_;
   auto& filled = foreground ? foreground_filled_ : background_filled_;
   if ((filled & (1U << i)) == 0) {
-    cache[i] = terminfo_with(foreground ? can_.foreground : can_.background, c & 0x0F);
+    // A direct-colour description (more colours than a palette has, as
+    // xterm-direct) reads a number from 8 up (16 or 256 in some) as a
+    // 0xRRGGBB value, where 11 would be a near-black blue. Below 8 every
+    // one of them keeps the palette, so the bright colours alone go as the
+    // PC shows them; each has 0x55 of red or more, above every such limit.
+    static constexpr std::array<int, 8> bright_rgb{0x555555, 0xFF5555, 0x55FF55, 0xFFFF55,
+                                                   0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
+    const bool direct = can_.colours > 256;
+    const int number = direct && i >= 8 ? bright_rgb[i - 8] : static_cast<int>(i);
+    cache[i] = terminfo_with(foreground ? can_.foreground : can_.background, number);
     filled |= 1U << i;
   }
   return cache[i];

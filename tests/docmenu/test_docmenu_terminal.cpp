@@ -35,13 +35,16 @@ class DocmenuOnTerminal : public ::testing::Test {
   }
   // Starts docmenu by its path from C:\WORK, as a user at another prompt would.
   void start() {
+    launch();
+    ASSERT_TRUE(menu_shown()) << term.screen_text();
+  }
+  void launch() {
     std::string error;
     ASSERT_TRUE(term.start(docs / "docmenu", {},
                            {{"WINLIB_DRIVES", "A=" + (root / "A").string() + ",C=" +
                                                   (root / "C").string()}},
                            root / "C" / "WORK", &error))
         << error;
-    ASSERT_TRUE(menu_shown()) << term.screen_text();
   }
   // The whole menu screen has arrived: the window and the background under it.
   bool menu_shown() {
@@ -105,6 +108,28 @@ TEST_F(DocmenuOnTerminal, MissingReaderIsReportedAndTheMenuComesBack) {
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 0);
   EXPECT_FALSE(testing_support::swap_file_below(docs));
+}
+
+TEST_F(DocmenuOnTerminal, KeysTypedWhileTheTerminalWasTooSmallLandInTheField) {
+  // Started on a larger terminal, the menu in its middle.
+  term.resize(30, 100);
+  launch();
+  ASSERT_TRUE(term.wait_until([&] { return term.cell(54, 11).ch == U'1'; })) << term.screen_text();
+  term.resize(20, 70);
+  ASSERT_TRUE(term.wait_for_text("Please enlarge")) << term.screen_text();
+  // Backspace and 2, typed while the notice shows: they wait, and once the
+  // menu is back they edit the field, not the cell where the cursor was.
+  term.send("\x7f" "2");
+  term.resize(25, 80);
+  ASSERT_TRUE(term.wait_until([&] {
+    return term.cell(44, 9).ch == U'2' || term.row_text(1).find('2') != std::string::npos;
+  })) << term.screen_text();
+  EXPECT_EQ(term.cell(44, 9).ch, U'2') << term.screen_text();
+  EXPECT_EQ(term.cell(1, 1).ch, U'┌') << term.screen_text();
+  EXPECT_EQ(term.row_text(1).find('2'), std::string::npos) << term.screen_text();
+  EXPECT_EQ(term.cursor(), std::make_pair(44, 9));
+  term.send("\r");
+  EXPECT_EQ(term.wait_for_exit(), std::optional<int>(0)) << term.screen_text();
 }
 
 }  // namespace

@@ -71,6 +71,8 @@ TEST(CopyCommand, CopiesFilesPatternsAndDirectories) {
        {"A:MY DOCS\\", "A:MY DOCS\\N.TXT=n", "C:DEMO\\", "C:DEMO\\N.TXT=n"}, "1 File(s) copied"},
       {"switches that change nothing here", prog, {"COPY /B A:\\PROG\\A.TXT C:\\DEMO /V /Y"}, 0,
        with(prog, {"C:DEMO\\A.TXT=aaa"}), "1 File(s) copied"},
+      {"switches written together", prog, {"COPY A:\\PROG\\A.TXT C:\\DEMO /b/V/y"}, 0,
+       with(prog, {"C:DEMO\\A.TXT=aaa"}), "1 File(s) copied"},
   });
 }
 
@@ -195,6 +197,10 @@ TEST(XcopyCommand, CopiesTreesAndMakesTheTargetAsNeeded) {
        with(pkg, {"C:PKG\\", "C:PKG\\EMPTY\\", "C:PKG\\SETUP.TXT=s", "C:PKG\\SUB\\",
                   "C:PKG\\SUB\\B.DAT=b", "C:PKG\\SUB\\DEEP\\", "C:PKG\\SUB\\DEEP\\C.TXT=c"}),
        "A:\\PKG\\SETUP.TXT\nA:\\PKG\\SUB\\B.DAT\nA:\\PKG\\SUB\\DEEP\\C.TXT\n3 File(s) copied"},
+      {"/S/E written together", pkg, {"XCOPY A:\\PKG C:\\PKG\\ /s/e"}, 0,
+       with(pkg, {"C:PKG\\", "C:PKG\\EMPTY\\", "C:PKG\\SETUP.TXT=s", "C:PKG\\SUB\\",
+                  "C:PKG\\SUB\\B.DAT=b", "C:PKG\\SUB\\DEEP\\", "C:PKG\\SUB\\DEEP\\C.TXT=c"}),
+       "A:\\PKG\\SETUP.TXT\nA:\\PKG\\SUB\\B.DAT\nA:\\PKG\\SUB\\DEEP\\C.TXT\n3 File(s) copied"},
       {"a pattern through the tree", pkg, {"XCOPY A:\\PKG\\*.TXT C:\\T /S"}, 0,
        with(pkg, {"C:T\\", "C:T\\SETUP.TXT=s", "C:T\\SUB\\", "C:T\\SUB\\DEEP\\",
                   "C:T\\SUB\\DEEP\\C.TXT=c"}),
@@ -229,8 +235,15 @@ TEST(XcopyCommand, FailsWithANonZeroResult) {
        with(pkg, {"C:FILE=f"}), "Unable to create directory\n0 File(s) copied"},
       {"a target inside the source", {"C:SRC\\", "C:SRC\\A=a"}, {"XCOPY C:\\SRC C:\\SRC\\IN /S"},
        4, {"C:SRC\\", "C:SRC\\A=a"}, "Cannot perform a cyclic copy\n0 File(s) copied"},
+      {"a target inside the source under another name",
+       {"C:Program Files\\", "C:Program Files\\A=a"},
+       {"XCOPY C:\\PROGRA~1 \"C:\\Program Files\\IN\" /S"}, 4,
+       {"C:Program Files\\", "C:Program Files\\A=a"},
+       "Cannot perform a cyclic copy\n0 File(s) copied"},
       {"a switch it does not know", pkg, {"XCOPY A:\\PKG C:\\T /P"}, 4, pkg,
        "Invalid switch - /P"},
+      {"one it does not know among others", pkg, {"XCOPY A:\\PKG C:\\T /S/p"}, 4, pkg,
+       "Invalid switch - /p"},
       {"no source", pkg, {"XCOPY /S"}, 4, pkg, "Required parameter missing"},
   });
 }

@@ -62,7 +62,7 @@ int write_to(const char* path, const std::string& text) {
 
 TEST_F(DosDevices, NulSwallowsWritesAndReadsEmptyInAnyFolderAndWithAnyExtension) {
   for (const char* path : {"NUL", "nul", "C:\\DEMO\\NUL", "C:\\DEMO\\NUL.TXT", "c:nul.dat",
-                           "A:\\Nul.", "C:\\DEMO\\..\\NUL"}) {
+                           "A:\\Nul.", "C:\\DEMO\\..\\NUL", "C:\\DEMO\\NUL ", "NUL .TXT"}) {
     EXPECT_EQ(write_to(path, "gone"), 0) << path;
     std::FILE* f = platform::dos().open(path, "rb");
     ASSERT_NE(f, nullptr) << path;

@@ -85,6 +85,14 @@ int run_machine_child() {
     if (code == platform::key::esc) platform::end_program(0);
     if (code == platform::key_for_char('!')) platform::end_program(1);
     if (code == platform::key_for_char('c')) platform::run_command("mute");
+    // A fault of the program's own: an invalid write, a failed check.
+    if (code == platform::key_for_char('S')) {
+      // Not a null pointer, which a sanitizer build catches before it is
+      // written through: an address in the first page, never mapped.
+      int* volatile nowhere = reinterpret_cast<int*>(64);
+      *nowhere = 1;
+    }
+    if (code == platform::key_for_char('A')) std::abort();
     char text[16];
     std::snprintf(text, sizeof text, "key %04X", code);
     console.move_cursor(3, 4);
@@ -771,6 +779,42 @@ TEST_F(MachineProgram, FailureLeavesTheLastScreenReadable) {
   // the program's last screen printed on it.
   EXPECT_TRUE(terminal_.wait_for_text("machine ready")) << terminal_.screen_text();
   EXPECT_TRUE(terminal_.wait_for_text("key 1071")) << terminal_.screen_text();
+}
+
+TEST(TerminalProgram, AFaultEndsItWithTheTerminalInItsNormalState) {
+  struct Case {
+    const char* fault;
+    const char* keys;  // typed to the program; empty: the signal comes from outside
+    int signal;
+  };
+  const Case cases[] = {
+      {"an invalid write", "S", 0},
+      {"abort", "A", 0},
+      {"SIGSEGV sent by another process", "", SIGSEGV},
+      {"SIGBUS sent by another process", "", SIGBUS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    VtermTerminal terminal;
+    std::string error;
+    ASSERT_TRUE(terminal.start("/proc/self/exe", {}, {{child_variable, "machine"}}, {}, &error))
+        << error;
+    ASSERT_TRUE(terminal.wait_for_text("machine ready")) << terminal.screen_text();
+    ASSERT_FALSE(terminal.in_normal_mode());
+    const std::size_t before = terminal.output().size();
+    if (c.signal != 0) {
+      terminal.kill(c.signal);
+    } else {
+      terminal.send(c.keys);
+    }
+    const auto status = terminal.wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << terminal.screen_text();
+    EXPECT_NE(*status, 0);
+    EXPECT_TRUE(terminal.in_normal_mode());
+    EXPECT_TRUE(terminal.cursor_visible());
+    EXPECT_NE(terminal.output().find("\x1b[?1049l", before), std::string::npos)
+        << "the normal screen was not given back";
+  }
 }
 
 TEST(TerminalProgram, TerminalThatCannotShowTheScreenIsRefused) {

@@ -98,6 +98,37 @@ TEST(FrameWriter, SendsWhatChangedAndNothingElse) {
   }
 }
 
+TEST(FrameWriter, DirectColourTerminalGetsTheBrightColoursAsTheyLook) {
+  // xterm-direct's strings: a number from 8 up is a red-green-blue value, so
+  // the palette number 11 (yellow) would be a blue of 11, near black.
+  platform::TerminalAbilities can = xterm_like(0x1000000);
+  can.foreground =
+      "\x1b[%?%p1%{8}%<%t3%p1%d%e38:2::%p1%{65536}%/%d:%p1%{256}%/%{255}%&%d:%p1%{255}%&%d%;m";
+  can.background =
+      "\x1b[%?%p1%{8}%<%t4%p1%d%e48:2::%p1%{65536}%/%d:%p1%{256}%/%{255}%&%d:%p1%{255}%&%d%;m";
+  struct Case {
+    std::uint8_t attr;
+    const char* sent;
+  };
+  const Case cases[] = {
+      {0x1E, "\x1b[38:2::255:255:85m\x1b[44m"},                  // yellow on blue
+      {0x8F, "\x1b[38:2::255:255:255m\x1b[48:2::85:85:85m"},     // white on dark grey
+      {0xC9, "\x1b[38:2::85:85:255m\x1b[48:2::255:85:85m"},      // light blue on light red
+      {0x70, "\x1b[30m\x1b[47m"},                                // the palette's own
+  };
+  for (const Case& c : cases) {
+    platform::FrameWriter writer(can);
+    platform::ScreenImage cells = blank();
+    std::string out;
+    writer.frame(out, cells, 0, 0, platform::CursorShape::underline, 80, 25);
+    put(cells, {1, 1, 'a', c.attr});
+    put(cells, {2, 1, 'b', 0x00});
+    out.clear();
+    writer.frame(out, cells, 2, 0, platform::CursorShape::underline, 80, 25);
+    EXPECT_EQ(out.substr(0, out.find('a')), c.sent) << std::hex << int{c.attr};
+  }
+}
+
 TEST(FrameWriter, AfterForgetTheTerminalIsClearedAndEveryCellSent) {
   platform::FrameWriter writer(xterm_like(8));
   const platform::ScreenImage cells = blank();
