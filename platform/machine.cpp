@@ -2,6 +2,7 @@
 // settings, and what its end does with the screen and the terminal.
 #include "platform/machine.h"
 
+#include <errno.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -161,8 +162,10 @@ Settings Settings::from_environment() {
   if (screen == "headless") {
     s.headless = true;
   } else if (!screen.empty() && screen != "terminal") {
-    std::fprintf(stderr, "WINLIB_SCREEN must be \"terminal\" or \"headless\", not \"%s\"\n",
-                 screen.c_str());
+    // Read before the machine knows the program's path: the name the C
+    // library keeps from argument 0 says whose message it is.
+    std::fprintf(stderr, "%s: WINLIB_SCREEN must be \"terminal\" or \"headless\", not \"%s\"\n",
+                 program_invocation_short_name, screen.c_str());
     std::exit(1);
   }
   return s;

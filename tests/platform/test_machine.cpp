@@ -822,7 +822,9 @@ TEST(SettingsFromEnvironmentDeathTest, AnUnknownScreenIsABadSetting) {
         setenv("WINLIB_SCREEN", "headles", 1);
         platform::Settings::from_environment();
       },
-      ::testing::ExitedWithCode(1), "WINLIB_SCREEN must be \"terminal\" or \"headless\", not \"headles\"");
+      ::testing::ExitedWithCode(1),
+      // Named by the program, as every other message of a bad setting is.
+      "^platform_tests: WINLIB_SCREEN must be \"terminal\" or \"headless\", not \"headles\"");
 }
 
 TEST(InstallMachine, NullPutsBackAFreshHeadlessMachine) {
