@@ -485,6 +485,7 @@ TEST(DosFind, ANameWithoutWildcardsFindsTheFileItOpens) {
   } cases[] = {
       {"LongFileName.txt", "LONGFI~1.TXT"},
       {"LONGFILENAME.TXT", "LONGFI~1.TXT"},
+      {"LongFileName.txt ", "LONGFI~1.TXT"},
       {"LONGFI~1.TXT", "LONGFI~1.TXT"},
       {"longfile.txt", "LONGFILE.TXT"},
       {"my file.text", "MYFILE~1.TEX"},
