@@ -228,6 +228,8 @@ TEST_F(MakeDisk, BuildsThatCannotMakeTheImageSayWhy) {
       {"size that is no number", {"--size", "1.4M"}, {}, nullptr, 2,
        "--size takes a number of KiB"},
       {"image too small for the files", {"--size", "200"}, {}, nullptr, 1, "Disk full"},
+      {"documents folder that is not there", {"--docs", "nowhere"}, {}, nullptr, 1,
+       "--docs nowhere is no folder"},
       {"an option after SOURCE and OUT", {}, {"--size", "2880"}, nullptr, 2,
        "SOURCE and OUT come last"},
   };
