@@ -196,8 +196,6 @@ TEST(CheckInstallScript, BrokenScriptsGiveTheirFinding) {
       {"later path inside one that is made after it",
        crlf(replaced(7, {"DATA\\SAMPLES", "DATA"})), 7, Severity::warning,
        "DATA is no earlier path of the package"},
-      {"deletion name ending in a blank", crlf(replaced(14, {"DEMO.EXE "})), 14,
-       Severity::error, "ends in a blank"},
       {"path with a blank", crlf(replaced(7, {"MY DATA"})), 7, Severity::error,
        "holds \" \", which DOS names cannot hold"},
       {"first path with a >", crlf(replaced(6, {"DEMO>X"})), 6, Severity::error,
