@@ -222,6 +222,8 @@ class SectionRules {
   // The installer makes one directory a path: the first path's parent must
   // exist on the destination drive, and a later path's parent must be made by
   // an earlier path (or exist already), or the directory cannot be made.
+  // The deinstallation removes them in path order, so a parent made by an
+  // earlier path is removed before its subdirectory and stays.
   void check_path_parent(const ScriptLine& l, const std::vector<const ScriptLine*>& earlier) {
     std::string name = upper(l.text);
     while (!name.empty() && name.back() == '\\') name.pop_back();
@@ -238,7 +240,12 @@ class SectionRules {
     for (std::size_t k = 1; k < earlier.size(); ++k) {
       std::string made = upper(earlier[k]->text);
       while (!made.empty() && made.back() == '\\') made.pop_back();
-      if (made == parent) return;
+      if (made == parent) {
+        report_.warning(l.number, "the deinstallation removes the directories in path order: " +
+                                      parent + " comes before " + name +
+                                      ", is not empty then, and stays");
+        return;
+      }
     }
     report_.warning(l.number, parent + " is no earlier path of the package: " + name +
                                   " can be made only where " + parent + " exists already");
