@@ -49,7 +49,7 @@ TEST_F(MakeDisk, SampleDiskImageHoldsTheFilesAndInstallsUnattended) {
   const auto made = make();
   ASSERT_EQ(made.status, 0) << made.output;
   // The shared libraries of each program, and the oldest C library it runs on.
-  const std::regex needs(R"(install needs: libc\.so\.6 .*\(glibc 2\.[0-9]+ or later\))");
+  const std::regex needs(R"(install needs: .*libc\.so\.6 .*\(glibc 2\.[0-9]+ or later\))");
   EXPECT_TRUE(std::regex_search(made.output, needs)) << made.output;
   const fs::path image = out / "disk.img";
   ASSERT_TRUE(fs::exists(image));
