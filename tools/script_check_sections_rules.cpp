@@ -69,10 +69,6 @@ bool has_wildcard(std::string_view name) {
 constexpr const char* no_wildcard_text =
     "a deletion takes no wildcards: it fails and stops the deinstallation (probes take them)";
 
-constexpr const char* trailing_blank_text =
-    "file name ends in a blank, which is taken as part of the name: no file is found, and a "
-    "deletion fails and stops the deinstallation";
-
 struct Package {
   const ScriptLine* entry = nullptr;
   std::vector<const ScriptLine*> paths;   // the 15 the installer takes at most
@@ -226,6 +222,8 @@ class SectionRules {
   // The installer makes one directory a path: the first path's parent must
   // exist on the destination drive, and a later path's parent must be made by
   // an earlier path (or exist already), or the directory cannot be made.
+  // The deinstallation removes them in path order, so a parent made by an
+  // earlier path is removed before its subdirectory and stays.
   void check_path_parent(const ScriptLine& l, const std::vector<const ScriptLine*>& earlier) {
     std::string name = upper(l.text);
     while (!name.empty() && name.back() == '\\') name.pop_back();
@@ -242,7 +240,12 @@ class SectionRules {
     for (std::size_t k = 1; k < earlier.size(); ++k) {
       std::string made = upper(earlier[k]->text);
       while (!made.empty() && made.back() == '\\') made.pop_back();
-      if (made == parent) return;
+      if (made == parent) {
+        report_.warning(l.number, "the deinstallation removes the directories in path order: " +
+                                      parent + " comes before " + name +
+                                      ", is not empty then, and stays");
+        return;
+      }
     }
     report_.warning(l.number, parent + " is no earlier path of the package: " + name +
                                   " can be made only where " + parent + " exists already");
@@ -395,8 +398,6 @@ class SectionRules {
                                   "deinstallation");
         } else if (has_wildcard(l.text)) {
           report_.error(l.number, no_wildcard_text);
-        } else if (l.text.back() == ' ') {
-          report_.error(l.number, trailing_blank_text);
         } else if (pkg && longest.size() + l.text.size() > command_line_max) {
           report_.error(l.number, "file path would be " +
                                       std::to_string(longest.size() + l.text.size()) +
@@ -418,8 +419,6 @@ class SectionRules {
                                     "255");
       }
       if (k && *k == 16 && has_wildcard(body.text(1))) report_.error(l.number, no_wildcard_text);
-      if (!body.text(1).empty() && body.text(1).back() == ' ')
-        report_.error(l.number, trailing_blank_text);
       if (!k || *k == 16 || !pkg) continue;
       if (*k < 1 || static_cast<std::size_t>(*k) > pkg->paths.size()) {
         report_.error(l.number, "probe path number " + std::to_string(*k) +
