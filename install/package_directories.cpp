@@ -13,9 +13,16 @@ namespace installer {
 namespace {
 
 // "C:\DEMO\" gives C:\DEMO; a root, "C:\" or "\", keeps its backslash.
+// Blanks at the end go too, before and after the backslash: DOS drops them
+// from a name, and on a command line they would split the path.
 std::string_view without_final_backslash(std::string_view path) {
+  auto trim = [&] {
+    while (!path.empty() && path.back() == ' ') path.remove_suffix(1);
+  };
+  trim();
   const bool root = path == "\\" || (path.size() == 3 && path[1] == ':');
   if (!root && !path.empty() && path.back() == '\\') path.remove_suffix(1);
+  trim();
   return path;
 }
 

@@ -1,4 +1,6 @@
 // RD / RMDIR.
+#include <cerrno>
+
 #include "platform/command_internal.h"
 #include "platform/dos_files.h"
 
@@ -7,8 +9,9 @@ namespace platform {
 // RD path removes an empty directory that is no drive's current directory.
 int run_rd(CommandCall& call) {
   if (!call.has_names(call.words.size(), 1, 1)) return 1;
-  if (call.dos.remove_directory(call.words.front()) != 0) {
-    call.message("Invalid path, not directory,\r\nor directory not empty");
+  if (const int e = call.dos.remove_directory(call.words.front()); e != 0) {
+    call.message(e == EROFS ? "Write protect error"
+                            : "Invalid path, not directory,\r\nor directory not empty");
     return 1;
   }
   return 0;

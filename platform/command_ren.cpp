@@ -1,4 +1,6 @@
 // REN / RENAME.
+#include <cerrno>
+
 #include "platform/command_files.h"
 #include "platform/command_internal.h"
 #include "platform/dos_files.h"
@@ -27,9 +29,11 @@ int run_ren(CommandCall& call) {
   int result = 0;
   for (const FoundFile& f : files) {
     const std::string name = dos_names::has_wildcard(to) ? wildcard_target(f.name, to) : to;
-    if (name.empty() ||
-        call.dos.rename(join_path(parts.dir, f.name), join_path(parts.dir, name)) != 0) {
-      call.message("Duplicate file name or file not found");
+    const int e = name.empty() ? ENOENT
+                               : call.dos.rename(join_path(parts.dir, f.name),
+                                                 join_path(parts.dir, name));
+    if (e != 0) {
+      call.message(e == EROFS ? "Write protect error" : "Duplicate file name or file not found");
       result = 1;
     }
   }

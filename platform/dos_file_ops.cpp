@@ -77,6 +77,15 @@ int check_opened(int fd, int flags) {
   return 0;
 }
 
+// 0, or why DOS could not make an entry of this name: a wildcard in it
+// (ENOENT), or nothing before its dot (EINVAL: ".CFG" would be a hidden file
+// on the host, which DOS listings, DEL *.* and RD then never see).
+int check_new_name(const std::string& name) {
+  if (dos_names::has_wildcard(name)) return ENOENT;
+  if (!name.empty() && name.front() == '.') return EINVAL;
+  return 0;
+}
+
 // Opens never wait: a pipe put in a file's place gives no reader or writer
 // to wait for (O_NONBLOCK changes nothing for a regular file).
 constexpr int open_flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
@@ -142,7 +151,7 @@ std::FILE* DosFiles::open(std::string_view dos_path, const char* mode) const {
     return opened(std::move(fd), read_only_open);
   }
   if ((flags & O_CREAT) == 0) return fail(ENOENT);
-  if (dos_names::has_wildcard(place.name)) return fail(ENOENT);
+  if (const int err = check_new_name(place.name); err != 0) return fail(err);
   if (medium_read_only) return fail(EROFS);
   UniqueFd fd(openat(at, name, flags | open_flags, 0666));
   if (!fd) return fail(errno);
@@ -196,7 +205,7 @@ int DosFiles::create(std::string_view dos_path, CreateAs as) const {
     if (const int err = check_kind(st); err != 0) return err;
     if (is_read_only(st)) return EACCES;
   } else {
-    if (dos_names::has_wildcard(place.name)) return ENOENT;
+    if (const int err = check_new_name(place.name); err != 0) return err;
     flags |= O_CREAT;
   }
   if (drive->read_only_medium) return EROFS;
@@ -232,7 +241,7 @@ int DosFiles::rename(std::string_view from, std::string_view to) const {
   if (p_from->drive != p_to->drive) return EXDEV;
   if (p_from->components.empty() || p_to->components.empty()) return EACCES;  // a root
   const std::string new_name = p_to->components.back();
-  if (dos_names::has_wildcard(new_name)) return ENOENT;
+  if (const int err = check_new_name(new_name); err != 0) return err;
 
   const auto source = Inside::locate(*this, *p_from, LastLink::keep);
   if (!source) return source.error;
@@ -272,7 +281,7 @@ int DosFiles::make_directory(std::string_view dos_path) const {
   if (!located) return located.error;
   const beneath::Place& place = located->place;
   if (place.is_root() || place.exists) return EEXIST;
-  if (dos_names::has_wildcard(place.name)) return ENOENT;
+  if (const int err = check_new_name(place.name); err != 0) return err;
   if (located->drive->read_only_medium) return EROFS;
   if (mkdirat(place.folder.get(), place.name.c_str(), 0777) != 0) return errno;
   Inside::cache(*this).note_added(place.folder.get(), place.name);

@@ -11,6 +11,8 @@
 //           its drive
 //   ENXIO   drive not ready: the drive letter is not mapped
 //   EROFS   write-protected disk: a write on a read-only medium
+//   EINVAL  a name DOS cannot have: a malformed path, or a new name with
+//           nothing before its dot (".CFG", a hidden file on the host)
 #pragma once
 
 #include <array>

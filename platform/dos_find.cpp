@@ -68,10 +68,10 @@ Result<std::vector<FoundFile>> DosFiles::find_files(std::string_view pattern,
   // (the host name itself, in any case, or a short form), so that a long
   // host name as written is found as its short form is. A name that finds
   // no entry is compared in its 8 + 3 form, cut as DOS cuts it.
-  // "README." is README, as a path reads it.
+  // "README." and "README " are README, as a path reads them.
   std::optional<std::string> named;
   std::string_view plain = name_pattern;
-  while (!plain.empty() && plain.back() == '.') plain.remove_suffix(1);
+  while (!plain.empty() && (plain.back() == '.' || plain.back() == ' ')) plain.remove_suffix(1);
   if (!plain.empty() && !dos_names::has_wildcard(plain)) {
     if (auto host = Inside::cache(*this).find(folder.get(), plain)) named = std::move(*host);
   }

@@ -1,9 +1,9 @@
 // mkscreen: makes a screen file from a UTF-8 text picture, or the picture
 // back from a screen file.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <string>
 
 #include "tools/program_usage.h"
@@ -32,22 +32,38 @@ constexpr const char* usage =
     "  - The screen file holds characters only: the colours are the window's.\n"
     "Errors name the line and column; no file is written then.\n";
 
+// The whole file, or false with errno set. Through stdio, because a
+// stream opened on a folder reads as an empty file: the read has to fail.
 bool read_file(const char* path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  bytes = s.str();
-  return !in.bad();
+  std::FILE* in = std::fopen(path, "rb");
+  if (in == nullptr) return false;
+  char block[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof block, in)) > 0) bytes.append(block, got);
+  const bool failed = std::ferror(in) != 0;
+  const int error = errno;
+  std::fclose(in);
+  errno = error;
+  return !failed;
 }
 
-// Writes the whole file or removes what was begun.
+// Writes the whole file, or false with errno set. A regular file that was
+// begun is removed; anything else (a device, a pipe) is left as it was.
 bool write_file(const char* path, const void* data, std::size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-  out.close();
-  if (out) return true;
-  std::remove(path);
+  std::FILE* out = std::fopen(path, "wb");
+  if (out == nullptr) return false;
+  bool written = std::fwrite(data, 1, size, out) == size;
+  // fflush keeps the errno of a failed write; fclose may lose it.
+  written = std::fflush(out) == 0 && written;
+  int error = errno;
+  if (std::fclose(out) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (written) return true;
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(path, ec)) std::remove(path);
+  errno = error;
   return false;
 }
 
@@ -65,7 +81,7 @@ int make_screens(const char* picture_path, const char* out_path) {
   }
   if (screens.bytes.empty()) return 1;
   if (!write_file(out_path, screens.bytes.data(), screens.bytes.size())) {
-    std::fprintf(stderr, "mkscreen: cannot write %s\n", out_path);
+    std::fprintf(stderr, "mkscreen: cannot write %s: %s\n", out_path, std::strerror(errno));
     return 1;
   }
   return 0;
@@ -85,7 +101,7 @@ int make_picture(const char* screen_path, const char* out_path) {
     return 1;
   }
   if (!write_file(out_path, picture.data(), picture.size())) {
-    std::fprintf(stderr, "mkscreen: cannot write %s\n", out_path);
+    std::fprintf(stderr, "mkscreen: cannot write %s: %s\n", out_path, std::strerror(errno));
     return 1;
   }
   return 0;

@@ -45,7 +45,8 @@ inline constexpr const char* manual_text =
     "Manual: man 7 dosinstall (settings), man 5 install.sys (the script).\n";
 
 // When the first argument is --help or --version, prints the answer and
-// returns true: the caller then ends with status 0.
+// returns true: the caller then ends with status 0. A program without the
+// settings is an author tool, whose manual is its own page in section 1.
 inline bool answer(int argc, char** argv, const char* name, const char* usage,
                    bool with_settings = true, const char* more_settings = "") {
   if (argc < 2 || argv[1] == nullptr) return false;
@@ -61,7 +62,11 @@ inline bool answer(int argc, char** argv, const char* name, const char* usage,
       std::fputs(more_settings, stdout);
     }
     std::fputs("\n", stdout);
-    std::fputs(manual_text, stdout);
+    if (with_settings) {
+      std::fputs(manual_text, stdout);
+    } else {
+      std::printf("Manual: man 1 %s, man 5 install.sys (the script).\n", name);
+    }
     return true;
   }
   return false;

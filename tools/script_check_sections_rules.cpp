@@ -206,7 +206,10 @@ class SectionRules {
   // splits).
   void check_path_chars(const ScriptLine& l) {
     constexpr std::string_view refused = " \"*+,;<=>?[]|:";
-    for (const char c : l.text) {
+    // Blanks at the end are dropped, as DOS drops them.
+    std::string_view text = l.text;
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    for (const char c : text) {
       if (static_cast<unsigned char>(c) >= 0x20 && refused.find(c) == std::string_view::npos)
         continue;
       report_.error(l.number, "path holds " + quoted(std::string(1, c)) +
@@ -219,6 +222,8 @@ class SectionRules {
   // The installer makes one directory a path: the first path's parent must
   // exist on the destination drive, and a later path's parent must be made by
   // an earlier path (or exist already), or the directory cannot be made.
+  // The deinstallation removes them in path order, so a parent made by an
+  // earlier path is removed before its subdirectory and stays.
   void check_path_parent(const ScriptLine& l, const std::vector<const ScriptLine*>& earlier) {
     std::string name = upper(l.text);
     while (!name.empty() && name.back() == '\\') name.pop_back();
@@ -235,7 +240,12 @@ class SectionRules {
     for (std::size_t k = 1; k < earlier.size(); ++k) {
       std::string made = upper(earlier[k]->text);
       while (!made.empty() && made.back() == '\\') made.pop_back();
-      if (made == parent) return;
+      if (made == parent) {
+        report_.warning(l.number, "the deinstallation removes the directories in path order: " +
+                                      parent + " comes before " + name +
+                                      ", is not empty then, and stays");
+        return;
+      }
     }
     report_.warning(l.number, parent + " is no earlier path of the package: " + name +
                                   " can be made only where " + parent + " exists already");

@@ -51,6 +51,10 @@ TEST_F(PackageDirectories, MadeWhereMissing) {
        {}, {}, 1, {}, {}, {}},
       {"a blank in a later name is refused before anything is made",
        {"C:\\DEMO\\", "DATA", "MY DOCS"}, {}, {}, 1, {}, {}, {}},
+      {"trailing blanks are dropped, as DOS drops them from a name",
+       {"C:\\DEMO \\", "DATA ", "HELP\\ "}, {}, {}, 0,
+       {"C:\\DEMO\\", "C:\\DEMO\\DATA\\", "C:\\DEMO\\HELP\\"}, {"C:\\DEMO", "DATA", "HELP"},
+       {"DEMO", "DEMO/DATA", "DEMO/HELP"}},
       {"a | in a later name is refused too", {"C:\\DEMO\\", "A|B"}, {}, {}, 1, {}, {}, {}},
       {"a drive in a later name is refused", {"C:\\DEMO\\", "D:\\DATA"}, {}, {}, 1, {}, {}, {}},
   };

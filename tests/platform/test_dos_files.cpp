@@ -105,6 +105,30 @@ TEST(DosPaths, ANewNameGetsTheSpellingAsWrittenInsideTheDirectoryFound) {
   EXPECT_EQ(dos.make_directory("C:\\DEMO\\*"), ENOENT);
 }
 
+// A name with nothing before its dot is no DOS name: made on the host it
+// would be a hidden file that listings, DEL *.* and RD never see. Such a
+// host file that is there already still opens by its name.
+TEST(DosPaths, ANameWithNothingBeforeItsDotIsNeverMade) {
+  HeadlessMachine m;
+  m.write_file('C', "A.TXT", "a");
+  m.write_file('C', ".hidden", "h");
+  DosFiles& dos = platform::dos();
+  errno = 0;
+  EXPECT_EQ(dos.open("C:\\.TXT", "wb"), nullptr);
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_EQ(dos.create("C:\\.CFG"), EINVAL);
+  EXPECT_EQ(dos.make_directory("C:\\.DIR"), EINVAL);
+  EXPECT_EQ(dos.rename("C:\\A.TXT", "C:\\.TXT"), EINVAL);
+  EXPECT_EQ(m.read_file('C', "A.TXT"), "a");
+  std::FILE* f = dos.open("C:\\.hidden", "r+b");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(read_all(f), "h");
+  std::fclose(f);
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(m.dir('C'))) ++entries;
+  EXPECT_EQ(entries, 2u);
+}
+
 TEST(DosPaths, DotDotNeverClimbsAboveTheDriveRoot) {
   HeadlessMachine m({'C'}, 'C');
   fs::create_directories(m.dir('C') / "DEMO" / "SUB");
@@ -485,6 +509,7 @@ TEST(DosFind, ANameWithoutWildcardsFindsTheFileItOpens) {
   } cases[] = {
       {"LongFileName.txt", "LONGFI~1.TXT"},
       {"LONGFILENAME.TXT", "LONGFI~1.TXT"},
+      {"LongFileName.txt ", "LONGFI~1.TXT"},
       {"LONGFI~1.TXT", "LONGFI~1.TXT"},
       {"longfile.txt", "LONGFILE.TXT"},
       {"my file.text", "MYFILE~1.TEX"},

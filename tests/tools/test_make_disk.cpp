@@ -48,7 +48,9 @@ class MakeDisk : public ::testing::Test {
 TEST_F(MakeDisk, SampleDiskImageHoldsTheFilesAndInstallsUnattended) {
   const auto made = make();
   ASSERT_EQ(made.status, 0) << made.output;
-  EXPECT_NE(made.output.find("install needs: "), std::string::npos) << made.output;
+  // The shared libraries of each program, and the oldest C library it runs on.
+  const std::regex needs(R"(install needs: libc\.so\.6 .*\(glibc 2\.[0-9]+ or later\))");
+  EXPECT_TRUE(std::regex_search(made.output, needs)) << made.output;
   const fs::path image = out / "disk.img";
   ASSERT_TRUE(fs::exists(image));
 
@@ -122,6 +124,121 @@ TEST_F(MakeDisk, ScriptWithErrorsStopsTheBuildBeforeTheImage) {
             std::string::npos)
       << made.output;
   EXPECT_FALSE(fs::exists(out / "disk.img"));
+}
+
+// A copy of the sample disk's sources at dir.
+void copy_sample(const fs::path& dir) {
+  fs::create_directories(dir.parent_path());
+  fs::copy(source_dir / "examples/disk", dir, fs::copy_options::recursive);
+}
+
+testing_support::ProgramRun run_make_disk(const std::vector<std::string>& args,
+                                          const fs::path& dir) {
+  return run_program(build_program("make-disk"), args, dir, {}, "", 60);
+}
+
+// An OUT whose disk folder would be, hold or lie in a folder make-disk reads
+// from is refused before anything is removed or copied.
+TEST_F(MakeDisk, OutOverlappingWhatItReadsIsRefusedAndNothingIsLost) {
+  const std::string programs = build_program("install").parent_path().string();
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;  // relative to the tree
+    const char* kept;               // a file that must still be there
+    const char* not_made;           // a path that must not appear
+  };
+  const Row rows[] = {
+      {"OUT/disk is the source", {"--programs", programs, "work/disk", "work"},
+       "work/disk/install.sys", "work/disk.img"},
+      {"OUT inside the source", {"--programs", programs, "work/disk", "work/disk/build"},
+       "work/disk/install.sys", "work/disk/build"},
+      {"documents inside OUT/disk",
+       {"--programs", programs, "--docs", "work/out/disk/DOCS", "work/disk", "work/out"},
+       "work/out/disk/DOCS/MANUAL.TXT", "work/out/disk.img"},
+      {"programs inside OUT/disk", {"--programs", "work/out/disk/bin", "work/disk", "work/out"},
+       "work/out/disk/bin/install", "work/out/disk.img"},
+  };
+  for (const Row& row : rows) {
+    fs::remove_all(tree / "work");
+    copy_sample(tree / "work/disk");
+    fs::create_directories(tree / "work/out/disk/DOCS");
+    fs::copy(source_dir / "examples/docs/MANUAL.TXT", tree / "work/out/disk/DOCS");
+    fs::copy(source_dir / "examples/docs/tindera.scr.txt", tree / "work/out/disk/DOCS");
+    fs::create_directories(tree / "work/out/disk/bin");
+    for (const char* program : {"install", "docmenu", "tindera.exe"}) {
+      fs::copy(build_program(program), tree / "work/out/disk/bin");
+    }
+    const auto made = run_make_disk(row.args, tree.root());
+    EXPECT_EQ(made.status, 2) << row.name << ": " << made.output;
+    EXPECT_NE(made.output.find("overlaps"), std::string::npos) << row.name << ": " << made.output;
+    EXPECT_TRUE(fs::exists(tree / row.kept)) << row.name;
+    EXPECT_TRUE(fs::exists(tree / "work/disk/PROG/DEMO.EXE")) << row.name;
+    EXPECT_FALSE(fs::exists(tree / row.not_made)) << row.name;
+  }
+}
+
+// Sources as a Linux author may keep them: upper-case DOS names for the
+// script and its picture, and package files linked in from elsewhere. The
+// disk carries the files themselves.
+TEST_F(MakeDisk, UpperCaseNamesAndLinkedFilesOfTheSource) {
+  const fs::path source = tree / "source";
+  copy_sample(source);
+  fs::rename(source / "install.sys", source / "INSTALL.SYS");
+  fs::rename(source / "install.scr.txt", source / "INSTALL.SCR.TXT");
+  fs::create_directories(tree / "payload");
+  fs::rename(source / "PROG/DEMO.EXE", tree / "payload/DEMO.EXE");
+  fs::create_symlink("../../payload/DEMO.EXE", source / "PROG/DEMO.EXE");
+  const auto made = run_make_disk(
+      {"--programs", build_program("install").parent_path().string(), "source", "out"},
+      tree.root());
+  ASSERT_EQ(made.status, 0) << made.output;
+  EXPECT_EQ(fs::file_size(out / "disk/INSTALL.SCR"), 2000u);
+  EXPECT_FALSE(fs::exists(out / "disk/INSTALL.SCR.TXT"));
+  EXPECT_FALSE(fs::is_symlink(out / "disk/PROG/DEMO.EXE"));
+  EXPECT_EQ(testing_support::read_text(out / "disk/PROG/DEMO.EXE"),
+            testing_support::read_text(tree / "payload/DEMO.EXE"));
+  const auto listing = run_program("/usr/bin/mdir", {"-b", "-i", (out / "disk.img").string(),
+                                                     "::/PROG"},
+                                   tree.root(), mtools_env());
+  EXPECT_NE(listing.output.find("DEMO.EXE"), std::string::npos) << listing.output;
+}
+
+// Builds that cannot give a whole image stop with the reason and leave no
+// image behind.
+TEST_F(MakeDisk, BuildsThatCannotMakeTheImageSayWhy) {
+  const std::string programs = build_program("install").parent_path().string();
+  struct Row {
+    const char* name;
+    std::vector<std::string> options;  // before SOURCE and OUT
+    std::vector<std::string> after;    // after them
+    const char* extra_file;            // added to the source, or null
+    int status;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"names that differ only in case", {}, {}, "PROG/demo.exe", 1,
+       "PROG/DEMO.EXE and PROG/demo.exe are one name on a FAT disk"},
+      {"size that is no number", {"--size", "1.4M"}, {}, nullptr, 2,
+       "--size takes a number of KiB"},
+      {"image too small for the files", {"--size", "200"}, {}, nullptr, 1, "Disk full"},
+      {"an option after SOURCE and OUT", {}, {"--size", "2880"}, nullptr, 2,
+       "SOURCE and OUT come last"},
+  };
+  for (const Row& row : rows) {
+    fs::remove_all(tree / "source");
+    fs::remove_all(out);
+    copy_sample(tree / "source");
+    if (row.extra_file) std::ofstream(tree / "source" / row.extra_file) << "other\n";
+    std::vector<std::string> args = {"--programs", programs};
+    args.insert(args.end(), row.options.begin(), row.options.end());
+    args.push_back("source");
+    args.push_back("out");
+    args.insert(args.end(), row.after.begin(), row.after.end());
+    const auto made = run_make_disk(args, tree.root());
+    EXPECT_EQ(made.status, row.status) << row.name << ": " << made.output;
+    EXPECT_NE(made.output.find(row.message), std::string::npos) << row.name << ": " << made.output;
+    EXPECT_FALSE(fs::exists(out / "disk.img")) << row.name;
+  }
 }
 
 }  // namespace

@@ -145,4 +145,42 @@ TEST(Mkscreen, NotesTabsAndWritesReversePicture) {
   }
 }
 
+// Inputs that cannot be read and outputs that cannot be written: status 1
+// with the reason, and nothing written or removed that mkscreen did not make.
+TEST(Mkscreen, UnreadableInputAndUnwritableOutputFailWithTheReason) {
+  testing_support::TempTree dir("mkscreen");
+  std::ofstream(dir / "p.txt") << "ab\n";
+  fs::create_directories(dir / "folder");
+  const auto mkscreen = testing_support::build_program("mkscreen");
+  struct Row {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Row rows[] = {
+      {{"folder", "x.scr"}, "cannot read folder: Is a directory"},
+      {{"missing.txt", "x.scr"}, "cannot read missing.txt: No such file or directory"},
+      {{"--reverse", "folder", "x.txt"}, "cannot read folder: Is a directory"},
+      {{"p.txt", "no/such/x.scr"}, "cannot write no/such/x.scr: No such file or directory"},
+  };
+  for (const Row& row : rows) {
+    const auto run = testing_support::run_program(mkscreen, row.args, dir.root(), {});
+    EXPECT_EQ(run.status, 1) << row.args[0] << ": " << run.output;
+    EXPECT_NE(run.output.find(row.message), std::string::npos) << row.args[0] << ": " << run.output;
+    EXPECT_FALSE(fs::exists(dir / "x.scr")) << row.args[0];
+    EXPECT_FALSE(fs::exists(dir / "x.txt")) << row.args[0];
+  }
+
+  // A device that takes no bytes: the write fails and the device stays.
+  const fs::path full = dir / "full";
+  if (testing_support::run_program("/usr/bin/mknod", {full.string(), "c", "1", "7"}, dir.root(), {})
+          .status != 0) {
+    GTEST_SKIP() << "no device node can be made here";
+  }
+  const auto run = testing_support::run_program(mkscreen, {"p.txt", "full"}, dir.root(), {});
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("cannot write full: No space left on device"), std::string::npos)
+      << run.output;
+  EXPECT_TRUE(fs::is_character_file(full));
+}
+
 }  // namespace
