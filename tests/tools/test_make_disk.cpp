@@ -178,8 +178,8 @@ TEST_F(MakeDisk, OutOverlappingWhatItReadsIsRefusedAndNothingIsLost) {
 }
 
 // Sources as a Linux author may keep them: upper-case DOS names for the
-// script and its picture, and package files linked in from elsewhere. The
-// disk carries the files themselves.
+// script and its picture, package files linked in from elsewhere, a git
+// folder and an editor's file. The disk carries the files themselves.
 TEST_F(MakeDisk, UpperCaseNamesAndLinkedFilesOfTheSource) {
   const fs::path source = tree / "source";
   copy_sample(source);
@@ -188,6 +188,9 @@ TEST_F(MakeDisk, UpperCaseNamesAndLinkedFilesOfTheSource) {
   fs::create_directories(tree / "payload");
   fs::rename(source / "PROG/DEMO.EXE", tree / "payload/DEMO.EXE");
   fs::create_symlink("../../payload/DEMO.EXE", source / "PROG/DEMO.EXE");
+  fs::create_directories(source / ".git");
+  std::ofstream(source / ".git/config") << "[core]\n";
+  std::ofstream(source / "PROG/.DEMO.HLP.swp") << "editor\n";
   const auto made = run_make_disk(
       {"--programs", build_program("install").parent_path().string(), "source", "out"},
       tree.root());
@@ -201,6 +204,10 @@ TEST_F(MakeDisk, UpperCaseNamesAndLinkedFilesOfTheSource) {
                                                      "::/PROG"},
                                    tree.root(), mtools_env());
   EXPECT_NE(listing.output.find("DEMO.EXE"), std::string::npos) << listing.output;
+  // Dot names are no DOS names: neither in the folder nor in the image.
+  EXPECT_FALSE(fs::exists(out / "disk/.git"));
+  EXPECT_FALSE(fs::exists(out / "disk/PROG/.DEMO.HLP.swp"));
+  EXPECT_EQ(listing.output.find(".DEMO.HLP.swp"), std::string::npos) << listing.output;
 }
 
 // Builds that cannot give a whole image stop with the reason and leave no
@@ -221,6 +228,8 @@ TEST_F(MakeDisk, BuildsThatCannotMakeTheImageSayWhy) {
       {"size that is no number", {"--size", "1.4M"}, {}, nullptr, 2,
        "--size takes a number of KiB"},
       {"image too small for the files", {"--size", "200"}, {}, nullptr, 1, "Disk full"},
+      {"documents folder that is not there", {"--docs", "nowhere"}, {}, nullptr, 1,
+       "--docs nowhere is no folder"},
       {"an option after SOURCE and OUT", {}, {"--size", "2880"}, nullptr, 2,
        "SOURCE and OUT come last"},
   };

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include "tests/support/run_program.h"
@@ -13,6 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::build_program;
 using testing_support::run_program;
+
+fs::path source_dir() { return WINLIB_SOURCE_DIR; }
 
 struct UsageRow {
   const char* program;
@@ -50,6 +53,24 @@ TEST(ProgramUsage, HelpAndVersionAnswerAndEnd) {
     EXPECT_EQ(run.status, 0) << row.program << " " << row.argument << ": " << run.output;
     EXPECT_NE(run.output.find(row.wanted), std::string::npos)
         << row.program << " " << row.argument << ": " << run.output;
+  }
+}
+
+// Every setting that --help lists has its entry in the settings manual.
+TEST(ProgramUsage, SettingsManualHasEverySettingOfTheHelp) {
+  testing_support::TempTree dir("usage");
+  const std::string manual = testing_support::read_text(source_dir() / "man/dosinstall.7");
+  ASSERT_FALSE(manual.empty());
+  for (const char* program : {"install", "docmenu", "tindera.exe"}) {
+    const auto help = run_program(build_program(program), {"--help"}, dir.root(), {});
+    const std::regex setting(R"(\n  (WINLIB_[A-Z_]+) )");
+    int listed = 0;
+    for (std::sregex_iterator m(help.output.begin(), help.output.end(), setting), end; m != end;
+         ++m, ++listed) {
+      EXPECT_NE(manual.find(".TP\n.B " + (*m)[1].str() + "\n"), std::string::npos)
+          << program << ": " << (*m)[1].str() << " is not in dosinstall(7)";
+    }
+    EXPECT_GT(listed, 0) << program << ": " << help.output;
   }
 }
 
