@@ -155,7 +155,10 @@ int run_copy(CommandCall& call) {
   } else if (several) {
     return copy_joined(call, {pattern}, target);
   }
-  if (into != Into::directory && !to.dir.empty() && !call.dos.is_directory(to.dir)) {
+  // A device ("PRN:", "C:\DEMO\NUL") is wherever its directory is; open
+  // finds out whether that is there.
+  if (into != Into::directory && !DosFiles::is_device_name(target) && !to.dir.empty() &&
+      !call.dos.is_directory(to.dir)) {
     call.message("Invalid directory");
     return report_copied(call, 0, 1);
   }

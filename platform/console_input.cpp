@@ -63,6 +63,9 @@ bool read_may_wait(std::FILE* in) {
 }
 
 void wait_until_readable(std::FILE* in) {
+  // A wait like a wait for a key: the screen (the prompt before the read)
+  // is shown first, not only once the writer has sent its line.
+  machine().console.flush();
   const HeldSignals held;
   check_signals();
   while (!held.sleep_on(fileno(in), -1)) check_signals();

@@ -16,10 +16,18 @@ std::string_view last_name(std::string_view dos_path) {
   return sep == std::string_view::npos ? dos_path : dos_path.substr(sep + 1);
 }
 
+// "PRN:" and "C:\DEMO\NUL:" are the devices: DOS takes a colon after a
+// device name (never after a drive letter alone, "C:").
+std::string_view without_device_colon(std::string_view dos_path) {
+  if (dos_path.size() < 3 || dos_path.back() != ':') return dos_path;
+  const std::string_view before = dos_path.substr(0, dos_path.size() - 1);
+  return last_name(before).size() >= 3 ? before : dos_path;
+}
+
 }  // namespace
 
 DosFilesInside::Device DosFilesInside::device_of(std::string_view dos_path) {
-  std::string_view base = last_name(dos_path);
+  std::string_view base = last_name(without_device_colon(dos_path));
   base = base.substr(0, base.find('.'));
   // Blanks at the end are padding, as a path reads them ("NUL " is NUL).
   while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
@@ -39,6 +47,7 @@ bool DosFiles::is_device_name(std::string_view dos_path) {
 }
 
 int DosFilesInside::folder_of_name_exists(const DosFiles& dos, std::string_view dos_path) {
+  dos_path = without_device_colon(dos_path);
   const auto sep = dos_path.find_last_of("\\/:");
   std::string folder(sep == std::string_view::npos ? std::string_view(".")
                                                    : dos_path.substr(0, sep + 1));

@@ -402,6 +402,8 @@ TEST(Redirection, SendsOutputToFilesAndReadsInputFromThem) {
        "copied\n1 File(s) copied"},
       {"COPY to NUL when the current disk is full", {"C:A=a"}, {"COPY C:\\A NUL"}, 0,
        {"C:A=a"}, "1 File(s) copied", "", {}, no_room_on_c},
+      {"devices written with a colon", {"C:A=a"}, {"ECHO x > NUL:", "COPY C:\\A NUL:"}, 0,
+       {"C:A=a"}, "1 File(s) copied"},
       {"NUL below a missing directory", {}, {"ECHO x > C:\\NODIR\\NUL"}, 1, {},
        "File creation error"},
       {"to a write-protected disk", {}, {"ECHO x > C:\\OUT"}, 1, {}, "Write protect error", "", {},

@@ -62,7 +62,7 @@ int write_to(const char* path, const std::string& text) {
 
 TEST_F(DosDevices, NulSwallowsWritesAndReadsEmptyInAnyFolderAndWithAnyExtension) {
   for (const char* path : {"NUL", "nul", "C:\\DEMO\\NUL", "C:\\DEMO\\NUL.TXT", "c:nul.dat",
-                           "A:\\Nul.", "C:\\DEMO\\..\\NUL", "C:\\DEMO\\NUL ", "NUL .TXT"}) {
+                           "A:\\Nul.", "C:\\DEMO\\..\\NUL", "C:\\DEMO\\NUL ", "NUL .TXT", "NUL:", "c:\\demo\\nul.txt:"}) {
     EXPECT_EQ(write_to(path, "gone"), 0) << path;
     std::FILE* f = platform::dos().open(path, "rb");
     ASSERT_NE(f, nullptr) << path;
@@ -110,8 +110,9 @@ TEST_F(DosDevices, PrnAndLpt1AreThePrinterOfLpt1) {
 
   EXPECT_EQ(write_to("PRN", "one "), 0);
   EXPECT_EQ(write_to("C:\\DEMO\\LPT1.DOC", "two"), 0);
-  EXPECT_EQ(printer.bytes, "one two");
-  EXPECT_EQ(printer.jobs, 2) << "each device file is one job";
+  EXPECT_EQ(write_to("prn:", " three"), 0);
+  EXPECT_EQ(printer.bytes, "one two three");
+  EXPECT_EQ(printer.jobs, 3) << "each device file is one job";
 
   // No printer: the write fails, nothing is kept anywhere.
   printer_slot = std::make_unique<platform::NoPrinter>();
