@@ -33,6 +33,18 @@ done
 "$root/usr/bin/check-install-sys" --version | grep -q "check-install-sys (dosinstall)" ||
   fail "check-install-sys --version"
 
+# The packaged make-disk finds the packaged programs by itself, and the
+# installer it puts on the disk installs the sample package from a copy.
+"$root/usr/bin/make-disk" "$here/../../examples/disk" "$work/made" >"$work/make-disk.log" 2>&1 ||
+  { cat "$work/make-disk.log" >&2; fail "make-disk of the package"; }
+cp -R "$work/made/disk" "$work/A"
+mkdir "$work/C"
+printf 'C Enter Space  Enter Esc  2 Enter  Enter Enter Enter  Space\n' >"$work/install-keys"
+(cd "$work/A" && WINLIB_SCREEN=headless WINLIB_KEYS="$work/install-keys" \
+  WINLIB_SCREEN_DUMP="$work/install-screen.txt" WINLIB_DRIVES="A=$work/A,C=$work/C" ./install) ||
+  { status=$?; cat "$work/install-screen.txt" >&2; fail "install from the packaged disk ended with $status"; }
+[ -f "$work/C/DEMO/DEMO.EXE" ] || fail "install from the packaged disk installed nothing"
+
 run_headless() {
   printf 'Space\n' >"$work/keys"
   rm -f "$work/screen.txt"
