@@ -94,20 +94,24 @@ TEST_F(MakeDisk, SampleDiskImageHoldsTheFilesAndInstallsUnattended) {
 }
 
 TEST_F(MakeDisk, DocsFolderOfTheSourceGetsTheMenuAndTheReader) {
-  const fs::path source = tree / "source";
-  fs::copy(source_dir / "examples/disk", source, fs::copy_options::recursive);
-  fs::create_directories(source / "DOCS");
-  fs::copy(source_dir / "examples/docs/MANUAL.TXT", source / "DOCS");
-  fs::copy(source_dir / "examples/docs/tindera.scr.txt", source / "DOCS");
-  const auto made = run_program(
-      build_program("make-disk"),
-      {"--programs", build_program("install").parent_path().string(), source.string(), out.string()},
-      tree.root(), {}, "", 60);
-  ASSERT_EQ(made.status, 0) << made.output;
-  for (const char* file : {"DOCS/docmenu", "DOCS/tindera.exe", "DOCS/tindera.scr", "DOCS/MANUAL.TXT"}) {
-    EXPECT_TRUE(fs::exists(out / "disk" / file)) << file;
+  // In any case: DOS names have none.
+  for (const std::string folder : {"DOCS", "Docs"}) {
+    const fs::path source = tree / "source";
+    fs::remove_all(source);
+    fs::copy(source_dir / "examples/disk", source, fs::copy_options::recursive);
+    fs::create_directories(source / folder);
+    fs::copy(source_dir / "examples/docs/MANUAL.TXT", source / folder);
+    fs::copy(source_dir / "examples/docs/tindera.scr.txt", source / folder);
+    const auto made = run_program(build_program("make-disk"),
+                                  {"--programs", build_program("install").parent_path().string(),
+                                   source.string(), out.string()},
+                                  tree.root(), {}, "", 60);
+    ASSERT_EQ(made.status, 0) << folder << ": " << made.output;
+    for (const char* file : {"docmenu", "tindera.exe", "tindera.scr", "MANUAL.TXT"}) {
+      EXPECT_TRUE(fs::exists(out / "disk" / folder / file)) << folder << "/" << file;
+    }
+    EXPECT_FALSE(fs::exists(out / "disk" / folder / "tindera.scr.txt")) << folder;
   }
-  EXPECT_FALSE(fs::exists(out / "disk" / "DOCS" / "tindera.scr.txt"));
 }
 
 TEST_F(MakeDisk, ScriptWithErrorsStopsTheBuildBeforeTheImage) {
