@@ -165,16 +165,22 @@ bool CommandCall::has_names(std::size_t count, std::size_t least, std::size_t mo
 
 int CommandInterpreter::run(std::string_view line) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  // What the command writes goes over the whole screen, not into the text
+  // window of the program that called (after the installer's "cls" it went
+  // into the ten columns of its last window, yellow on red).
+  const Console::OutputState program_output = console_.begin_dos_output();
+  int result = 1;
   if (line.size() > command_line_max) {
     report_failure("Command line too long\r\n");
     error_level_ = 1;
-    return 1;
+  } else {
+    CommandOutput out(console_);
+    CommandInput in(keyboard_);
+    bool counts = true;
+    result = run_line(line, out, in, nullptr, counts);
+    if (counts || result != 0) error_level_ = result;
   }
-  CommandOutput out(console_);
-  CommandInput in(keyboard_);
-  bool counts = true;
-  const int result = run_line(line, out, in, nullptr, counts);
-  if (counts || result != 0) error_level_ = result;
+  console_.end_dos_output(program_output);
   return result;
 }
 

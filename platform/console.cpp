@@ -11,6 +11,8 @@ namespace platform {
 namespace {
 
 constexpr std::uint8_t blank_attribute = 0x07;
+// DOS writes its own text in the PC's normal attribute.
+constexpr std::uint8_t dos_attribute = 0x07;
 
 std::size_t cell_offset(int x, int y) {
   return static_cast<std::size_t>((y - 1) * screen_columns + (x - 1)) * 2;
@@ -48,6 +50,18 @@ void Console::set_window(Rect r) {
   cursor_x_ = r.left;
   cursor_y_ = r.top;
   dirty_ = true;
+}
+
+Console::OutputState Console::begin_dos_output() {
+  const OutputState before{window_, attribute_};
+  window_ = Rect{};
+  attribute_ = dos_attribute;
+  return before;
+}
+
+void Console::end_dos_output(OutputState before) {
+  window_ = before.window;
+  attribute_ = before.attribute;
 }
 
 void Console::move_cursor(int x, int y) {

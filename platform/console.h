@@ -56,6 +56,17 @@ class Console {
   Rect window() const { return window_; }
   void set_attribute(std::uint8_t attr) { attribute_ = attr; }
   std::uint8_t attribute() const { return attribute_; }
+  // DOS's own output (the command interpreter's) goes as the BIOS writes
+  // it: over the whole screen in light grey on black, whatever text window
+  // and colour the program set, from wherever the cursor is. end_dos_output
+  // gives the program its window and colour back; the cursor stays where
+  // the output left it, as the BIOS cursor does.
+  struct OutputState {
+    Rect window;
+    std::uint8_t attribute;
+  };
+  OutputState begin_dos_output();
+  void end_dos_output(OutputState before);
 
   // Cursor relative to the text window, (1,1) its top-left cell. A position
   // outside the window is ignored, as the PC console does.

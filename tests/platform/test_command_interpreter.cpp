@@ -109,6 +109,29 @@ TEST(CommandInterpreter, ClsClearsTheEmulatedScreen) {
   }
 }
 
+// A program's text window and colour are its own: the commands it runs
+// write over the whole screen in grey on black from where the cursor is,
+// and the program has its window and colour back afterwards.
+TEST(CommandInterpreter, CommandsWriteOverTheWholeScreenWhateverWindowTheProgramSet) {
+  HeadlessMachine m;
+  platform::Console& console = m.console();
+  console.set_window(platform::Rect{34, 10, 43, 12});
+  console.set_attribute(0x4E);
+  EXPECT_EQ(platform::run_command("cls"), 0);
+  EXPECT_EQ(platform::run_command("ECHO one line wider than the window"), 0);
+  EXPECT_EQ(platform::run_command("ECHO and the next"), 0);
+  EXPECT_EQ(trimmed_row(console, 1), "one line wider than the window");
+  EXPECT_EQ(trimmed_row(console, 2), "and the next");
+  EXPECT_EQ(console.attr_at(1, 1), 0x07);
+  EXPECT_EQ(console.attr_at(30, 1), 0x07);
+  EXPECT_EQ(console.window(), (platform::Rect{34, 10, 43, 12}));
+  EXPECT_EQ(console.attribute(), 0x4E);
+  // Output that starts inside the window runs on to the screen's edge.
+  console.move_cursor(1, 1);
+  EXPECT_EQ(platform::run_command("ECHO from the window"), 0);
+  EXPECT_EQ(trimmed_row(console, 10).substr(33), "from the window");
+}
+
 TEST(CommandInterpreter, EchoWritesOnTheScreenAndRemDoesNothing) {
   struct Case {
     std::vector<const char*> lines;
