@@ -223,25 +223,32 @@ TEST_F(MakeDisk, BuildsThatCannotMakeTheImageSayWhy) {
     std::vector<std::string> options;  // before SOURCE and OUT
     std::vector<std::string> after;    // after them
     const char* extra_file;            // added to the source, or null
+    const char* extra_fifo;            // a named pipe added to the source, or null
     int status;
     const char* message;
   };
   const Row rows[] = {
-      {"names that differ only in case", {}, {}, "PROG/demo.exe", 1,
+      {"names that differ only in case", {}, {}, "PROG/demo.exe", nullptr, 1,
        "PROG/DEMO.EXE and PROG/demo.exe are one name on a FAT disk"},
-      {"size that is no number", {"--size", "1.4M"}, {}, nullptr, 2,
+      {"size that is no number", {"--size", "1.4M"}, {}, nullptr, nullptr, 2,
        "--size takes a number of KiB"},
-      {"image too small for the files", {"--size", "200"}, {}, nullptr, 1, "Disk full"},
-      {"documents folder that is not there", {"--docs", "nowhere"}, {}, nullptr, 1,
+      {"image too small for the files", {"--size", "200"}, {}, nullptr, nullptr, 1, "Disk full"},
+      {"documents folder that is not there", {"--docs", "nowhere"}, {}, nullptr, nullptr, 1,
        "--docs nowhere is no folder"},
-      {"an option after SOURCE and OUT", {}, {"--size", "2880"}, nullptr, 2,
+      {"an option after SOURCE and OUT", {}, {"--size", "2880"}, nullptr, nullptr, 2,
        "SOURCE and OUT come last"},
+      {"a named pipe in the source", {}, {}, nullptr, "PROG/PIPE", 1,
+       "PROG/PIPE is neither a file nor a folder"},
   };
   for (const Row& row : rows) {
     fs::remove_all(tree / "source");
     fs::remove_all(out);
     copy_sample(tree / "source");
     if (row.extra_file) std::ofstream(tree / "source" / row.extra_file) << "other\n";
+    if (row.extra_fifo) {
+      const fs::path fifo = tree / "source" / row.extra_fifo;
+      ASSERT_EQ(run_program("/usr/bin/mkfifo", {fifo.string()}, tree.root(), {}).status, 0);
+    }
     std::vector<std::string> args = {"--programs", programs};
     args.insert(args.end(), row.options.begin(), row.options.end());
     args.push_back("source");
