@@ -66,6 +66,21 @@ bool has_wildcard(std::string_view name) {
   return name.find_first_of("*?") != std::string_view::npos;
 }
 
+// Blanks are padding in DOS names: a name of blanks alone is no name.
+bool blank_name(std::string_view name) { return name.find_first_not_of(' ') == name.npos; }
+
+// A path line as the installer makes it: blanks at the end dropped, before
+// and after a final backslash, and that backslash too.
+std::string_view path_as_made(std::string_view text) {
+  auto trim = [&] {
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  };
+  trim();
+  if (!text.empty() && text.back() == '\\') text.remove_suffix(1);
+  trim();
+  return text;
+}
+
 constexpr const char* no_wildcard_text =
     "a deletion takes no wildcards: it fails and stops the deinstallation (probes take them)";
 
@@ -206,10 +221,7 @@ class SectionRules {
   // splits).
   void check_path_chars(const ScriptLine& l) {
     constexpr std::string_view refused = " \"*+,;<=>?[]|:";
-    // Blanks at the end are dropped, as DOS drops them.
-    std::string_view text = l.text;
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    for (const char c : text) {
+    for (const char c : path_as_made(l.text)) {
       if (static_cast<unsigned char>(c) >= 0x20 && refused.find(c) == std::string_view::npos)
         continue;
       report_.error(l.number, "path holds " + quoted(std::string(1, c)) +
@@ -225,8 +237,7 @@ class SectionRules {
   // The deinstallation removes them in path order, so a parent made by an
   // earlier path is removed before its subdirectory and stays.
   void check_path_parent(const ScriptLine& l, const std::vector<const ScriptLine*>& earlier) {
-    std::string name = upper(l.text);
-    while (!name.empty() && name.back() == '\\') name.pop_back();
+    const std::string name = upper(path_as_made(l.text));
     const std::size_t cut = name.rfind('\\');
     if (cut == std::string::npos || cut == 0) return;
     const std::string parent = name.substr(0, cut);
@@ -238,8 +249,7 @@ class SectionRules {
       return;
     }
     for (std::size_t k = 1; k < earlier.size(); ++k) {
-      std::string made = upper(earlier[k]->text);
-      while (!made.empty() && made.back() == '\\') made.pop_back();
+      const std::string made = upper(path_as_made(earlier[k]->text));
       if (made == parent) {
         report_.warning(l.number, "the deinstallation removes the directories in path order: " +
                                       parent + " comes before " + name +
@@ -393,7 +403,7 @@ class SectionRules {
     for (const std::size_t i : s.body) {
       const ScriptLine& l = line(i);
       if (*pass == 0) {
-        if (l.text.empty()) {
+        if (blank_name(l.text)) {
           report_.error(l.number, "empty file name: the deletion fails and stops the "
                                   "deinstallation");
         } else if (has_wildcard(l.text)) {
@@ -410,7 +420,7 @@ class SectionRules {
       const ScriptFields body(l.text, FieldForm::body);
       const auto k = number_field(l, FieldForm::body, 0, "path number",
                                   "the line is a probe of no path", report_);
-      if (body.count() < 2 || body.text(1).empty()) {
+      if (body.count() < 2 || blank_name(body.text(1))) {
         report_.error(l.number, "no file name");
       } else if (pkg && longest.size() + body.text(1).size() > command_line_max) {
         report_.error(l.number, "file path would be " +

@@ -103,6 +103,17 @@ TEST(CheckInstallScript, NothingIsClaimedOfWhatTheInstallerCannotRead) {
   EXPECT_EQ(findings[0].line, 1);
 }
 
+// The installer drops blanks at the end of a path, before and after its
+// final backslash, as DOS drops them from a name.
+TEST(CheckInstallScript, PathsEndingInBlanksPassClean) {
+  for (const char* path : {"DATA ", "DATA\\ ", "DATA \\", "DATA \\ "}) {
+    TempTree disk("check");
+    write_disk(disk.root(), crlf(replaced(7, {path})));
+    const auto findings = script_check::check_install_script(disk.root().string());
+    EXPECT_TRUE(findings.empty()) << "path \"" << path << "\":" << listed(findings);
+  }
+}
+
 struct BrokenScript {
   const char* name;
   std::string script;
@@ -199,6 +210,12 @@ TEST(CheckInstallScript, BrokenScriptsGiveTheirFinding) {
       {"later path inside an earlier one",
        crlf(replaced(7, {"DATA", "DATA\\SAMPLES"})), 8, Severity::warning,
        "the deinstallation removes the directories in path order: DATA"},
+      // Blanks are padding to DOS: a name of blanks alone names the directory.
+      {"pass-0 deletion of blanks only", crlf(replaced(14, {"   "})), 14, Severity::error,
+       "empty file name"},
+      {"pass-1 deletion of blanks only",
+       crlf(replaced(15, {"<<DFILES>><1><1><1>", "<16><  >", "<<CHILD>><1><1>"})), 16,
+       Severity::error, "no file name"},
       {"path with a blank", crlf(replaced(7, {"MY DATA"})), 7, Severity::error,
        "holds \" \", which DOS names cannot hold"},
       {"first path with a >", crlf(replaced(6, {"DEMO>X"})), 6, Severity::error,
