@@ -2,8 +2,6 @@
 // bytes as install.sys. Whatever the bytes, every scan ends, a line never
 // holds more than 255 bytes, a header holds its keyword and no body line
 // holds "<<", and every finding of the check names a line of the file.
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -15,17 +13,11 @@
 #include <string_view>
 
 #include "install/installer_state.h"
+#include "tests/fuzz/support/working_folder.h"
 #include "install/script_reader.h"
 #include "tools/script_check.h"
 
 namespace {
-
-std::string current_directory() {
-  std::string here(4096, '\0');
-  if (getcwd(here.data(), here.size()) == nullptr) std::abort();
-  here.resize(std::char_traits<char>::length(here.c_str()));
-  return here;
-}
 
 void check(bool holds) {
   if (!holds) std::abort();
@@ -66,7 +58,7 @@ void scan_kind(std::string_view keyword, bool restart_once) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string here = current_directory();
+  static const std::string here = fuzz_support::working_folder();
   std::FILE* f = std::fopen("install.sys", "wb");
   if (f == nullptr) std::abort();
   if (size > 0 && std::fwrite(data, size, 1, f) != 1) std::abort();

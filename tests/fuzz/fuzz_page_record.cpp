@@ -6,8 +6,6 @@
 //
 // Input: one byte of record number (signed), two of copy count, two of
 // source offset, two of target offset, then the file's bytes.
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -21,6 +19,7 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "tests/fuzz/support/working_folder.h"
 #include "winlib/files_and_devices.h"
 #include "winlib/library_state.h"
 #include "winlib/window_manager.h"
@@ -30,13 +29,7 @@ namespace {
 constexpr std::size_t record = 4880;
 
 void start() {
-  platform::MachineSetup setup;
-  std::string here(4096, '\0');
-  if (getcwd(here.data(), here.size()) == nullptr) std::abort();
-  here.resize(std::char_traits<char>::length(here.c_str()));
-  setup.dos.map_drive(0, here);
-  setup.dos.select_drive(0);
-  platform::install_machine(std::make_unique<platform::Machine>(std::move(setup)));
+  fuzz_support::install_machine_on_working_folder();
   std::array<char, 2> drive{};
   winlib::init_window(0, 1, 0, drive.data(), 1);
 }

@@ -5,8 +5,6 @@
 // a screen file turned into its picture and back gives the same bytes (NUL
 // as blank), and a picture that converts gives the same screens again from
 // its reverse.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +15,7 @@
 
 #include "install/install_program.h"
 #include "platform/machine.h"
+#include "tests/fuzz/support/working_folder.h"
 #include "tools/screen_picture.h"
 #include "winlib/window_manager.h"
 
@@ -27,13 +26,7 @@ void check(bool holds) {
 }
 
 platform::KeyQueue* start() {
-  platform::MachineSetup setup;
-  std::string here(4096, '\0');
-  if (getcwd(here.data(), here.size()) == nullptr) std::abort();
-  here.resize(std::char_traits<char>::length(here.c_str()));
-  setup.dos.map_drive(0, here);
-  setup.dos.select_drive(0);
-  platform::install_machine(std::make_unique<platform::Machine>(std::move(setup)));
+  fuzz_support::install_machine_on_working_folder();
   auto keys = std::make_unique<platform::KeyQueue>();
   platform::KeyQueue* raw = keys.get();
   platform::keyboard().set_source(std::move(keys));

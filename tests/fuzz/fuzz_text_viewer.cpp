@@ -5,8 +5,6 @@
 // nothing outside its window's inside; a page shown from the bytes writes
 // nothing outside its window; format_page always stores a page that ends
 // with its NUL inside the 2000 bytes.
-#include <unistd.h>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +17,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "tests/fuzz/support/working_folder.h"
 #include "winlib/files_and_devices.h"
 #include "winlib/window_manager.h"
 
@@ -33,13 +32,7 @@ constexpr std::array<Box, 4> boxes{{{1, 1, 80, 25}, {10, 5, 40, 15}, {20, 20, 24
 
 // Drive A: is the folder the fuzzer runs in, with the swap files in it.
 void start() {
-  platform::MachineSetup setup;
-  std::string here(4096, '\0');
-  if (getcwd(here.data(), here.size()) == nullptr) std::abort();
-  here.resize(std::char_traits<char>::length(here.c_str()));
-  setup.dos.map_drive(0, here);
-  setup.dos.select_drive(0);
-  platform::install_machine(std::make_unique<platform::Machine>(std::move(setup)));
+  fuzz_support::install_machine_on_working_folder();
   char swap_drive[4] = "";
   winlib::init_window(1, 2, 1, swap_drive, 1);
 }

@@ -3,8 +3,6 @@
 // within 20 Hz to 20 kHz, the speaker is off at the end, and the result is
 // 0 (the file ended between records) or -1 (it ended in the tempo or
 // inside a record).
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +12,7 @@
 
 #include "platform/devices.h"
 #include "platform/machine.h"
+#include "tests/fuzz/support/working_folder.h"
 #include "winlib/files_and_devices.h"
 
 namespace {
@@ -36,13 +35,7 @@ class CheckedSpeaker : public platform::Speaker {
 
 // Drive A: is the folder the fuzzer runs in.
 CheckedSpeaker* start() {
-  platform::MachineSetup setup;
-  std::string here(4096, '\0');
-  if (getcwd(here.data(), here.size()) == nullptr) std::abort();
-  here.resize(std::char_traits<char>::length(here.c_str()));
-  setup.dos.map_drive(0, here);
-  setup.dos.select_drive(0);
-  platform::install_machine(std::make_unique<platform::Machine>(std::move(setup)));
+  fuzz_support::install_machine_on_working_folder();
   auto s = std::make_unique<CheckedSpeaker>();
   CheckedSpeaker* raw = s.get();
   platform::devices().speaker = std::move(s);
