@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "docmenu/document_reader.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "winlib/files_and_devices.h"
 #include "winlib/window_manager.h"
@@ -12,8 +13,6 @@ namespace reader {
 
 namespace {
 
-constexpr std::uint16_t key_up = 0x4800;
-constexpr std::uint16_t key_down = 0x5000;
 constexpr std::uint8_t char_enter = 0x0D;
 constexpr std::uint8_t char_esc = 0x1B;
 constexpr char marker[] = "\x10";  // the code page 437 arrow
@@ -44,7 +43,7 @@ void print(const std::string& name) {
   winlib::print_at(3, 2, "Printing %.16s", name.c_str());
   const std::int16_t result = print_document(name.c_str());
   winlib::close_window(3);
-  if (result == 0x011B) {
+  if (result == platform::key::esc) {
     tell("Printing of " + name + " stopped.");
   } else if (result != 0) {
     tell("Printer error, " + name + " not printed!");
@@ -92,8 +91,8 @@ int run_reader() {
     const std::uint16_t key = platform::keyboard().read_key();
     const auto ch = static_cast<std::uint8_t>(key & 0xFF);
     if (ch == char_esc) break;
-    if (key == key_up && selected > 0) --selected;
-    if (key == key_down && selected + 1 < documents.size()) ++selected;
+    if (key == platform::key::up && selected > 0) --selected;
+    if (key == platform::key::down && selected + 1 < documents.size()) ++selected;
     if (ch >= '1' && ch <= '9' && static_cast<std::size_t>(ch - '1') < documents.size()) {
       selected = static_cast<std::size_t>(ch - '1');
     }

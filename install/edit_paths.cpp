@@ -10,6 +10,7 @@
 #include "install/installer_steps.h"
 #include "install/script_reader.h"
 #include "install/slot_text.h"
+#include "platform/keyboard.h"
 #include "winlib/input_widgets.h"
 #include "winlib/window_manager.h"
 
@@ -17,9 +18,6 @@ namespace installer {
 
 namespace {
 
-constexpr std::uint16_t key_up = 0x4800;
-constexpr std::uint16_t key_down = 0x5000;
-constexpr std::uint16_t key_esc = 0x011B;
 constexpr std::uint16_t no_work_buffer = 1;
 
 // Every field ends in column 55 of the window: a field starting at column
@@ -131,16 +129,16 @@ std::int16_t edit_paths() {
             winlib::edit_line(text.data(), mask->data(), static_cast<std::int16_t>(x + 6),
                               static_cast<std::int16_t>(r + 2), "TAFCP"));
       } else {
-        key = going_up && r > 0 ? key_up : key_down;
+        key = going_up && r > 0 ? platform::key::up : platform::key::down;
       }
-      if (key == key_esc || key == no_work_buffer) {
+      if (key == platform::key::esc || key == no_work_buffer) {
         winlib::close_window(3);
         return 1;
       }
-      if (key == 0 || key == key_down) {
+      if (key == 0 || key == platform::key::down) {
         ++r;
         going_up = false;
-      } else if (key == key_up) {
+      } else if (key == platform::key::up) {
         r = std::max(0, r - 1);
         going_up = true;
       }

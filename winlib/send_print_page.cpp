@@ -9,8 +9,6 @@ namespace winlib {
 
 namespace {
 
-constexpr std::uint16_t esc_key = 0x011B;
-
 std::int16_t send_page_bytes(const PrintPage& page) {
   if (const std::int16_t r = send_printer_char('\r')) return r;
   int column = 0;
@@ -25,8 +23,8 @@ std::int16_t send_page_bytes(const PrintPage& page) {
     }
     if (const std::int16_t r = send_printer_char(static_cast<unsigned char>(byte))) return r;
     ++column;
-    if (platform::keyboard().key_waiting() && platform::keyboard().read_key() == esc_key) {
-      return static_cast<std::int16_t>(esc_key);
+    if (platform::keyboard().key_waiting() && platform::keyboard().read_key() == platform::key::esc) {
+      return static_cast<std::int16_t>(platform::key::esc);
     }
   }
   if (const std::int16_t r = send_printer_char('\n')) return r;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "winlib/files_and_devices.h"
 #include "winlib/window_manager.h"
@@ -13,7 +14,6 @@ namespace {
 
 constexpr const char* record_file = "DEMO.PAG";
 constexpr const char* tune_file = "DEMO.TUN";
-constexpr std::uint16_t esc = 0x011B;
 
 // An invoice-like page: a double frame, a title box, a table with ruled
 // columns and a footer line.
@@ -76,7 +76,7 @@ int run_devices_demo() {
   status = winlib::send_print_page();
   if (status == 0) {
     say(6, "Printed.");
-  } else if (status == static_cast<std::int16_t>(esc)) {
+  } else if (status == static_cast<std::int16_t>(platform::key::esc)) {
     say(6, "Printing stopped with Esc.");
   } else {
     winlib::print_at(3, 6, "The printer answered status 0x%02X.", static_cast<unsigned>(status));
