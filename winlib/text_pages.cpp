@@ -17,24 +17,25 @@ std::int32_t page_offset(std::int16_t page) {
   return static_cast<std::int32_t>(page) * static_cast<std::int32_t>(text_page_size);
 }
 
+// A page routine called before init_window: EINVAL, as the library's last
+// error too.
+std::int16_t refuse(LibraryState& s) {
+  s.io_error = EINVAL;
+  return s.io_error;
+}
+
 }  // namespace
 
 std::int16_t write_page(std::int16_t page) {
   LibraryState& s = library();
-  if (!s.started()) {
-    s.io_error = EINVAL;
-    return s.io_error;
-  }
+  if (!s.started()) return refuse(s);
   return write_file_block(s.work_image->data(), swap_path(menutemp_dat), text_page_size,
                           page_offset(page));
 }
 
 std::int16_t read_page(std::int16_t page) {
   LibraryState& s = library();
-  if (!s.started()) {
-    s.io_error = EINVAL;
-    return s.io_error;
-  }
+  if (!s.started()) return refuse(s);
   return read_file_block(s.work_image->data(), swap_path(menutemp_dat), text_page_size,
                          page_offset(page));
 }
@@ -44,10 +45,7 @@ std::int16_t read_page(std::int16_t page) {
 // that the page always ends with its NUL inside the 2000 bytes.
 std::int16_t format_page(std::int16_t page, int count, ...) {
   LibraryState& s = library();
-  if (!s.started()) {
-    s.io_error = EINVAL;
-    return s.io_error;
-  }
+  if (!s.started()) return refuse(s);
   s.work_image->fill(0);
   s.page_buffer->fill(0);
   char* text = reinterpret_cast<char*>(s.work_image->data());

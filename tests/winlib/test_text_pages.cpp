@@ -88,6 +88,24 @@ struct ShowCase {
   std::vector<std::string> rows;  // text window rows 2, 3, ... from column 3
 };
 
+// Before the window system starts (or after it stopped) there is no work
+// image and no MENUTEMP.DAT: the page routines refuse with EINVAL.
+TEST_F(TextPages, PageRoutinesRefuseWhileTheWindowSystemIsStopped) {
+  winlib::end_window();
+  const struct {
+    const char* name;
+    std::int16_t (*call)();
+  } rows[] = {
+      {"write_page", [] { return winlib::write_page(0); }},
+      {"read_page", [] { return winlib::read_page(0); }},
+      {"format_page", [] { return winlib::format_page(0, 1, "text"); }},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.call(), EINVAL) << row.name;
+    EXPECT_EQ(winlib::io_error(), EINVAL) << row.name;
+  }
+}
+
 TEST_F(TextPages, ShowWritesOneLineARowWithinTheWindow) {
   std::string eight;
   for (int i = 1; i <= 8; ++i) eight += "line " + std::to_string(i) + "\r";
