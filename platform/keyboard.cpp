@@ -60,11 +60,9 @@ bool Keyboard::key_waiting() {
 }
 
 bool Keyboard::take_waiting_ctrl_c() {
-  if (!held_key_) {
-    console_.flush();
-    check_signals();
-    held_key_ = source_->next_key(false);
-  }
+  // No wait point: the screen is not shown here (a frame for every line of
+  // a batch file), and the batch loop checks for signals itself.
+  if (!held_key_) held_key_ = source_->next_key(false);
   if (held_key_ != key::ctrl_c) return false;
   held_key_.reset();
   return true;
