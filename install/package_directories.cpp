@@ -5,41 +5,13 @@
 #include "install/install_log.h"
 #include "install/installer_state.h"
 #include "install/installer_steps.h"
+#include "install/path_rules.h"
 #include "install/slot_text.h"
 #include "platform/machine.h"
 
 namespace installer {
 
 namespace {
-
-// "C:\DEMO\" gives C:\DEMO; a root, "C:\" or "\", keeps its backslash.
-// Blanks at the end go too, before and after the backslash: DOS drops them
-// from a name, and on a command line they would split the path.
-std::string_view without_final_backslash(std::string_view path) {
-  auto trim = [&] {
-    while (!path.empty() && path.back() == ' ') path.remove_suffix(1);
-  };
-  trim();
-  const bool root = path == "\\" || (path.size() == 3 && path[1] == ':');
-  if (!root && !path.empty() && path.back() == '\\') path.remove_suffix(1);
-  trim();
-  return path;
-}
-
-// Whether a path holds only characters that DOS allows in its names, with
-// "\" (or "/") between them and, where allowed, a drive in front. The paths
-// go onto command lines: a ">" or "|" there would redirect a command, a
-// blank would split the path, so such a name is refused as DOS's MD
-// refuses it, before anything is made.
-bool dos_path_chars(std::string_view path, bool drive_allowed) {
-  constexpr std::string_view refused = " \"*+,;<=>?[]|:";
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    const auto c = static_cast<unsigned char>(path[i]);
-    if (c == ':' && i == 1 && drive_allowed) continue;
-    if (c < 0x20 || refused.find(static_cast<char>(c)) != std::string_view::npos) return false;
-  }
-  return true;
-}
 
 // Makes a directory that a change into it did not find.
 bool make_directory(std::string_view name) {
@@ -69,7 +41,7 @@ std::int16_t make_package_directories() {
     set_slot(paths[k], without_final_backslash(slot_text(paths[k])));
   }
   for (std::size_t k = 0; k < count; ++k) {
-    if (!dos_path_chars(slot_text(paths[k]), k == 0)) {
+    if (refused_dos_char(slot_text(paths[k]), k == 0) != std::string_view::npos) {
       log_refused("MD " + std::string(slot_text(paths[k])), "not a DOS name");
       return_to_start();
       return 1;

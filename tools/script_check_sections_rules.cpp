@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 
+#include "install/path_rules.h"
 #include "install/script_reader.h"
 #include "tools/script_check_parts.h"
 
@@ -68,18 +69,6 @@ bool has_wildcard(std::string_view name) {
 
 // Blanks are padding in DOS names: a name of blanks alone is no name.
 bool blank_name(std::string_view name) { return name.find_first_not_of(' ') == name.npos; }
-
-// A path line as the installer makes it: blanks at the end dropped, before
-// and after a final backslash, and that backslash too.
-std::string_view path_as_made(std::string_view text) {
-  auto trim = [&] {
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  };
-  trim();
-  if (!text.empty() && text.back() == '\\') text.remove_suffix(1);
-  trim();
-  return text;
-}
 
 constexpr const char* no_wildcard_text =
     "a deletion takes no wildcards: it fails and stops the deinstallation (probes take them)";
@@ -220,15 +209,12 @@ class SectionRules {
   // (the paths go onto command lines, where a ">" redirects and a blank
   // splits).
   void check_path_chars(const ScriptLine& l) {
-    constexpr std::string_view refused = " \"*+,;<=>?[]|:";
-    for (const char c : path_as_made(l.text)) {
-      if (static_cast<unsigned char>(c) >= 0x20 && refused.find(c) == std::string_view::npos)
-        continue;
-      report_.error(l.number, "path holds " + quoted(std::string(1, c)) +
-                                  ", which DOS names cannot hold: no directory is made and the "
-                                  "installation fails");
-      return;
-    }
+    const std::string_view path = installer::without_final_backslash(l.text);
+    const std::size_t at = installer::refused_dos_char(path, false);
+    if (at == std::string_view::npos) return;
+    report_.error(l.number, "path holds " + quoted(std::string(1, path[at])) +
+                                ", which DOS names cannot hold: no directory is made and the "
+                                "installation fails");
   }
 
   // The installer makes one directory a path: the first path's parent must
@@ -237,7 +223,7 @@ class SectionRules {
   // The deinstallation removes them in path order, so a parent made by an
   // earlier path is removed before its subdirectory and stays.
   void check_path_parent(const ScriptLine& l, const std::vector<const ScriptLine*>& earlier) {
-    const std::string name = upper(path_as_made(l.text));
+    const std::string name = upper(installer::without_final_backslash(l.text));
     const std::size_t cut = name.rfind('\\');
     if (cut == std::string::npos || cut == 0) return;
     const std::string parent = name.substr(0, cut);
@@ -249,7 +235,7 @@ class SectionRules {
       return;
     }
     for (std::size_t k = 1; k < earlier.size(); ++k) {
-      const std::string made = upper(path_as_made(earlier[k]->text));
+      const std::string made = upper(installer::without_final_backslash(earlier[k]->text));
       if (made == parent) {
         report_.warning(l.number, "the deinstallation removes the directories in path order: " +
                                       parent + " comes before " + name +
