@@ -78,7 +78,11 @@ for t in "${targets[@]}"; do
   grep -E "^#[0-9]+.*DONE" "$log" | tail -1 || true
   if [ "$status" -ne 0 ] || grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:' "$log"; then
     echo "!! $t failed (status $status): see $log and $findings" >&2
-    grep -E 'ERROR:|runtime error:|SUMMARY:' "$log" | head -5 >&2 || true
+    # The finding, the frames of our own code and the input (base64), so that
+    # a run whose build folder is gone can still be reproduced.
+    grep -E 'ERROR:|runtime error:|SUMMARY:|^Base64:' "$log" | head -8 >&2 || true
+    grep -E '^ +#[0-9]+ .* in .*/(platform|winlib|install|docmenu|tools|tests)/' "$log" \
+      | head -12 >&2 || true
     failed+=("$t")
   fi
 done

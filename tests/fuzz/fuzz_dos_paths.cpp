@@ -7,7 +7,9 @@
 //     links are resolved, and the folder outside the drives is byte for byte
 //     as it was; nothing appears beside the drives.
 //   - Every name a directory search gives is "." or "..", or a valid 8.3
-//     name that the search pattern matches; the names of one search differ.
+//     name that the search pattern matches or, for a name without
+//     wildcards, that opens what the name opens; the names of one search
+//     differ.
 //   - A valid 8.3 name matches itself as a pattern, and the DOS names that a
 //     folder's host names get are distinct.
 #include <unistd.h>
@@ -144,7 +146,14 @@ void check_search(std::string_view pattern, std::uint8_t mask) {
     if (f.name == "." || f.name == "..") continue;
     check(names::is_valid_short_name(f.name));
     check(names::upper(f.name) == f.name);
-    check(names::padded_match(wanted, names::pad_name(f.name)));
+    if (names::padded_match(wanted, names::pad_name(f.name))) continue;
+    // A name without wildcards finds the entry opening it opens, a long
+    // host name as written included, and gives that entry's DOS name.
+    check(!names::has_wildcard(name_pattern));
+    const auto by_pattern = platform::dos().host_path(pattern);
+    const auto by_name =
+        platform::dos().host_path(std::string(pattern.substr(0, sep + 1)) + f.name);
+    check(by_pattern && by_name && *by_pattern == *by_name);
   }
 }
 
