@@ -28,24 +28,6 @@ std::string_view next_word(std::string_view& text) {
   return word;
 }
 
-// A file name: a word in which quotes keep blanks ("C:\MY DIR\A.TXT"),
-// the quotes themselves dropped, as the other commands read their names.
-std::string next_name(std::string_view& text) {
-  skip_blanks(text);
-  std::string name;
-  bool quoted = false;
-  std::size_t n = 0;
-  for (; n < text.size() && (quoted || !is_blank(text[n])); ++n) {
-    if (text[n] == '"') {
-      quoted = !quoted;
-    } else {
-      name += text[n];
-    }
-  }
-  text.remove_prefix(n);
-  return name;
-}
-
 // "dir\NUL" is DOS's way of asking whether a directory exists (a device
 // is wherever its directory is); any other name is an ordinary file (a
 // pattern: one of them) that must be there.
@@ -65,7 +47,9 @@ int run_if(CommandCall& call) {
   bool holds = false;
   bool syntax_ok = !word.empty();
   if (dos_names::iequals(word, "EXIST")) {
-    const std::string name = next_name(text);
+    // A quoted name keeps its blanks ("C:\MY DIR\A.TXT"), as every
+    // command reads its names.
+    const std::string name = take_command_word(text);
     syntax_ok = !name.empty();
     holds = syntax_ok && exists_for_if(call.dos, name);
   } else if (dos_names::iequals(word, "ERRORLEVEL")) {

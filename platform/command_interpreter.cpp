@@ -74,22 +74,28 @@ bool close_output(FilePtr& file) {
 
 }  // namespace
 
+std::string take_command_word(std::string_view& text) {
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  std::string word;
+  bool quoted = false;
+  std::size_t n = 0;
+  for (; n < text.size() && (quoted || !is_blank(text[n])); ++n) {
+    if (text[n] == '"') {
+      quoted = !quoted;
+    } else {
+      word += text[n];
+    }
+  }
+  text.remove_prefix(n);
+  return word;
+}
+
 std::vector<std::string> split_command_line(std::string_view line) {
   std::vector<std::string> words;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && is_blank(line[i])) ++i;
-    if (i >= line.size()) break;
-    std::string word;
-    bool quoted = false;
-    for (; i < line.size() && (quoted || !is_blank(line[i])); ++i) {
-      if (line[i] == '"') {
-        quoted = !quoted;
-      } else {
-        word += line[i];
-      }
-    }
-    words.push_back(std::move(word));
+  for (;;) {
+    while (!line.empty() && is_blank(line.front())) line.remove_prefix(1);
+    if (line.empty()) break;
+    words.push_back(take_command_word(line));
   }
   return words;
 }

@@ -77,6 +77,9 @@ class CommandInterpreter {
 // Splits a DOS command line into words at blanks and tabs ("..." keeps blanks;
 // the quotes themselves are dropped).
 std::vector<std::string> split_command_line(std::string_view line);
+// The first word of text, read as split_command_line reads each one; text
+// is left at what follows it.
+std::string take_command_word(std::string_view& text);
 
 // The redirections of a command line as DOS reads them: "<", ">" and ">>"
 // anywhere outside quotes, each followed by a file or device name (blanks
