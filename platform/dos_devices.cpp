@@ -28,9 +28,8 @@ std::string_view without_device_colon(std::string_view dos_path) {
 
 DosFilesInside::Device DosFilesInside::device_of(std::string_view dos_path) {
   std::string_view base = last_name(without_device_colon(dos_path));
-  base = base.substr(0, base.find('.'));
   // Blanks at the end are padding, as a path reads them ("NUL " is NUL).
-  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  base = dos_names::unpadded(base.substr(0, base.find('.')));
   if (base.size() < 3 || base.size() > 4) return Device::none;
   const std::string name = dos_names::upper(base);
   if (name == "NUL") return Device::nul;

@@ -70,8 +70,7 @@ Result<std::vector<FoundFile>> DosFiles::find_files(std::string_view pattern,
   // no entry is compared in its 8 + 3 form, cut as DOS cuts it.
   // "README." and "README " are README, as a path reads them.
   std::optional<std::string> named;
-  std::string_view plain = name_pattern;
-  while (!plain.empty() && (plain.back() == '.' || plain.back() == ' ')) plain.remove_suffix(1);
+  const std::string_view plain = dos_names::unpadded(name_pattern);
   if (!plain.empty() && !dos_names::has_wildcard(plain)) {
     if (auto host = Inside::cache(*this).find(folder.get(), plain)) named = std::move(*host);
   }

@@ -19,6 +19,9 @@ bool iequals(std::string_view a, std::string_view b);
 // characters, all of them letters, digits or ! # $ % & ' ( ) - @ ^ _ ` { } ~.
 bool is_valid_short_name(std::string_view name);
 bool has_wildcard(std::string_view name);
+// A name without the dots and blanks at its end, which DOS takes as padding:
+// "README." and "A.EXE " are README and A.EXE.
+std::string_view unpadded(std::string_view name);
 
 // "dir/name", with no doubled slash when dir is "/".
 std::string join_host(const std::string& dir, const std::string& name);

@@ -265,10 +265,8 @@ Result<DosFiles::Parsed> DosFiles::parse(std::string_view dos_path) const {
       continue;
     }
     // "README." is README with an empty extension, as the directory search
-    // reads it too; blanks at the end of a name are DOS's padding
-    // ("A.EXE " is A.EXE), so that a line with a blank at its end still
-    // names its file.
-    while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.remove_suffix(1);
+    // reads it too; a line with a blank at its end still names its file.
+    part = dos_names::unpadded(part);
     if (part.empty()) continue;
     p.components.emplace_back(part);
   }
