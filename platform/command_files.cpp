@@ -153,14 +153,20 @@ int copy_file_bytes(const DosFiles& dos, const std::vector<std::string>& sources
                     const std::string& target, bool append) {
   std::uint64_t needed = 0;
   int error = 0;
+  // Every source is opened before the target is: "wb" cuts the target to
+  // nothing, and a source that could not be read would leave nothing of
+  // what the target held. The first ones stay open for the copy (a COPY
+  // has one source); a join of many files would otherwise hold a
+  // descriptor for each, and the rest are opened again in their turn.
+  constexpr std::size_t kept_open = 16;
+  std::vector<FilePtr> opened;
   for (const std::string& s : sources) {
     const Result<std::int64_t> length = dos.file_length(s);
     if (!length) return length.error;
     needed += static_cast<std::uint64_t>(*length);
-    // Each source must open before the target is opened: "wb" cuts the
-    // target to nothing, and a source that cannot be read would leave
-    // nothing of what the target held.
-    if (!open_dos_file(dos, s, "rb", error)) return error;
+    FilePtr in = open_dos_file(dos, s, "rb", error);
+    if (!in) return error;
+    if (opened.size() < kept_open) opened.push_back(std::move(in));
   }
   const bool existed = dos.exists(target);
   // A device (NUL, CON, PRN) takes no room on a disk.
@@ -176,8 +182,9 @@ int copy_file_bytes(const DosFiles& dos, const std::vector<std::string>& sources
   FilePtr out = open_dos_file(dos, target, append ? "ab" : "wb", error);
   if (!out) return error;
   std::array<char, 32 * 1024> buffer{};
-  for (const std::string& s : sources) {
-    FilePtr in = open_dos_file(dos, s, "rb", error);
+  for (std::size_t k = 0; k < sources.size(); ++k) {
+    FilePtr in = k < opened.size() ? std::move(opened[k])
+                                   : open_dos_file(dos, sources[k], "rb", error);
     if (!in) break;
     for (;;) {
       const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in.get());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <linux/capability.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -180,6 +182,32 @@ bool give_up_reading_every_file() {
 TEST(CopyCommandDeathTest, AnUnreadableSourceLeavesTheTargetAsItWas) {
   EXPECT_EXIT(copy_from_an_unreadable_source(), ::testing::ExitedWithCode(0),
               "results 1 1 5, targets keep keep");
+}
+
+// A join opens every source before the target, but holds only a few of
+// them open meanwhile: one of more files than the process may have open at
+// once still joins them all.
+[[noreturn]] void join_more_files_than_may_be_open() {
+  HeadlessMachine m({'A', 'C'}, 'C');
+  std::vector<std::string> layout = {"A:PARTS\\", "C:JOIN=keep"};
+  for (int i = 0; i < 40; ++i) layout.push_back("A:PARTS\\P" + std::to_string(i) + ".TXT=p");
+  testing_support::lay_out(m, layout);
+  // Room for the descriptors open now and 24 more, not for 40 sources. (A
+  // new descriptor takes the lowest free number, which must lie below the
+  // limit.)
+  const auto open_now = std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                      std::filesystem::directory_iterator());
+  const rlimit few{static_cast<rlim_t>(open_now + 24), static_cast<rlim_t>(open_now + 24)};
+  if (setrlimit(RLIMIT_NOFILE, &few) != 0) _exit(3);
+  const int result = platform::run_command("COPY A:\\PARTS\\*.TXT C:\\JOIN");
+  std::fprintf(stderr, "result %d, target %s\n", result, m.read_file('C', "JOIN").c_str());
+  std::fflush(stderr);
+  _exit(0);
+}
+
+TEST(CopyCommandDeathTest, AJoinOfMoreFilesThanMayBeOpenJoinsThemAll) {
+  EXPECT_EXIT(join_more_files_than_may_be_open(), ::testing::ExitedWithCode(0),
+              "result 0, target p{40}\n");
 }
 
 const std::vector<std::string> pkg = {
