@@ -23,7 +23,7 @@
 
 #include <fcntl.h>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "winlib/library_state.h"
 #include "winlib/window_manager.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 class BenchMachine {
  public:

@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/terminal_backend.h"
+#include "platform/console/keyboard.h"
+#include "platform/machine/machine.h"
+#include "platform/terminal/terminal_backend.h"
 #include "winlib/files_and_devices.h"
 #include "winlib/input_widgets.h"
 #include "winlib/window_manager.h"

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "bench/bench_machine.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "platform/console/keyboard.h"
+#include "platform/machine/machine.h"
 #include "winlib/files_and_devices.h"
 #include "winlib/text_viewer.h"
 #include "winlib/window_manager.h"

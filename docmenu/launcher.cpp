@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "winlib/input_widgets.h"
 #include "winlib/window_manager.h"
 

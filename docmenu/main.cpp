@@ -2,7 +2,7 @@
 #include <string>
 
 #include "docmenu/launcher.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "tools/program_usage.h"
 
 int main(int argc, char** argv) {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "docmenu/document_reader.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "winlib/files_and_devices.h"
 
 namespace reader {

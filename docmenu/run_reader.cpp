@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "docmenu/document_reader.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "platform/console/keyboard.h"
+#include "platform/machine/machine.h"
 #include "winlib/files_and_devices.h"
 #include "winlib/window_manager.h"
 

@@ -5,7 +5,7 @@
 
 #include "install/install_log.h"
 #include "install/installer_state.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "winlib/window_manager.h"
 
 namespace installer {

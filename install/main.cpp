@@ -1,7 +1,7 @@
 // install: installs or removes a software package as its script install.sys
 // on the distribution disk describes it.
 #include "install/install_program.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "tools/program_usage.h"
 
 int main(int argc, char** argv) {

@@ -7,7 +7,7 @@
 #include "install/installer_steps.h"
 #include "install/path_rules.h"
 #include "install/slot_text.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 namespace installer {
 

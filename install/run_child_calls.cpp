@@ -5,7 +5,7 @@
 #include "install/installer_steps.h"
 #include "install/script_reader.h"
 #include "install/slot_text.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "winlib/window_manager.h"
 
 namespace installer {

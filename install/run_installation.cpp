@@ -7,7 +7,7 @@
 #include "install/installer_state.h"
 #include "install/installer_steps.h"
 #include "install/slot_text.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "winlib/input_widgets.h"
 #include "winlib/window_manager.h"
 

@@ -1,5 +1,5 @@
 #include "install/install_program.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "winlib/window_manager.h"
 
 namespace installer {

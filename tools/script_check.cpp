@@ -9,7 +9,7 @@
 
 #include "install/installer_state.h"
 #include "install/script_reader.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "tools/script_check_parts.h"
 
 namespace script_check {

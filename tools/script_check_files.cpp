@@ -1,6 +1,6 @@
 // Files that the script expects on the distribution disk.
-#include "platform/command_interpreter.h"
-#include "platform/machine.h"
+#include "platform/shell/command_interpreter.h"
+#include "platform/machine/machine.h"
 #include "tools/script_check_parts.h"
 
 namespace script_check {

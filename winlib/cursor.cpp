@@ -1,6 +1,6 @@
 // The cursor: its place in the current text window and its shape by BIOS
 // scan lines.
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "winlib/window_manager.h"
 
 namespace winlib {

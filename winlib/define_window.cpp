@@ -1,6 +1,6 @@
 // Windows recorded without drawing (define_window) and drawn again on top
 // at their recorded place (redraw_window).
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "winlib/library_state.h"
 #include "winlib/topmost_window.h"
 #include "winlib/window_manager.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <new>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "winlib/input_widgets.h"
 #include "winlib/mask_letters.h"
 

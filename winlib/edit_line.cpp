@@ -8,7 +8,7 @@
 #include <new>
 #include <span>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "winlib/input_widgets.h"
 #include "winlib/mask_letters.h"
 

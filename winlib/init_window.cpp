@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "winlib/library_file.h"
 #include "winlib/library_state.h"
 #include "winlib/window_manager.h"

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "winlib/input_widgets.h"
 
 namespace winlib {

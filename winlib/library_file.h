@@ -10,7 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 namespace winlib {
 

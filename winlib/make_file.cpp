@@ -1,5 +1,5 @@
 // Makes sure a file exists.
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "winlib/files_and_devices.h"
 
 namespace winlib {

@@ -2,7 +2,7 @@
 // shadow to a new top-left corner.
 #include <cerrno>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "winlib/library_state.h"
 #include "winlib/screen_cells.h"
 #include "winlib/topmost_window.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "winlib/library_state.h"
 #include "winlib/window_manager.h"
 

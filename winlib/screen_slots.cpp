@@ -1,6 +1,6 @@
 // Whole-screen snapshots: in a SCREEN.DAT slot, or in the memory save area
 // (the saved image and the saved state).
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "winlib/library_state.h"
 #include "winlib/screen_cells.h"
 #include "winlib/swap_slot.h"

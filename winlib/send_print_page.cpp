@@ -1,7 +1,7 @@
 // The print page to the printer, line by line, with Esc to stop it.
-#include "platform/devices.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "platform/devices/devices.h"
+#include "platform/console/keyboard.h"
+#include "platform/machine/machine.h"
 #include "winlib/files_and_devices.h"
 #include "winlib/library_state.h"
 

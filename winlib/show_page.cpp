@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "winlib/library_state.h"
 #include "winlib/page_lines.h"
 #include "winlib/window_manager.h"

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "winlib/library_file.h"
 #include "winlib/window_manager.h"
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "winlib/files_and_devices.h"
 #include "winlib/library_state.h"
 #include "winlib/text_viewer.h"

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "platform/console/keyboard.h"
+#include "platform/machine/machine.h"
 #include "winlib/files_and_devices.h"
 #include "winlib/window_manager.h"
 

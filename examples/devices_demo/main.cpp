@@ -1,8 +1,8 @@
 // devices_demo: the window library's print page, record files, printer and
 // tune player at work. Run it in a directory that holds DEMO.TUN.
 #include "examples/devices_demo/devices_demo.h"
-#include "platform/machine.h"
-#include "platform/run_ending.h"
+#include "platform/machine/machine.h"
+#include "platform/base/run_ending.h"
 
 int main(int, char** argv) {
   platform::start_machine(platform::Settings::from_environment(), argv[0]);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "docmenu/launcher.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "tests/support/headless_machine.h"
 #include "tests/support/read_only_mount.h"
 #include "tests/support/run_program.h"

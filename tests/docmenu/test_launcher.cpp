@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "docmenu/launcher.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "tests/support/headless_machine.h"
 #include "tests/support/watched_keys.h"
 

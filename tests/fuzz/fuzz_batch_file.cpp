@@ -22,11 +22,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/batch_file.h"
-#include "platform/command_interpreter.h"
-#include "platform/command_internal.h"
-#include "platform/console.h"
-#include "platform/dos_files.h"
+#include "platform/shell/batch_file.h"
+#include "platform/shell/command_interpreter.h"
+#include "platform/shell/command_internal.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos_files.h"
 
 namespace {
 

@@ -27,9 +27,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_files.h"
-#include "platform/dos_names.h"
-#include "platform/machine.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_names.h"
+#include "platform/machine/machine.h"
 #include "tests/support/tree_snapshot.h"
 
 namespace {

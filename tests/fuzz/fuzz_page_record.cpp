@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "tests/fuzz/support/working_folder.h"
 #include "winlib/files_and_devices.h"
 #include "winlib/library_state.h"

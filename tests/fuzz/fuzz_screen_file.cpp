@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "install/install_program.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "tests/fuzz/support/working_folder.h"
 #include "tools/screen_picture.h"
 #include "winlib/window_manager.h"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "platform/console/keyboard.h"
+#include "platform/machine/machine.h"
 #include "tests/fuzz/support/working_folder.h"
 #include "winlib/files_and_devices.h"
 #include "winlib/window_manager.h"

@@ -17,7 +17,7 @@
 #include "install/install_program.h"
 #include "install/installer_state.h"
 #include "install/slot_text.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "tests/support/headless_machine.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/watched_keys.h"

@@ -13,7 +13,7 @@
 
 #include "install/install_program.h"
 #include "install/installer_state.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "tests/install/sample_disk_run.h"
 #include "tests/support/headless_machine.h"
 #include "tests/support/read_only_mount.h"

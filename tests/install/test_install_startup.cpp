@@ -10,7 +10,7 @@
 
 #include "install/install_program.h"
 #include "install/installer_state.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "tests/support/headless_machine.h"
 #include "tests/support/watched_keys.h"
 #include "winlib/window_manager.h"

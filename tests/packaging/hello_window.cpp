@@ -1,6 +1,6 @@
 // An application of its own built against the installed window library: a
 // framed window with a line of text, one key, and a clean end.
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "winlib/window_manager.h"
 
 int main(int, char** argv) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/batch_file.h"
+#include "platform/shell/batch_file.h"
 #include "tests/support/command_cases.h"
 #include "tests/support/temp_tree.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/command_interpreter.h"
-#include "platform/machine.h"
+#include "platform/shell/command_interpreter.h"
+#include "platform/machine/machine.h"
 #include "tests/support/headless_machine.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/vterm_terminal.h"

@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/devices.h"
-#include "platform/printer.h"
-#include "platform/speaker.h"
+#include "platform/base/clock.h"
+#include "platform/devices/devices.h"
+#include "platform/devices/printer.h"
+#include "platform/devices/speaker.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/tone_measure.h"
 

@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/devices.h"
-#include "platform/dos_files.h"
-#include "platform/machine.h"
+#include "platform/devices/devices.h"
+#include "platform/dos/dos_files.h"
+#include "platform/machine/machine.h"
 #include "tests/support/headless_machine.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_files.h"
-#include "platform/machine.h"
+#include "platform/dos/dos_files.h"
+#include "platform/machine/machine.h"
 #include "tests/support/headless_machine.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos_files.h"
-#include "platform/dos_inside.h"
-#include "platform/machine.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_inside.h"
+#include "platform/machine/machine.h"
 #include "tests/support/headless_machine.h"
 #include "winlib/library_state.h"
 #include "winlib/window_manager.h"

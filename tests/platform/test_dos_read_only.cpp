@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/dos_files.h"
-#include "platform/machine.h"
+#include "platform/dos/dos_files.h"
+#include "platform/machine/machine.h"
 #include "tests/support/headless_machine.h"
 #include "tests/support/read_only_mount.h"
 #include "winlib/window_manager.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_beneath.h"
-#include "platform/dos_files.h"
-#include "platform/machine.h"
+#include "platform/dos/dos_beneath.h"
+#include "platform/dos/dos_files.h"
+#include "platform/machine/machine.h"
 #include "tests/support/headless_machine.h"
 #include "tests/support/tree_snapshot.h"
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/headless_display.h"
+#include "platform/console/console.h"
+#include "platform/console/headless_display.h"
 #include "tests/support/temp_tree.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/key_decoder.h"
-#include "platform/keyboard.h"
-#include "platform/terminal_backend.h"
+#include "platform/console/console.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/console/keyboard.h"
+#include "platform/terminal/terminal_backend.h"
 #include "tests/support/vterm_terminal.h"
 
 #define NCURSES_NOMACROS

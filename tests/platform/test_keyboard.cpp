@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
+#include "platform/machine/machine.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/terminal_backend.h"
+#include "platform/machine/machine.h"
+#include "platform/terminal/terminal_backend.h"
 #include "tests/support/headless_machine.h"
 #include "tests/support/temp_tree.h"
 

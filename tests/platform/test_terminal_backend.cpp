@@ -21,10 +21,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/terminal_backend.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
+#include "platform/machine/machine.h"
+#include "platform/terminal/terminal_backend.h"
 #include "tests/support/run_program.h"
 #include "tests/support/vterm_terminal.h"
 

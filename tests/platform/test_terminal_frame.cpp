@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/terminal_frame.h"
-#include "platform/terminal_type.h"
+#include "platform/console/console.h"
+#include "platform/terminal/terminal_frame.h"
+#include "platform/terminal/terminal_type.h"
 
 namespace {
 

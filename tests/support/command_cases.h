@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "tests/support/dos_disk.h"
 #include "tests/support/headless_machine.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/devices.h"
+#include "platform/devices/devices.h"
 
 namespace testing_support {
 

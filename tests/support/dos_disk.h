@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "tests/support/headless_machine.h"
 
 namespace testing_support {

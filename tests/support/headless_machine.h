@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 namespace testing_support {
 

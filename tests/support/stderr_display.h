@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <span>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 namespace testing_support {
 

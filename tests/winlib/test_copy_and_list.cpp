@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "tests/winlib/library_fixture.h"
 #include "winlib/files_and_devices.h"
 #include "winlib/library_state.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "tests/support/failing_allocation.h"
 #include "tests/support/headless_machine.h"
 #include "winlib/input_widgets.h"

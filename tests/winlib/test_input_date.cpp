@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "tests/support/headless_machine.h"
 #include "tests/winlib/field_screen.h"
 #include "winlib/input_widgets.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/printer.h"
+#include "platform/devices/printer.h"
 #include "tests/support/device_doubles.h"
 #include "tests/support/temp_tree.h"
 #include "tests/winlib/library_fixture.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "platform/console/keyboard.h"
+#include "platform/machine/machine.h"
 #include "tests/support/device_doubles.h"
 #include "tests/winlib/library_fixture.h"
 #include "winlib/files_and_devices.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/speaker.h"
+#include "platform/devices/speaker.h"
 #include "tests/support/device_doubles.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/tone_measure.h"

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/dos_files.h"
-#include "platform/machine.h"
+#include "platform/dos/dos_files.h"
+#include "platform/machine/machine.h"
 #include "tests/support/headless_machine.h"
 #include "tests/support/stderr_display.h"
 #include "tests/support/tree_snapshot.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "tests/support/watched_keys.h"
 #include "tests/winlib/library_fixture.h"
 #include "winlib/files_and_devices.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "tests/winlib/library_fixture.h"
 #include "winlib/library_state.h"
 #include "winlib/window_manager.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <utility>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 namespace fuzz_support {
 

@@ -2,7 +2,7 @@
 // full-screen window, in wrap mode, and ends with the viewer's result.
 #include <cstdio>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "winlib/files_and_devices.h"
 #include "winlib/window_manager.h"
 

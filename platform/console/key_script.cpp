@@ -1,0 +1,308 @@
+// The key script: a readable text of keys replayed in order, e.g.
+//   C Enter 2 Enter Down Esc Alt+X "some text"   # a comment
+// Tokens are separated by blanks. A token is a key name (case does not
+// matter), a single printable character standing for itself, or quoted text
+// typing one key per character, with \" and \\ inside. # at the start of a
+// token makes the rest of the line a comment. The text is UTF-8: a character
+// outside ASCII types its code page 437 byte with scan code 0, as the PC's
+// Alt+keypad entry gives it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/cp437.h"
+#include "platform/console/keyboard.h"
+#include "platform/base/run_ending.h"
+
+namespace platform {
+
+namespace {
+
+struct NamedKey {
+  std::string_view name;  // lower case
+  std::uint16_t code;
+};
+
+constexpr std::array<NamedKey, 30> named_keys{{
+    {"enter", key::enter},       {"return", key::enter},     {"esc", key::esc},
+    {"escape", key::esc},        {"backspace", key::backspace}, {"tab", key::tab},
+    {"shift+tab", key::shift_tab}, {"home", key::home},      {"end", key::end},
+    {"pgup", key::pgup},         {"pageup", key::pgup},      {"pgdn", key::pgdn},
+    {"pagedown", key::pgdn},     {"ins", key::ins},          {"insert", key::ins},
+    {"del", key::del},           {"delete", key::del},       {"up", key::up},
+    {"down", key::down},         {"left", key::left},        {"right", key::right},
+    {"space", 0x3920},           {"ctrl+enter", 0x1C0A},     {"ctrl+backspace", 0x0E7F},
+    {"ctrl+left", 0x7300},       {"ctrl+right", 0x7400},     {"ctrl+end", 0x7500},
+    {"ctrl+pgdn", 0x7600},       {"ctrl+home", 0x7700},      {"ctrl+pgup", 0x8400},
+}};
+
+std::string lower_case(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool starts_with(std::string_view s, std::string_view prefix, std::string_view& rest) {
+  if (s.substr(0, prefix.size()) != prefix) return false;
+  rest = s.substr(prefix.size());
+  return true;
+}
+
+// "1".."10" as a function key number.
+std::optional<int> function_number(std::string_view digits) {
+  if (digits.empty() || digits.size() > 2) return std::nullopt;
+  int n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  if (n < 1 || n > 10) return std::nullopt;
+  return n;
+}
+
+// F-keys with their Shift, Ctrl and Alt forms: "f1", "shift+f10", ...
+std::optional<std::uint16_t> function_key(std::string_view name) {
+  struct Form {
+    std::string_view prefix;
+    std::uint16_t (*code)(int);
+  };
+  const std::array<Form, 4> forms{{
+      {"f", key::f}, {"shift+f", key::shift_f}, {"ctrl+f", key::ctrl_f}, {"alt+f", key::alt_f}}};
+  for (const Form& form : forms) {
+    std::string_view rest;
+    if (!starts_with(name, form.prefix, rest)) continue;
+    if (const auto n = function_number(rest)) return form.code(*n);
+  }
+  return std::nullopt;
+}
+
+// One UTF-8 character at the start of s: its code point and length; nullopt
+// for a byte that starts no valid character (overlong forms and surrogates
+// included).
+struct Utf8Char {
+  char32_t code;
+  std::size_t length;
+};
+std::optional<Utf8Char> decode_utf8(std::string_view s) {
+  const auto byte = [&s](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
+  const std::uint8_t b0 = byte(0);
+  std::size_t length = 0;
+  char32_t code = 0;
+  char32_t least = 0;
+  if (b0 < 0x80) return Utf8Char{b0, 1};
+  if ((b0 & 0xE0) == 0xC0) {
+    length = 2, code = b0 & 0x1F, least = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    length = 3, code = b0 & 0x0F, least = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    length = 4, code = b0 & 0x07, least = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  if (s.size() < length) return std::nullopt;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
+    code = code << 6 | (byte(i) & 0x3F);
+  }
+  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
+  return Utf8Char{code, length};
+}
+
+// The key that types a character outside ASCII: its code page 437 byte with
+// scan code 0; 0 when the code page has no such glyph.
+std::uint16_t key_for_glyph(char32_t code) {
+  const auto byte = unicode_to_cp437(code);
+  if (!byte || *byte == 0) return 0;
+  return *byte;
+}
+
+std::string hex_code(char32_t code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code));
+  return text;
+}
+
+// The code of one key name; the name as written, for single characters.
+std::optional<std::uint16_t> code_of_name(std::string_view token) {
+  if (token.size() == 1) {
+    const auto c = static_cast<std::uint8_t>(token[0]);
+    if (c > 0x20 && c < 0x7F) return key_for_char(c);
+    return std::nullopt;
+  }
+  if (const auto glyph = decode_utf8(token); glyph && glyph->length == token.size()) {
+    const std::uint16_t code = key_for_glyph(glyph->code);
+    if (code != 0) return code;
+    return std::nullopt;
+  }
+  const std::string name = lower_case(token);
+  for (const NamedKey& k : named_keys) {
+    if (k.name == name) return k.code;
+  }
+  if (const auto f = function_key(name)) return f;
+  std::string_view rest;
+  if (starts_with(name, "ctrl+", rest) && rest.size() == 1 && rest[0] >= 'a' && rest[0] <= 'z') {
+    // The letter's own scan code: Ctrl+H is 0x2308, not Backspace.
+    const std::uint16_t letter = key_for_char(static_cast<std::uint8_t>(rest[0]));
+    return static_cast<std::uint16_t>((letter & 0xFF00) | (rest[0] - 'a' + 1));
+  }
+  if (starts_with(name, "alt+", rest) && rest.size() == 1) {
+    const std::uint16_t code = alt_key_for_char(static_cast<std::uint8_t>(rest[0]));
+    if (code != 0) return code;
+  }
+  return std::nullopt;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string where(int line) { return "key script line " + std::to_string(line) + ": "; }
+
+}  // namespace
+
+bool parse_key_script(std::string_view text, std::vector<std::uint16_t>& keys,
+                      std::string& error) {
+  std::vector<std::uint16_t> out;
+  int line = 1;
+  // The byte order mark some editors put in front of UTF-8 text is no key.
+  constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+  std::size_t i = text.substr(0, 3) == byte_order_mark ? 3 : 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '\n') {
+      ++line;
+      ++i;
+    } else if (is_blank(c)) {
+      ++i;
+    } else if (c == '#') {
+      while (i < text.size() && text[i] != '\n') ++i;
+    } else if (c == '"') {
+      const std::size_t start = i++;
+      bool closed = false;
+      while (i < text.size() && text[i] != '\n') {
+        char ch = text[i++];
+        if (ch == '"') {
+          closed = true;
+          break;
+        }
+        if (static_cast<std::uint8_t>(ch) >= 0x80) {
+          const auto glyph = decode_utf8(text.substr(i - 1));
+          if (!glyph) {
+            error = where(line) + "not UTF-8 text in " + std::string(text.substr(start, i - start));
+            return false;
+          }
+          const std::uint16_t code = key_for_glyph(glyph->code);
+          if (code == 0) {
+            error = where(line) + "no key types " + hex_code(glyph->code) + " (not in code page 437) in " +
+                    std::string(text.substr(start, i - 1 - start + glyph->length));
+            return false;
+          }
+          out.push_back(code);
+          i += glyph->length - 1;
+          continue;
+        }
+        if (ch == '\\') {
+          if (i >= text.size() || (text[i] != '"' && text[i] != '\\')) {
+            error = where(line) + "unknown escape in " + std::string(text.substr(start, i - start + 1)) +
+                    " (only \\\" and \\\\ are known)";
+            return false;
+          }
+          ch = text[i++];
+        }
+        const std::uint16_t code = key_for_char(static_cast<std::uint8_t>(ch));
+        if (code == 0) {
+          error = where(line) + "no key types the byte " +
+                  std::to_string(static_cast<unsigned char>(ch)) + " in " +
+                  std::string(text.substr(start, i - start));
+          return false;
+        }
+        out.push_back(code);
+      }
+      if (!closed) {
+        error = where(line) + "quoted text not closed: " + std::string(text.substr(start, i - start));
+        return false;
+      }
+      if (i < text.size() && !is_blank(text[i]) && text[i] != '\n' && text[i] != '#') {
+        error = where(line) + "a blank must follow the quoted text " +
+                std::string(text.substr(start, i - start));
+        return false;
+      }
+    } else {
+      const std::size_t start = i;
+      while (i < text.size() && !is_blank(text[i]) && text[i] != '\n') ++i;
+      const std::string_view token = text.substr(start, i - start);
+      const auto code = code_of_name(token);
+      if (!code) {
+        error = where(line) + "unknown key name \"" + std::string(token) + "\"";
+        return false;
+      }
+      out.push_back(*code);
+    }
+  }
+  keys = std::move(out);
+  return true;
+}
+
+KeyScript load_key_script(const std::string& path) {
+  KeyScript script;
+  const auto cannot_read = [&](const std::string& reason) {
+    script.error = "cannot read the key script " + path + ": " + reason;
+    return script;
+  };
+  // Not blocking at the open: a named pipe with no writer would hold the
+  // start for ever. It is refused below like every file that is not regular.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return cannot_read(std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return cannot_read(std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) return cannot_read(std::strerror(EISDIR));
+  if (!S_ISREG(st.st_mode)) return cannot_read("not a regular file (a device or a pipe)");
+  const std::string too_large = "the key script " + path + " is larger than " +
+                                std::to_string(key_script_max_bytes / (1024 * 1024)) +
+                                " MiB; a key script holds at most that";
+  if (static_cast<std::uintmax_t>(st.st_size) > key_script_max_bytes) {
+    script.error = too_large;
+    return script;
+  }
+  // Read to the end, whatever the size said: the file may have grown since.
+  std::string text(static_cast<std::size_t>(st.st_size) + 1, '\0');
+  std::size_t got = 0;
+  for (;;) {
+    if (got == text.size()) {
+      if (text.size() > key_script_max_bytes) {
+        script.error = too_large;
+        return script;
+      }
+      text.resize(std::min(text.size() * 2, key_script_max_bytes + 1));
+    }
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) {
+      check_signals();
+      continue;
+    }
+    if (n < 0) return cannot_read(std::strerror(errno));
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  text.resize(got);
+  if (!parse_key_script(text, script.keys, script.error)) {
+    script.error = path + ": " + script.error;
+  }
+  return script;
+}
+
+}  // namespace platform

@@ -1,0 +1,97 @@
+// The PC speaker: a tone at a frequency, silence, and waits in milliseconds
+// during which the current sound goes on. The backend is a setting of the
+// run, chosen once at start:
+//   silent            no sound; the waits still take their time (default)
+//   alsa[:DEVICE]     the sound card through ALSA ("default" unless named):
+//                     a square wave at the tone's frequency, in real time
+//   wav:FILE          a WAV file (16-bit mono, 48000 samples a second) of the
+//                     tune as it would sound; waits become samples, not sleeps
+//   pcspeaker[:PATH]  the Linux PC speaker: the pcspkr input device, or the
+//                     console's tone ioctl (KIOCSOUND) when PATH is a terminal
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/base/clock.h"
+
+namespace platform {
+
+class Speaker {
+ public:
+  virtual ~Speaker() = default;
+  // Starts a tone of hz hertz (0: silence), replacing the one before.
+  virtual void tone(std::uint32_t hz) = 0;
+  void silence() { tone(0); }
+  // The current tone or silence goes on for ms milliseconds.
+  virtual void wait(std::uint32_t ms) = 0;
+};
+
+// Sound made of samples: 16-bit, mono.
+inline constexpr std::uint32_t sample_rate = 48000;
+inline constexpr std::int16_t square_amplitude = 8000;
+
+// A square wave whose phase is counted in whole samples, so that its
+// frequency is exact on average and every tone starts at the top of a cycle.
+class SquareWave {
+ public:
+  void set(std::uint32_t hz) {
+    hz_ = hz % sample_rate;
+    phase_ = 0;
+  }
+  std::int16_t next() {
+    if (hz_ == 0) return 0;
+    const std::int16_t v = phase_ < sample_rate / 2 ? square_amplitude : -square_amplitude;
+    phase_ = (phase_ + hz_) % sample_rate;
+    return v;
+  }
+
+ private:
+  std::uint32_t hz_ = 0;
+  std::uint32_t phase_ = 0;  // in 1/sample_rate of a cycle
+};
+
+class SilentSpeaker : public Speaker {
+ public:
+  explicit SilentSpeaker(Clock& clock) : clock_(clock) {}
+  void tone(std::uint32_t) override {}
+  void wait(std::uint32_t ms) override { clock_.wait(std::chrono::milliseconds(ms)); }
+
+ private:
+  Clock& clock_;
+};
+
+// The WAV file is complete (its header counts the samples) after every wait.
+class WavSpeaker : public Speaker {
+ public:
+  // Null and a message when the file cannot be made.
+  static std::unique_ptr<WavSpeaker> create(const std::string& path, std::string& error);
+  ~WavSpeaker() override;
+  WavSpeaker(const WavSpeaker&) = delete;
+  WavSpeaker& operator=(const WavSpeaker&) = delete;
+  void tone(std::uint32_t hz) override { wave_.set(hz); }
+  void wait(std::uint32_t ms) override;
+
+ private:
+  explicit WavSpeaker(std::FILE* file) : file_(file) {}
+  void write_header();
+  std::FILE* file_;
+  SquareWave wave_;
+  std::uint32_t data_bytes_ = 0;
+};
+
+// Null and a message when the sound device cannot be opened.
+std::unique_ptr<Speaker> make_alsa_speaker(const std::string& device, Clock& clock,
+                                           std::string& error);
+std::unique_ptr<Speaker> make_pc_speaker(const std::string& path, Clock& clock,
+                                         std::string& error);
+
+// The speaker of a setting (see the top of this file); waits that take real
+// time use clock. Null and a message for a bad setting or a device that
+// cannot be opened.
+std::unique_ptr<Speaker> make_speaker(const std::string& setting, Clock& clock,
+                                      std::string& error);
+
+}  // namespace platform

@@ -1,0 +1,354 @@
+// Files and directories by DOS path: open, create, delete, rename, make and
+// remove directory, existence and length. Every one of them acts on the
+// place beneath the drive's root that the path resolves to, through the
+// folder's descriptor and never through a link (see dos_beneath.h).
+// A host file without any write permission bit is a read-only file: it is
+// refused for writing and for deletion with EACCES, for root too, as DOS
+// refuses it. On a read-only medium the writes fail with EROFS.
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_inside.h"
+#include "platform/dos/dos_names.h"
+#include "platform/dos/dos_streams.h"
+
+namespace platform {
+
+namespace {
+
+using Inside = DosFilesInside;
+using beneath::LastLink;
+
+bool is_read_only(const struct stat& st) { return (st.st_mode & 0222) == 0; }
+
+// The open(2) flags of a stdio mode; -1 for a mode stdio does not have.
+int flags_of(const char* mode) {
+  if (mode == nullptr) return -1;
+  const bool plus = std::strchr(mode, '+') != nullptr;
+  switch (mode[0]) {
+    case 'r':
+      return plus ? O_RDWR : O_RDONLY;
+    case 'w':
+      return (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+    case 'a':
+      return (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    default:
+      return -1;
+  }
+}
+
+bool writes(int flags) { return (flags & O_ACCMODE) != O_RDONLY; }
+
+std::FILE* fail(int err) {
+  errno = err;
+  return nullptr;
+}
+
+// The stdio file of an open descriptor; the descriptor is closed when that
+// fails.
+std::FILE* file_of(UniqueFd fd, const char* mode) {
+  std::FILE* f = fdopen(fd.get(), mode);
+  if (f == nullptr) return nullptr;
+  fd.release();
+  return f;
+}
+
+// What a DOS file may be on the host: a folder is EISDIR, and a pipe,
+// socket or device node (never a file to DOS; the search shows them as
+// system entries) is refused, so that a read of one can never wait.
+int check_kind(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  return S_ISREG(st.st_mode) ? 0 : EACCES;
+}
+
+// An open descriptor is refused when it is no file, or a read-only file
+// opened for writing.
+int check_opened(int fd, int flags) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return errno;
+  if (const int err = check_kind(st); err != 0) return err;
+  if (writes(flags) && is_read_only(st)) return EACCES;
+  return 0;
+}
+
+// 0, or why DOS could not make an entry of this name: a wildcard in it
+// (ENOENT), or nothing before its dot (EINVAL: ".CFG" would be a hidden file
+// on the host, which DOS listings, DEL *.* and RD then never see).
+int check_new_name(const std::string& name) {
+  if (dos_names::has_wildcard(name)) return ENOENT;
+  if (!name.empty() && name.front() == '.') return EINVAL;
+  return 0;
+}
+
+// Opens never wait: a pipe put in a file's place gives no reader or writer
+// to wait for (O_NONBLOCK changes nothing for a regular file).
+constexpr int open_flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+
+}  // namespace
+
+std::FILE* DosFiles::open(std::string_view dos_path, const char* mode) const {
+  const int flags = flags_of(mode);
+  if (flags < 0) return fail(EINVAL);
+  if (is_device_name(dos_path)) return Inside::open_device(*this, dos_path, mode);
+  auto parsed = parse(dos_path);
+  if (!parsed) return fail(parsed.error);
+  const auto drive = Inside::drive(*this, parsed->drive);
+  if (!drive) return fail(drive.error);
+  const bool update = (flags & O_ACCMODE) == O_RDWR && (flags & O_CREAT) == 0;
+  const bool medium_read_only = (*drive)->read_only_medium;
+
+  // An update on a read-only medium reads: the kernel's EROFS (or the test's
+  // read-only drive) turns it into a read-only open whose writes fail.
+  const auto& room = (*drive)->write_room;
+  auto opened = [&](UniqueFd fd, bool read_only) -> std::FILE* {
+    if (const int err = check_opened(fd.get(), read_only ? O_RDWR : flags); err != 0)
+      return fail(err);
+    if (read_only) return streams::read_only_medium(fd.release(), mode);
+    if (room && writes(flags)) return streams::limited(fd.release(), mode, room);
+    return file_of(std::move(fd), mode);
+  };
+
+  // The quick way: every name as written, nothing to create or truncate
+  // before the read-only attribute has been looked at.
+  if ((flags & (O_CREAT | O_TRUNC)) == 0) {
+    const beneath::Root root = Inside::root_of(**drive);
+    bool read_only_open = update && medium_read_only;
+    auto fd = beneath::open_exact(root, parsed->components,
+                                  (read_only_open ? O_RDONLY : flags) | O_NONBLOCK);
+    if (!fd && fd.error == EROFS && update) {
+      fd = beneath::open_exact(root, parsed->components, O_RDONLY | O_NONBLOCK);
+      read_only_open = true;
+    }
+    if (fd) return opened(std::move(*fd), read_only_open);
+  }
+
+  const auto located = Inside::locate(*this, std::move(*parsed));
+  if (!located) return fail(located.error);
+  const beneath::Place& place = located->place;
+  if (place.is_root()) return fail(EISDIR);
+  const int at = place.folder.get();
+  const char* name = place.name.c_str();
+  if (place.exists) {
+    struct stat st {};
+    if (fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(errno);
+    if (const int err = check_kind(st); err != 0) return fail(err);
+    if (writes(flags) && is_read_only(st)) return fail(EACCES);
+    if (medium_read_only && writes(flags) && !update) return fail(EROFS);
+    bool read_only_open = update && medium_read_only;
+    const int first = read_only_open ? O_RDONLY : (flags & ~O_CREAT);
+    UniqueFd fd(openat(at, name, first | open_flags));
+    if (!fd && errno == EROFS && update) {
+      fd.reset(openat(at, name, O_RDONLY | open_flags));
+      read_only_open = true;
+    }
+    if (!fd) return fail(errno);
+    return opened(std::move(fd), read_only_open);
+  }
+  if ((flags & O_CREAT) == 0) return fail(ENOENT);
+  if (const int err = check_new_name(place.name); err != 0) return fail(err);
+  if (medium_read_only) return fail(EROFS);
+  UniqueFd fd(openat(at, name, flags | open_flags, 0666));
+  if (!fd) return fail(errno);
+  Inside::cache(*this).note_added(at, place.name);
+  if (room) return streams::limited(fd.release(), mode, room);
+  return file_of(std::move(fd), mode);
+}
+
+int DosFiles::create(std::string_view dos_path, CreateAs as) const {
+  if (is_device_name(dos_path)) return Inside::folder_of_name_exists(*this, dos_path);
+  auto parsed = parse(dos_path);
+  if (!parsed) return parsed.error;
+  if (parsed->components.empty()) return EISDIR;  // the root
+  beneath::Place own;
+  const Drive* drive = nullptr;
+  if (as == CreateAs::own_file) {
+    // The folder as DOS finds it; the name exactly as written.
+    std::string name = std::move(parsed->components.back());
+    parsed->components.pop_back();
+    auto folder = Inside::locate(*this, std::move(*parsed));
+    if (!folder) return folder.error;
+    if (!folder->place.exists) return ENOENT;
+    drive = folder->drive;
+    own.real = folder->place.real;
+    if (!folder->place.is_root()) own.real.push_back(folder->place.name);
+    if (folder->place.is_root()) {
+      own.folder = std::move(folder->place.folder);
+    } else {
+      own.folder.reset(openat(folder->place.folder.get(), folder->place.name.c_str(),
+                              O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (!own.folder) return errno == ELOOP ? EACCES : errno;
+    }
+    struct stat st {};
+    own.exists = fstatat(own.folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!own.exists && errno != ENOENT) return errno;
+    own.name = std::move(name);
+  } else {
+    auto located = Inside::locate(*this, std::move(*parsed));
+    if (!located) return located.error;
+    drive = located->drive;
+    own = std::move(located->place);
+  }
+  const beneath::Place& place = own;
+  const int at = place.folder.get();
+  const char* name = place.name.c_str();
+  int flags = O_WRONLY | O_TRUNC | open_flags;
+  if (place.exists) {
+    struct stat st {};
+    if (fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (S_ISLNK(st.st_mode)) return EACCES;  // only an own file's name
+    if (const int err = check_kind(st); err != 0) return err;
+    if (is_read_only(st)) return EACCES;
+  } else {
+    if (const int err = check_new_name(place.name); err != 0) return err;
+    flags |= O_CREAT;
+  }
+  if (drive->read_only_medium) return EROFS;
+  UniqueFd fd(openat(at, name, flags, 0666));
+  if (!fd) return errno;
+  if (!place.exists) Inside::cache(*this).note_added(at, place.name);
+  return 0;
+}
+
+int DosFiles::remove(std::string_view dos_path) const {
+  if (is_device_name(dos_path)) return EACCES;
+  const auto located = Inside::locate(*this, dos_path, LastLink::keep);
+  if (!located) return located.error;
+  const beneath::Place& place = located->place;
+  if (place.is_root()) return EISDIR;
+  if (!place.exists) return ENOENT;
+  struct stat st {};
+  if (const int err = Inside::stat_place(place, st); err != 0) return err;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (!S_ISLNK(st.st_mode) && is_read_only(st)) return EACCES;
+  if (located->drive->read_only_medium) return EROFS;
+  if (unlinkat(place.folder.get(), place.name.c_str(), 0) != 0) return errno;
+  Inside::cache(*this).note_removed(place.folder.get(), place.name);
+  return 0;
+}
+
+int DosFiles::rename(std::string_view from, std::string_view to) const {
+  if (is_device_name(from) || is_device_name(to)) return EACCES;
+  const auto p_from = parse(from);
+  if (!p_from) return p_from.error;
+  const auto p_to = parse(to);
+  if (!p_to) return p_to.error;
+  if (p_from->drive != p_to->drive) return EXDEV;
+  if (p_from->components.empty() || p_to->components.empty()) return EACCES;  // a root
+  const std::string new_name = p_to->components.back();
+  if (const int err = check_new_name(new_name); err != 0) return err;
+
+  const auto source = Inside::locate(*this, *p_from, LastLink::keep);
+  if (!source) return source.error;
+  if (!source->place.exists) return ENOENT;
+  struct stat st_from {};
+  if (const int err = Inside::stat_place(source->place, st_from); err != 0) return err;
+
+  // The target's folder is found without regard to case; its name is the
+  // name as written. An existing target is refused unless it is the source
+  // itself under another case ("REN readme.txt README.TXT" respells it).
+  const auto target = Inside::locate(*this, *p_to, LastLink::keep);
+  if (!target) return target.error;
+  if (target->place.exists) {
+    struct stat st_to {};
+    if (const int err = Inside::stat_place(target->place, st_to); err != 0) return err;
+    if (st_to.st_dev != st_from.st_dev || st_to.st_ino != st_from.st_ino) return EEXIST;
+  }
+  const int from_at = source->place.folder.get();
+  const int to_at = target->place.folder.get();
+  if (source->place.real == target->place.real && source->place.name == new_name) return 0;
+  if (source->drive->read_only_medium) return EROFS;
+  // NOREPLACE: a file that another program makes under the new name in the
+  // meantime is not overwritten.
+  if (renameat2(from_at, source->place.name.c_str(), to_at, new_name.c_str(), RENAME_NOREPLACE) !=
+      0) {
+    if (errno != EINVAL) return errno;
+    if (renameat(from_at, source->place.name.c_str(), to_at, new_name.c_str()) != 0) return errno;
+  }
+  Inside::cache(*this).note_removed(from_at, source->place.name);
+  Inside::cache(*this).note_added(to_at, new_name);
+  return 0;
+}
+
+int DosFiles::make_directory(std::string_view dos_path) const {
+  if (is_device_name(dos_path)) return EACCES;
+  const auto located = Inside::locate(*this, dos_path, LastLink::keep);
+  if (!located) return located.error;
+  const beneath::Place& place = located->place;
+  if (place.is_root() || place.exists) return EEXIST;
+  if (const int err = check_new_name(place.name); err != 0) return err;
+  if (located->drive->read_only_medium) return EROFS;
+  if (mkdirat(place.folder.get(), place.name.c_str(), 0777) != 0) return errno;
+  Inside::cache(*this).note_added(place.folder.get(), place.name);
+  return 0;
+}
+
+int DosFiles::remove_directory(std::string_view dos_path) const {
+  const auto located = Inside::locate(*this, dos_path, LastLink::keep);
+  if (!located) return located.error;
+  const beneath::Place& place = located->place;
+  if (place.is_root()) return EACCES;  // a drive's root is never removed
+  if (!place.exists) return ENOENT;
+  struct stat st {};
+  if (const int err = Inside::stat_place(place, st); err != 0) return err;
+  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+  // DOS refuses to remove the current directory of a drive.
+  for (int d = 0; d < drive_count_max; ++d) {
+    if (!is_mapped(d)) continue;
+    const auto current = Inside::locate(*this, std::string(1, static_cast<char>('A' + d)) + ":.");
+    struct stat cur {};
+    if (current && current->place.exists && Inside::stat_place(current->place, cur) == 0 &&
+        cur.st_dev == st.st_dev && cur.st_ino == st.st_ino)
+      return EBUSY;
+  }
+  if (located->drive->read_only_medium) return EROFS;
+  if (unlinkat(place.folder.get(), place.name.c_str(), AT_REMOVEDIR) != 0) return errno;
+  Inside::cache(*this).note_removed(place.folder.get(), place.name);
+  return 0;
+}
+
+bool DosFiles::exists(std::string_view dos_path) const {
+  if (is_device_name(dos_path)) return Inside::folder_of_name_exists(*this, dos_path) == 0;
+  const auto located = Inside::locate(*this, dos_path);
+  return located && located->place.exists;
+}
+
+bool DosFiles::is_directory(std::string_view dos_path) const {
+  if (is_device_name(dos_path)) return false;
+  const auto located = Inside::locate(*this, dos_path);
+  struct stat st {};
+  return located && located->place.exists && Inside::stat_place(located->place, st) == 0 &&
+         S_ISDIR(st.st_mode);
+}
+
+Result<std::int64_t> DosFiles::file_length(std::string_view dos_path) const {
+  using R = Result<std::int64_t>;
+  if (is_device_name(dos_path)) {
+    const int err = Inside::folder_of_name_exists(*this, dos_path);
+    return err == 0 ? success(std::int64_t{0}) : R::failure(err);
+  }
+  const auto located = Inside::locate(*this, dos_path);
+  if (!located) return R::failure(located.error);
+  if (!located->place.exists) return R::failure(ENOENT);
+  struct stat st {};
+  if (const int err = Inside::stat_place(located->place, st); err != 0) return R::failure(err);
+  if (S_ISDIR(st.st_mode)) return R::failure(EISDIR);
+  return success(static_cast<std::int64_t>(st.st_size));
+}
+
+void DosFiles::set_write_room(int drive, std::optional<std::uint64_t> bytes) {
+  if (!is_mapped(drive)) return;
+  auto& room = drives_[static_cast<std::size_t>(drive)]->write_room;
+  room = bytes ? std::make_shared<std::uint64_t>(*bytes) : nullptr;
+}
+
+void DosFiles::set_read_only_medium(int drive, bool read_only) {
+  if (is_mapped(drive)) drives_[static_cast<std::size_t>(drive)]->read_only_medium = read_only;
+}
+
+}  // namespace platform

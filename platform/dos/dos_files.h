@@ -1,0 +1,223 @@
+// DOS drives, paths and files on host directories. Drives A-Z map to host
+// directories; DOS keeps one current drive and a current directory per drive.
+// Paths are DOS paths ("C:\DEMO\FILE.TXT", "/" accepted as "\"), resolved
+// without regard to case and never above a drive's root.
+//
+// Errors: every call reports its host errno itself, as a Result's error or an
+// int return (0 = success); only open(), which hands out a stdio FILE*, sets
+// errno, for the library's I/O error rule. The numbers stand for DOS's:
+//   ENOENT  file not found          ENOTDIR  path not found (find_files)
+//   EACCES  access denied: a read-only file, or a link that leads out of
+//           its drive
+//   ENXIO   drive not ready: the drive letter is not mapped
+//   EROFS   write-protected disk: a write on a read-only medium
+//   EINVAL  a name DOS cannot have: a malformed path, or a new name with
+//           nothing before its dot (".CFG", a hidden file on the host)
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/result.h"
+
+namespace platform {
+
+inline constexpr int drive_count_max = 26;
+
+// Free space as DOS reports it (int 21h function 36h): 16-bit counts, so a
+// large host disk reads as at most about 2 GB free, as it did on DOS.
+struct DiskFree {
+  std::uint16_t free_clusters = 0;
+  std::uint16_t total_clusters = 0;
+  std::uint16_t bytes_per_sector = 0;
+  std::uint16_t sectors_per_cluster = 0;
+};
+
+// One entry of a directory search.
+struct FoundFile {
+  std::string name;  // 8.3 form, upper case ("README.TXT", "LONGFI~1.TXT")
+  std::uint8_t attributes = 0;
+  std::uint32_t size = 0;
+};
+
+namespace attr {
+inline constexpr std::uint8_t read_only = 0x01;
+inline constexpr std::uint8_t hidden = 0x02;
+inline constexpr std::uint8_t system = 0x04;
+inline constexpr std::uint8_t directory = 0x10;
+inline constexpr std::uint8_t archive = 0x20;
+}  // namespace attr
+
+// What the character devices CON, PRN and LPT1 are connected to. A device
+// whose link is left empty is not there: opening it fails with ENODEV, as
+// AUX, COM1-COM4, LPT2 and LPT3 always do.
+struct DeviceLinks {
+  // CON output: the console's text output. 0 or errno.
+  std::function<int(std::string_view bytes)> console_write;
+  // CON input: the next byte typed, or -1 at the end of input.
+  std::function<int()> console_read;
+  // PRN and LPT1: the bytes for the printer. 0 or errno.
+  std::function<int(std::string_view bytes)> printer_write;
+  // PRN and LPT1 closed: the end of a print job.
+  std::function<void()> printer_close;
+};
+
+// The links of a machine: CON is the console's text output and its read of
+// a character with echo, PRN and LPT1 the printer of LPT1.
+class Console;
+class Keyboard;
+DeviceLinks machine_device_links(Console& console, Keyboard& keyboard);
+
+class FolderCache;
+struct DosFilesInside;
+
+class DosFiles {
+ public:
+  // An empty map: no drive is mapped; A: is current.
+  DosFiles();
+  ~DosFiles();
+  DosFiles(const DosFiles&) = delete;
+  DosFiles& operator=(const DosFiles&) = delete;
+  DosFiles(DosFiles&& other) noexcept;
+  DosFiles& operator=(DosFiles&& other) noexcept;
+
+  // Maps drive (0 = A) to a host directory. The drive's current directory
+  // becomes its root. No DOS path on the drive reaches outside that
+  // directory, also not through a link (such a link gives EACCES).
+  void map_drive(int drive, std::string host_dir);
+  // Parses "A=/media/disk,C=/srv/dos" and replaces the map with it. 0, or
+  // EINVAL (malformed text, a letter given twice, no drive) or ENOTDIR (not a
+  // directory) with the map unchanged and `why` saying what is wrong. A path
+  // cannot hold a comma.
+  int map_drives(std::string_view map_text, std::string& why);
+  // The setup of a program start: the map from the text (may be empty: A is
+  // start_dir, C is home), current drive and directory from start_dir. With a
+  // map, the drive whose directory holds start_dir is current at that place;
+  // when none holds it, the lowest mapped drive at its root. 0 or errno, with
+  // `why` for the user.
+  int start(std::string_view drive_spec, const std::string& start_dir, const std::string& home,
+            std::string& why);
+  bool is_mapped(int drive) const;
+  Result<std::string> drive_root(int drive) const;  // ENXIO when not mapped
+
+  int current_drive() const { return current_drive_; }  // 0 = A
+  // Makes drive current when it is mapped. Answers the number of drives as
+  // DOS 3+ does: the greatest of 5 and the highest mapped drive number + 1.
+  int select_drive(int drive);
+  int drive_count() const;
+
+  // Current directory of a drive (0 = current drive, 1 = A) in DOS form,
+  // "C:\DEMO" or "C:\". ENXIO when the drive is not mapped.
+  Result<std::string> current_directory(int drive = 0) const;
+  // CD: 0 or errno (ENOENT for a missing directory, ENXIO for an unmapped drive).
+  int change_directory(std::string_view dos_path);
+
+  // The host path of a DOS path. Existing components are found without
+  // regard to case, also by their short form (LONGFI~1.TXT); missing ones
+  // keep the name as written. Wildcards are kept as written. EINVAL for a
+  // malformed path, ENXIO for an unmapped drive.
+  Result<std::string> host_path(std::string_view dos_path) const;
+  // The full DOS form of a path ("C:\DEMO\X.TXT"), without touching the disk
+  // (names upper-cased, no short forms).
+  Result<std::string> full_path(std::string_view dos_path) const;
+  // The DOS form of a host path that lies inside a mapped drive; ENOENT when
+  // no drive holds it.
+  Result<std::string> dos_path_of_host(const std::string& host) const;
+
+  // fopen with "rb", "wb", "r+b" (and the other stdio modes). A host file
+  // without write permission is read-only: opening it for writing fails with
+  // EACCES, as DOS does, also for root. On a read-only medium "r+b" opens for
+  // reading and each write fails with EROFS, as on a write-protected disk
+  // (such a file is not buffered, so that the write itself fails).
+  // A device name (NUL, CON, PRN, AUX, COM1-COM4, LPT1-LPT3, any extension,
+  // any folder) opens the device, never a host file. nullptr and errno on
+  // failure.
+  std::FILE* open(std::string_view dos_path, const char* mode) const;
+  // creat(): an ordinary read-write file, truncated. 0 or errno.
+  //   CreateAs::dos       the name as DOS finds it: an existing file of the
+  //                       name in another case or by its short form is that
+  //                       file, and a link inside the drive is followed;
+  //   CreateAs::own_file  a file of the program's own (the swap files): the
+  //                       host name exactly as written, and never a link (a
+  //                       link of the name gives EACCES). The folder is not
+  //                       listed for it, so a start-up in a folder of many
+  //                       files costs what it costs in an empty one.
+  enum class CreateAs { dos, own_file };
+  int create(std::string_view dos_path, CreateAs as = CreateAs::dos) const;
+  int remove(std::string_view dos_path) const;  // 0 or errno
+  int rename(std::string_view from, std::string_view to) const;
+  int make_directory(std::string_view dos_path) const;
+  int remove_directory(std::string_view dos_path) const;
+  // A device name exists wherever its folder does ("C:\DEMO\NUL": C:\DEMO
+  // is there), as DOS answers it.
+  bool exists(std::string_view dos_path) const;
+  bool is_directory(std::string_view dos_path) const;
+  // Does the last component name a DOS device (NUL, CON, PRN.TXT, ...)?
+  static bool is_device_name(std::string_view dos_path);
+  // Length in bytes; EISDIR for a directory.
+  Result<std::int64_t> file_length(std::string_view dos_path) const;
+
+  // Free space of a drive (0 = current, 1 = A); ENXIO unmapped, EINVAL for a
+  // number past Z.
+  Result<DiskFree> disk_free(int drive) const;
+  // Tests pretend a drive (0 = A, as map_drive counts) has only this many
+  // bytes free: disk_free then reports a disk of that size, all of it free,
+  // in whole clusters (512-byte ones up to 32 MB). nullopt: the host's figure.
+  void set_free_bytes(int drive, std::optional<std::uint64_t> bytes);
+
+  // A private folder of the user's (mode 0700, in the host's temporary
+  // folder), made at the first call and mapped to the highest free drive
+  // letter; removed, when empty, with this object. Its DOS form ("Z:") is the
+  // directory part of swap files whose own directory is on a read-only
+  // medium. ENOSPC when no letter is free.
+  Result<std::string> private_folder();
+
+  // The devices' connections (the machine sets them up).
+  void set_devices(DeviceLinks links) { devices_ = std::move(links); }
+  // Tests: a drive (0 = A) that behaves as a read-only medium, every write
+  // failing with EROFS as the kernel reports it for a read-only mount.
+  void set_read_only_medium(int drive, bool read_only);
+  // Tests: a drive (0 = A) whose files opened by open() take only this many
+  // bytes more, then fail with ENOSPC as a full disk does. nullopt: no limit.
+  void set_write_room(int drive, std::optional<std::uint64_t> bytes);
+
+  // Directory search with a DOS pattern ("C:\DEMO\*.TXT") and attribute mask.
+  // The matches in directory order (host names sorted bytewise, "." and ".."
+  // first in a subdirectory). ENOENT when nothing matches (DOS's "file not
+  // found"), ENOTDIR when the directory is missing ("path not found").
+  Result<std::vector<FoundFile>> find_files(std::string_view pattern, std::uint8_t mask) const;
+
+ private:
+  friend struct DosFilesInside;
+  struct Drive {
+    std::string host_root;              // host directory, no trailing slash
+    std::string real_root;              // the same with links resolved
+    mutable int root_fd = -1;           // O_PATH descriptor of the root (-1: not ready)
+    std::vector<std::string> current;   // current directory components, host spelling
+    std::optional<std::uint64_t> free_bytes_override;
+    bool read_only_medium = false;
+    std::shared_ptr<std::uint64_t> write_room;  // tests: bytes writes may still take
+  };
+  struct Parsed {
+    int drive = 0;
+    std::vector<std::string> components;  // normalised, . and .. applied
+  };
+  Result<Parsed> parse(std::string_view dos_path) const;
+  void close_drive(int drive);
+
+  std::array<std::optional<Drive>, drive_count_max> drives_{};
+  int current_drive_ = 0;
+  std::unique_ptr<FolderCache> cache_;
+  DeviceLinks devices_;
+  std::string private_folder_host_;
+  int private_folder_drive_ = -1;
+};
+
+}  // namespace platform

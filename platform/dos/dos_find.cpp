@@ -1,0 +1,149 @@
+// Directory search as DOS find first/next does it: the pattern's 8 + 3
+// blank-padded form against each entry's DOS name, and the attribute mask.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_inside.h"
+#include "platform/dos/dos_names.h"
+
+namespace platform {
+
+namespace {
+
+// What DOS would hold as an entry's attributes. Host entries that are
+// neither files nor directories (devices, sockets, pipes) count as system
+// entries, so that an ordinary search never offers them for opening.
+std::uint8_t attributes_of(const std::string& host_name, const struct stat& st) {
+  std::uint8_t a = 0;
+  if (S_ISDIR(st.st_mode)) {
+    a |= attr::directory;
+  } else if (S_ISREG(st.st_mode)) {
+    a |= attr::archive;
+  } else {
+    a |= attr::system;
+  }
+  if ((st.st_mode & 0222) == 0) a |= attr::read_only;
+  if (!host_name.empty() && host_name.front() == '.') a |= attr::hidden;
+  return a;
+}
+
+}  // namespace
+
+Result<std::vector<FoundFile>> DosFiles::find_files(std::string_view pattern,
+                                                    std::uint8_t mask) const {
+  using Found = Result<std::vector<FoundFile>>;
+  using Inside = DosFilesInside;
+  const auto sep = pattern.find_last_of("\\/:");
+  const std::string_view name_pattern =
+      sep == std::string_view::npos ? pattern : pattern.substr(sep + 1);
+  std::string dir_part(sep == std::string_view::npos ? std::string_view(".")
+                                                     : pattern.substr(0, sep + 1));
+  if (dir_part.size() == 2 && dir_part[1] == ':') dir_part += '.';  // "C:*.TXT"
+  auto dir = parse(dir_part);
+  if (!dir) return Found::failure(dir.error);
+  const bool subfolder = !dir->components.empty();
+  const std::vector<std::string> folder_components = dir->components;
+  const auto located = Inside::locate(*this, std::move(*dir));
+  if (!located) return Found::failure(located.error == ENOENT ? ENOTDIR : located.error);
+  const beneath::Place& place = located->place;
+  struct stat dir_st {};
+  if (!place.exists || Inside::stat_place(place, dir_st) != 0 || !S_ISDIR(dir_st.st_mode))
+    return Found::failure(ENOTDIR);
+  if (name_pattern.empty()) return Found::failure(ENOENT);
+  UniqueFd folder(place.is_root()
+                      ? fcntl(place.folder.get(), F_DUPFD_CLOEXEC, 0)
+                      : openat(place.folder.get(), place.name.c_str(),
+                               O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folder) return Found::failure(errno);
+
+  const dos_names::Padded wanted = dos_names::pad_name(name_pattern);
+  // A name without wildcards stands for the entry that opening it finds
+  // (the host name itself, in any case, or a short form), so that a long
+  // host name as written is found as its short form is. A name that finds
+  // no entry is compared in its 8 + 3 form, cut as DOS cuts it.
+  // "README." and "README " are README, as a path reads them.
+  std::optional<std::string> named;
+  const std::string_view plain = dos_names::unpadded(name_pattern);
+  if (!plain.empty() && !dos_names::has_wildcard(plain)) {
+    if (auto host = Inside::cache(*this).find(folder.get(), plain)) named = std::move(*host);
+  }
+  auto matches = [&](const std::string& host_name, const std::string& dos_name) {
+    return named ? host_name == *named
+                 : dos_names::padded_match(wanted, dos_names::pad_name(dos_name));
+  };
+  constexpr std::uint8_t selective = attr::hidden | attr::system | attr::directory;
+  auto size_of = [](const struct stat& st) {
+    return S_ISREG(st.st_mode) ? static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                                     static_cast<std::uint64_t>(st.st_size),
+                                     std::numeric_limits<std::uint32_t>::max()))
+                               : 0u;
+  };
+  std::vector<FoundFile> found;
+  auto offer = [&](const std::string& dos_name, std::uint8_t a, const struct stat& st) {
+    if ((a & selective & ~mask) != 0) return;
+    found.push_back({dos_name, a, size_of(st)});
+  };
+
+  // A subdirectory holds "." and ".." as DOS directories do; the root does not.
+  if (subfolder) {
+    for (const std::string dots : {".", ".."})
+      if (matches(dots, dots)) offer(dots, attr::directory, dir_st);
+  }
+  // Links are looked at after the listing (following one uses the folder
+  // cache, whose entries then change): each shows as what it leads to, and
+  // not at all when that lies outside the drive or is not there.
+  struct Link {
+    std::size_t index;
+    std::string host;
+  };
+  std::vector<Link> links;
+  {
+    const auto entries = Inside::cache(*this).entries(folder.get());
+    if (!entries) return Found::failure(entries.error);
+    for (const FolderCache::Entry& e : **entries) {
+      if (!matches(e.host, e.dos)) continue;
+      struct stat st {};
+      if (fstatat(folder.get(), e.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (S_ISLNK(st.st_mode)) {
+        links.push_back({found.size(), e.host});
+        found.push_back({e.dos, 0, 0});
+        continue;
+      }
+      offer(e.dos, attributes_of(e.host, st), st);
+    }
+  }
+  std::vector<bool> keep(found.size(), true);
+  for (const Link& link : links) {
+    keep[link.index] = false;
+    Parsed through;
+    through.drive = located->parsed.drive;
+    through.components = folder_components;
+    through.components.push_back(link.host);
+    const auto target = Inside::locate(*this, std::move(through));
+    struct stat st {};
+    if (!target || !target->place.exists || Inside::stat_place(target->place, st) != 0) continue;
+    const std::uint8_t a = attributes_of(link.host, st);
+    if ((a & selective & ~mask) != 0) continue;
+    found[link.index].attributes = a;
+    found[link.index].size = size_of(st);
+    keep[link.index] = true;
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (!keep[i]) continue;
+    if (i != kept) found[kept] = std::move(found[i]);
+    ++kept;
+  }
+  found.resize(kept);
+  if (found.empty()) return Found::failure(ENOENT);
+  return success(std::move(found));
+}
+
+}  // namespace platform

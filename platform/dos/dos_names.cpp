@@ -1,0 +1,180 @@
+#include "platform/dos/dos_names.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace platform::dos_names {
+
+namespace {
+
+char upper_char(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool is_name_char(char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  constexpr std::string_view punctuation = "!#$%&'()-@^_`{}~";
+  return punctuation.find(c) != std::string_view::npos;
+}
+
+// One part of a short form: name characters upper-cased, blanks and dots
+// dropped, UTF-8 continuation bytes dropped (one "_" per non-ASCII
+// character), anything else "_".
+std::string clean_part(std::string_view part) {
+  std::string out;
+  for (char c : part) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == ' ' || c == '.') continue;
+    if (u >= 0x80 && u < 0xC0) continue;
+    out += is_name_char(c) ? upper_char(c) : '_';
+  }
+  return out;
+}
+
+// The parts a short form is made of: the cleaned base and extension.
+struct ShortParts {
+  std::string base;
+  std::string ext;
+};
+
+ShortParts short_parts(std::string_view host) {
+  std::string_view s = host;
+  while (!s.empty() && s.front() == '.') s.remove_prefix(1);
+  const auto dot = s.rfind('.');
+  ShortParts p;
+  p.base = clean_part(dot == std::string_view::npos ? s : s.substr(0, dot));
+  p.ext = dot == std::string_view::npos ? std::string() : clean_part(s.substr(dot + 1));
+  if (p.ext.size() > 3) p.ext.resize(3);
+  if (p.base.empty()) p.base = "_";
+  return p;
+}
+
+std::string candidate_of(const ShortParts& p, int n) {
+  const std::string tail = "~" + std::to_string(n);
+  std::string candidate = p.base.substr(0, 8 - tail.size()) + tail;
+  if (!p.ext.empty()) candidate += "." + p.ext;
+  return candidate;
+}
+
+}  // namespace
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = upper_char(c);
+  return out;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (upper_char(a[i]) != upper_char(b[i])) return false;
+  return true;
+}
+
+bool is_valid_short_name(std::string_view name) {
+  const auto dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view ext =
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8) return false;
+  if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
+  return std::all_of(base.begin(), base.end(), is_name_char) &&
+         std::all_of(ext.begin(), ext.end(), is_name_char);
+}
+
+bool has_wildcard(std::string_view name) {
+  return name.find_first_of("*?") != std::string_view::npos;
+}
+
+std::string_view unpadded(std::string_view name) {
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
+  return name;
+}
+
+std::string join_host(const std::string& dir, const std::string& name) {
+  if (!dir.empty() && dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+std::optional<std::string> own_dos_name(std::string_view host_name) {
+  if (!is_valid_short_name(host_name)) return std::nullopt;
+  for (char c : host_name)
+    if (c >= 'a' && c <= 'z') return std::nullopt;
+  return std::string(host_name);
+}
+
+std::vector<std::string> dos_names_of(const std::vector<std::string>& sorted_host_names) {
+  const std::size_t count = sorted_host_names.size();
+  std::vector<std::string> dos(count);
+  // Every valid 8.3 name is reserved first, so that no short form can take
+  // the name of a real entry.
+  std::unordered_set<std::string> taken;
+  taken.reserve(count * 2);
+  std::vector<bool> needs_short(count, true);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!is_valid_short_name(sorted_host_names[i])) continue;
+    std::string name = upper(sorted_host_names[i]);
+    if (taken.insert(name).second) {
+      dos[i] = std::move(name);
+      needs_short[i] = false;
+    }
+  }
+  // n counts up from 1 past every taken name. Names whose first 6 base
+  // characters and extension agree try the same candidates, and the taken set
+  // only grows, so each such group goes on from the n after its last one
+  // instead of from 1: the same numbers, without the quadratic search of a
+  // folder full of similar long names.
+  std::unordered_map<std::string, int> next_n;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!needs_short[i]) continue;
+    const ShortParts parts = short_parts(sorted_host_names[i]);
+    const std::string group = parts.base.substr(0, 6) + "." + parts.ext;
+    int& n = next_n.try_emplace(group, 1).first->second;
+    constexpr int n_max = 999999;
+    std::string candidate;
+    while (n <= n_max) {
+      candidate = candidate_of(parts, n++);
+      if (taken.insert(candidate).second) break;
+      candidate.clear();
+    }
+    // A million colliding names: the last one is shared.
+    dos[i] = candidate.empty() ? candidate_of(parts, n_max) : std::move(candidate);
+  }
+  return dos;
+}
+
+Padded pad_name(std::string_view name) {
+  Padded out;
+  out.fill(' ');
+  if (name == "." || name == "..") {
+    std::copy(name.begin(), name.end(), out.begin());
+    return out;
+  }
+  // Fills positions [first, first + width) from part; "*" fills the rest of
+  // the part with "?", characters past the width are ignored.
+  auto fill = [&out](std::string_view part, std::size_t first, std::size_t width) {
+    for (std::size_t i = 0; i < part.size() && i < width; ++i) {
+      if (part[i] == '*') {
+        std::fill(out.begin() + static_cast<long>(first + i),
+                  out.begin() + static_cast<long>(first + width), '?');
+        return;
+      }
+      out[first + i] = upper_char(part[i]);
+    }
+  };
+  const auto dot = name.find('.');
+  fill(name.substr(0, dot), 0, 8);
+  if (dot != std::string_view::npos) {
+    std::string_view ext = name.substr(dot + 1);
+    ext = ext.substr(0, ext.find('.'));
+    fill(ext, 8, 3);
+  }
+  return out;
+}
+
+bool padded_match(const Padded& pattern, const Padded& name) {
+  for (std::size_t i = 0; i < pattern.size(); ++i)
+    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+  return true;
+}
+
+}  // namespace platform::dos_names

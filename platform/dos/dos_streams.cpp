@@ -1,0 +1,189 @@
+#include "platform/dos/dos_streams.h"
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <new>
+#include <string>
+
+namespace platform::streams {
+
+namespace {
+
+constexpr char ctrl_z = 0x1A;
+
+std::FILE* unbuffered(std::FILE* f) {
+  if (f != nullptr) std::setvbuf(f, nullptr, _IONBF, 0);
+  return f;
+}
+
+// The file of a read-only medium.
+ssize_t medium_read(void* cookie, char* buffer, std::size_t size) {
+  const int fd = static_cast<int>(reinterpret_cast<std::intptr_t>(cookie));
+  return ::read(fd, buffer, size);
+}
+// A cookie's write answers 0, never -1, for a failure: stdio takes a
+// negative count as bytes written.
+ssize_t medium_write(void*, const char*, std::size_t) {
+  errno = EROFS;
+  return 0;
+}
+int medium_seek(void* cookie, off64_t* offset, int whence) {
+  const int fd = static_cast<int>(reinterpret_cast<std::intptr_t>(cookie));
+  const off64_t at = ::lseek64(fd, *offset, whence);
+  if (at < 0) return -1;
+  *offset = at;
+  return 0;
+}
+int medium_close(void* cookie) {
+  return ::close(static_cast<int>(reinterpret_cast<std::intptr_t>(cookie)));
+}
+
+struct Limited {
+  int fd;
+  std::shared_ptr<std::uint64_t> room;
+};
+ssize_t limited_read(void* cookie, char* buffer, std::size_t size) {
+  return ::read(static_cast<Limited*>(cookie)->fd, buffer, size);
+}
+ssize_t limited_write(void* cookie, const char* buffer, std::size_t size) {
+  Limited& l = *static_cast<Limited*>(cookie);
+  if (*l.room == 0) {
+    errno = ENOSPC;
+    return 0;
+  }
+  const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, *l.room));
+  const ssize_t written = ::write(l.fd, buffer, n);
+  if (written <= 0) return 0;
+  *l.room -= static_cast<std::uint64_t>(written);
+  return written;
+}
+int limited_seek(void* cookie, off64_t* offset, int whence) {
+  const off64_t at = ::lseek64(static_cast<Limited*>(cookie)->fd, *offset, whence);
+  if (at < 0) return -1;
+  *offset = at;
+  return 0;
+}
+int limited_close(void* cookie) {
+  auto* l = static_cast<Limited*>(cookie);
+  const int r = ::close(l->fd);
+  delete l;
+  return r;
+}
+
+ssize_t null_read(void*, char*, std::size_t) { return 0; }
+ssize_t null_write(void*, const char*, std::size_t size) { return static_cast<ssize_t>(size); }
+int null_seek(void*, off64_t* offset, int) {
+  *offset = 0;
+  return 0;
+}
+int null_close(void*) { return 0; }
+
+struct Device {
+  std::function<int(std::string_view)> write;
+  std::function<int()> read;
+  std::function<void()> close;
+  bool pending_line_feed = false;
+  bool ended = false;
+};
+
+ssize_t device_read(void* cookie, char* buffer, std::size_t size) {
+  Device& d = *static_cast<Device*>(cookie);
+  if (!d.read) {
+    errno = ENODEV;
+    return -1;
+  }
+  std::size_t n = 0;
+  while (n < size && !d.ended) {
+    if (d.pending_line_feed) {
+      d.pending_line_feed = false;
+      buffer[n++] = '\n';
+      break;  // a line at a time, as DOS's console reads
+    }
+    const int c = d.read();
+    if (c < 0 || c == ctrl_z) {
+      d.ended = true;
+      break;
+    }
+    buffer[n++] = static_cast<char>(c);
+    if (c == '\r') d.pending_line_feed = true;
+  }
+  return static_cast<ssize_t>(n);
+}
+
+ssize_t device_write(void* cookie, const char* buffer, std::size_t size) {
+  Device& d = *static_cast<Device*>(cookie);
+  if (!d.write) {
+    errno = ENODEV;
+    return 0;
+  }
+  if (const int err = d.write(std::string_view(buffer, size)); err != 0) {
+    errno = err;
+    return 0;
+  }
+  return static_cast<ssize_t>(size);
+}
+
+int device_close(void* cookie) {
+  auto* d = static_cast<Device*>(cookie);
+  if (d->close) d->close();
+  delete d;
+  return 0;
+}
+
+}  // namespace
+
+std::FILE* read_only_medium(int fd, const char* mode) {
+  const cookie_io_functions_t io{medium_read, medium_write, medium_seek, medium_close};
+  std::FILE* f = fopencookie(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)), mode, io);
+  if (f == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+  }
+  return unbuffered(f);
+}
+
+std::FILE* limited(int fd, const char* mode, std::shared_ptr<std::uint64_t> room) {
+  auto cookie = std::unique_ptr<Limited>(new (std::nothrow) Limited{fd, std::move(room)});
+  if (!cookie) {
+    ::close(fd);
+    errno = ENOMEM;
+    return nullptr;
+  }
+  const cookie_io_functions_t io{limited_read, limited_write, limited_seek, limited_close};
+  std::FILE* f = fopencookie(cookie.get(), mode, io);
+  if (f == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return nullptr;
+  }
+  cookie.release();
+  return f;
+}
+
+std::FILE* null_device(const char* mode) {
+  const cookie_io_functions_t io{null_read, null_write, null_seek, null_close};
+  return unbuffered(fopencookie(nullptr, mode, io));
+}
+
+std::FILE* character_device(std::function<int(std::string_view)> write, std::function<int()> read,
+                            std::function<void()> close, const char* mode) {
+  auto device = std::unique_ptr<Device>(
+      new (std::nothrow) Device{std::move(write), std::move(read), std::move(close)});
+  if (!device) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  // A device cannot be positioned: no seek function, so fseek fails.
+  const cookie_io_functions_t io{device_read, device_write, nullptr, device_close};
+  std::FILE* f = fopencookie(device.get(), mode, io);
+  if (f != nullptr) device.release();
+  return unbuffered(f);
+}
+
+}  // namespace platform::streams

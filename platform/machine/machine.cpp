@@ -1,0 +1,252 @@
+// The one machine of the process: how a program run is set up from its
+// settings, and what its end does with the screen and the terminal.
+#include "platform/machine/machine.h"
+
+#include <errno.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "platform/devices/devices.h"
+#include "platform/console/headless_display.h"
+#include "platform/terminal/terminal_backend.h"
+
+namespace platform {
+
+namespace {
+
+// The keys of a key script, then (when there is one) those of the terminal.
+class MachineKeys : public KeySource {
+ public:
+  MachineKeys(std::vector<std::uint16_t> script, KeySource* terminal, std::string no_more)
+      : script_(std::move(script)), terminal_(terminal), no_more_(std::move(no_more)) {}
+  std::optional<std::uint16_t> next_key(bool wait) override {
+    if (script_.left() > 0) return script_.next_key(wait);
+    return terminal_ != nullptr ? terminal_->next_key(wait) : std::nullopt;
+  }
+  bool key_waiting() override {
+    return script_.left() > 0 || (terminal_ != nullptr && terminal_->key_waiting());
+  }
+  std::string used_up_message() const override {
+    return terminal_ != nullptr ? "no more keys: the terminal was closed" : no_more_;
+  }
+
+ private:
+  KeyQueue script_;
+  KeySource* terminal_;
+  std::string no_more_;
+};
+
+std::unique_ptr<Display> make_headless_display(const MachineSetup& setup, Console& console,
+                                               const TerminalBackend* terminal) {
+  if (terminal != nullptr || setup.screen_dump.empty()) return nullptr;
+  return std::make_unique<HeadlessDisplay>(console, setup.screen_dump);
+}
+
+std::unique_ptr<KeySource> make_keys(MachineSetup& setup, TerminalBackend* terminal) {
+  std::vector<std::uint16_t> script;
+  if (setup.key_script) script = std::move(*setup.key_script);
+  return std::make_unique<MachineKeys>(std::move(script), terminal, setup.no_more_keys);
+}
+
+std::string program_name(const char* program_path) {
+  if (program_path == nullptr || *program_path == '\0') return "program";
+  return std::filesystem::path(program_path).filename().string();
+}
+
+[[noreturn]] void fail_start(const std::string& program, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+  std::exit(1);
+}
+
+std::string home_directory() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home != '\0') return home;
+  if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr) {
+    return pw->pw_dir;
+  }
+  return "/";
+}
+
+// The emulated screen as text on the user's terminal after it has been given
+// back: the rows from the first non-blank one to the last non-blank one up
+// to the cursor row, trailing blanks cut. A screen cleared at the end gives
+// nothing.
+void print_screen_text(const Console& console, std::FILE* out) {
+  std::vector<std::string> rows;
+  for (int y = 1; y <= std::min(console.cursor_row(), screen_rows); ++y) {
+    std::string text = console.row_text(y);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    rows.push_back(std::move(text));
+  }
+  const auto first = std::find_if(rows.begin(), rows.end(), [](auto& r) { return !r.empty(); });
+  const auto last = std::find_if(rows.rbegin(), rows.rend(), [](auto& r) { return !r.empty(); });
+  if (first == rows.end()) return;
+  for (auto it = first; it != last.base(); ++it) std::fprintf(out, "%s\n", it->c_str());
+  std::fflush(out);
+}
+
+struct MachineState {
+  std::unique_ptr<Machine> machine;
+};
+
+MachineState& state() {
+  static MachineState s;
+  return s;
+}
+
+// Tells the run's ending what the machine's end does with its screen.
+void hand_end_to(Machine& m) {
+  RunEnd end;
+  end.last_picture = [&m] { m.console.flush(); };
+  end.terminal = m.terminal.get();
+  // A failed run leaves its text where the user looks: in the shell the
+  // terminal is given back to, or on standard error for a headless run
+  // that records no screen dump.
+  if (m.terminal) {
+    end.leave_text = [&m] { print_screen_text(m.console, stdout); };
+  } else if (!m.headless_display) {
+    end.leave_text = [&m] { print_screen_text(m.console, stderr); };
+  }
+  set_run_end(std::move(end));
+}
+
+// The no-keys message of a run without a terminal: it says how to give keys.
+std::string no_more_keys_message(bool scripted, bool input_redirected) {
+  if (scripted) return "key script used up; no terminal to read keys from";
+  if (input_redirected) {
+    return "no keys to read: there is no terminal and no key script, and standard input "
+           "(a pipe or file) gives only the answers a program reads as text; put the keys "
+           "in a key script and name it in WINLIB_KEYS";
+  }
+  return "no keys to read: a headless run takes its keys from a key script named in "
+         "WINLIB_KEYS";
+}
+
+}  // namespace
+
+Machine::Machine(MachineSetup setup)
+    : dos(std::move(setup.dos)),
+      terminal(setup.open_terminal ? setup.open_terminal(console) : nullptr),
+      headless_display(make_headless_display(setup, console, terminal.get())),
+      keyboard(make_keys(setup, terminal.get()), console),
+      commands(console, dos, terminal.get(), &keyboard),
+      redirected_input(setup.redirected_input),
+      install_log(std::move(setup.install_log)) {
+  if (terminal) {
+    console.attach(terminal.get());
+  } else {
+    console.attach(headless_display.get());
+  }
+  dos.set_devices(machine_device_links(console, keyboard));
+}
+
+Machine::~Machine() = default;
+
+Settings Settings::from_environment() {
+  auto get = [](const char* name) {
+    const char* value = std::getenv(name);
+    return std::string(value != nullptr ? value : "");
+  };
+  Settings s;
+  s.drives = get("WINLIB_DRIVES");
+  s.key_script = get("WINLIB_KEYS");
+  s.screen_dump = get("WINLIB_SCREEN_DUMP");
+  s.install_log = get("WINLIB_INSTALL_LOG");
+  const std::string screen = get("WINLIB_SCREEN");
+  if (screen == "headless") {
+    s.headless = true;
+  } else if (!screen.empty() && screen != "terminal") {
+    // Read before the machine knows the program's path: the name the C
+    // library keeps from argument 0 says whose message it is.
+    std::fprintf(stderr, "%s: WINLIB_SCREEN must be \"terminal\" or \"headless\", not \"%s\"\n",
+                 program_invocation_short_name, screen.c_str());
+    std::exit(1);
+  }
+  return s;
+}
+
+void start_machine(const Settings& settings, const char* program_path) {
+  const std::string program = program_name(program_path);
+  install_ending_handlers();
+
+  MachineSetup setup;
+  std::error_code ec;
+  const std::string start_dir = std::filesystem::current_path(ec).string();
+  if (ec) fail_start(program, "cannot find the current directory: " + ec.message());
+  std::string error;
+  if (setup.dos.start(settings.drives, start_dir, home_directory(), error) != 0) {
+    fail_start(program, error);
+  }
+
+  const bool scripted = !settings.key_script.empty();
+  if (scripted) {
+    KeyScript script = load_key_script(settings.key_script);
+    // The read of a key script is short, but an ending signal that came
+    // during it is honoured before anything else starts.
+    check_signals();
+    if (!script) fail_start(program, script.error);
+    setup.key_script = std::move(script.keys);
+  }
+  if (settings.headless && !settings.screen_dump.empty()) {
+    if (!begin_screen_dump(settings.screen_dump, error)) fail_start(program, error);
+    setup.screen_dump = settings.screen_dump;
+  }
+  setup.install_log = settings.install_log;
+  // The printer and the speaker: a device that cannot be opened is said now,
+  // while the terminal is in its normal state.
+  if (!devices().start(DeviceSettings::from_environment(), error)) fail_start(program, error);
+  setup.redirected_input = (!scripted && isatty(STDIN_FILENO) == 0) ? stdin : nullptr;
+  setup.no_more_keys = no_more_keys_message(scripted, setup.redirected_input != nullptr);
+  // Unbuffered: the wait for a pipe then never sleeps while the next line is
+  // already read ahead, and what a line leaves is there for a program that
+  // the command interpreter runs next.
+  if (setup.redirected_input != nullptr) std::setvbuf(stdin, nullptr, _IONBF, 0);
+
+  // The terminal is opened last: every message above is printed while the
+  // terminal is still in its normal state.
+  std::string terminal_error;
+  if (!settings.headless) {
+    setup.open_terminal = [&terminal_error](Console& console) {
+      return open_terminal(console, terminal_error);
+    };
+  }
+  auto m = std::make_unique<Machine>(std::move(setup));
+  if (!settings.headless && !m->terminal) {
+    // Whatever kept the terminal from being used, the way to run without
+    // one is named, unless the message names it already.
+    if (terminal_error.find("WINLIB_SCREEN") == std::string::npos) {
+      terminal_error +=
+          "; to run without a terminal, set WINLIB_SCREEN=headless and give the keys in a key "
+          "script (WINLIB_KEYS)";
+    }
+    fail_start(program, terminal_error);
+  }
+  install_machine(std::move(m));
+}
+
+void install_machine(std::unique_ptr<Machine> m) {
+  MachineState& s = state();
+  if (!m) m = std::make_unique<Machine>();
+  s.machine = std::move(m);
+  hand_end_to(*s.machine);
+}
+
+Machine& machine() {
+  MachineState& s = state();
+  if (!s.machine) install_machine(nullptr);
+  return *s.machine;
+}
+
+int run_command(std::string_view line) {
+  const int result = machine().commands.run(line);
+  check_signals();
+  return result;
+}
+
+}  // namespace platform

@@ -1,0 +1,237 @@
+// Paths, patterns, copies and trees for the file commands.
+#include "platform/shell/command_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cerrno>
+
+#include "platform/dos/dos_names.h"
+
+namespace platform {
+
+namespace {
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+std::string trim_right(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return std::string(text);
+}
+
+// The drive number of a DOS path as disk_free counts them (1 = A), or 0
+// for the current drive.
+int drive_number_of(const DosFiles& dos, std::string_view dos_path) {
+  const auto full = dos.full_path(dos_path);
+  if (!full || full->empty()) return 0;
+  return (*full)[0] - 'A' + 1;
+}
+
+// Bytes free on the drive of a path; nullopt when unknown or when the
+// 16-bit cluster count is at its ceiling and says only "at least this".
+std::optional<std::uint64_t> bytes_free(const DosFiles& dos, std::string_view dos_path) {
+  const Result<DiskFree> df = dos.disk_free(drive_number_of(dos, dos_path));
+  if (!df || df->free_clusters == 0xFFFF) return std::nullopt;
+  return static_cast<std::uint64_t>(df->free_clusters) * df->sectors_per_cluster *
+         df->bytes_per_sector;
+}
+
+// The errno of a failed write. A write that took fewer bytes than it was
+// given and set no errno met a full disk, as write(2) reports one.
+int write_error() { return errno != 0 ? errno : ENOSPC; }
+
+void keep_time(const DosFiles& dos, const std::string& source, const std::string& target) {
+  if (DosFiles::is_device_name(target)) return;
+  const auto from = dos.host_path(source);
+  const auto to = dos.host_path(target);
+  struct stat st {};
+  if (!from || !to || stat(from->c_str(), &st) != 0) return;
+  const std::array<timespec, 2> times{st.st_atim, st.st_mtim};
+  utimensat(AT_FDCWD, to->c_str(), times.data(), 0);
+}
+
+}  // namespace
+
+PathParts split_path(std::string_view dos_path) {
+  const auto sep = dos_path.find_last_of("\\/:");
+  if (sep == std::string_view::npos) return {"", std::string(dos_path)};
+  return {std::string(dos_path.substr(0, sep + 1)), std::string(dos_path.substr(sep + 1))};
+}
+
+std::string join_path(std::string_view dir, std::string_view name) {
+  std::string out(dir);
+  if (!out.empty() && !is_separator(out.back()) && out.back() != ':') out += '\\';
+  out += name;
+  return out;
+}
+
+bool names_directory_only(std::string_view dos_path) {
+  if (dos_path.empty()) return false;
+  if (is_separator(dos_path.back())) return true;
+  return dos_path.size() == 2 && dos_path[1] == ':';
+}
+
+bool is_switch(std::string_view word) { return !word.empty() && word.front() == '/'; }
+
+std::vector<std::string> switches_of(std::string_view word) {
+  std::vector<std::string> out;
+  while (is_switch(word)) {
+    const auto next = word.find('/', 1);
+    out.emplace_back(word.substr(0, next));
+    word = next == std::string_view::npos ? std::string_view() : word.substr(next);
+  }
+  return out;
+}
+
+std::string_view dos_error_text(int error, std::string_view fallback) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return "Access denied";
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return "Insufficient disk space";
+    case EROFS:
+      return "Write protect error";
+    case ENXIO:
+      return "Invalid drive";
+    default:
+      return fallback;
+  }
+}
+
+std::vector<FoundFile> matching_files(const DosFiles& dos, std::string_view pattern) {
+  std::vector<FoundFile> files;
+  constexpr std::uint8_t not_ordinary = attr::directory | attr::hidden | attr::system;
+  for (FoundFile& f : dos.find_files(pattern, 0).value)
+    if ((f.attributes & not_ordinary) == 0) files.push_back(std::move(f));
+  return files;
+}
+
+std::vector<std::string> subdirectories(const DosFiles& dos, std::string_view dir) {
+  std::vector<std::string> names;
+  for (const FoundFile& f : dos.find_files(join_path(dir, "*.*"), attr::directory).value) {
+    if ((f.attributes & attr::directory) == 0 || f.name == "." || f.name == "..") continue;
+    names.push_back(f.name);
+  }
+  return names;
+}
+
+std::string wildcard_target(std::string_view source_name, std::string_view pattern) {
+  const dos_names::Padded source = dos_names::pad_name(source_name);
+  const dos_names::Padded wanted = dos_names::pad_name(pattern);
+  std::array<char, 11> made{};
+  for (std::size_t i = 0; i < made.size(); ++i) made[i] = wanted[i] == '?' ? source[i] : wanted[i];
+  const std::string name = trim_right(std::string_view(made.data(), 8));
+  const std::string ext = trim_right(std::string_view(made.data() + 8, 3));
+  return ext.empty() ? name : name + "." + ext;
+}
+
+FilePtr open_dos_file(const DosFiles& dos, std::string_view dos_path, const char* mode,
+                      int& error) {
+  errno = 0;
+  FilePtr f(dos.open(dos_path, mode));
+  error = f ? 0 : (errno != 0 ? errno : EIO);
+  return f;
+}
+
+bool same_file(const DosFiles& dos, std::string_view a, std::string_view b) {
+  const auto host_a = dos.host_path(a);
+  const auto host_b = dos.host_path(b);
+  if (!host_a || !host_b) return false;
+  struct stat st_a {};
+  struct stat st_b {};
+  if (stat(host_a->c_str(), &st_a) != 0 || stat(host_b->c_str(), &st_b) != 0)
+    return *host_a == *host_b;
+  return st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
+}
+
+int copy_file_bytes(const DosFiles& dos, const std::vector<std::string>& sources,
+                    const std::string& target, bool append) {
+  std::uint64_t needed = 0;
+  int error = 0;
+  // Every source is opened before the target is: "wb" cuts the target to
+  // nothing, and a source that could not be read would leave nothing of
+  // what the target held. The first ones stay open for the copy (a COPY
+  // has one source); a join of many files would otherwise hold a
+  // descriptor for each, and the rest are opened again in their turn.
+  constexpr std::size_t kept_open = 16;
+  std::vector<FilePtr> opened;
+  for (const std::string& s : sources) {
+    const Result<std::int64_t> length = dos.file_length(s);
+    if (!length) return length.error;
+    needed += static_cast<std::uint64_t>(*length);
+    FilePtr in = open_dos_file(dos, s, "rb", error);
+    if (!in) return error;
+    if (opened.size() < kept_open) opened.push_back(std::move(in));
+  }
+  const bool existed = dos.exists(target);
+  // A device (NUL, CON, PRN) takes no room on a disk.
+  const bool device = DosFiles::is_device_name(target);
+  if (auto room = device ? std::nullopt : bytes_free(dos, target)) {
+    // An existing target that is overwritten gives its space back.
+    if (existed && !append) {
+      *room += static_cast<std::uint64_t>(dos.file_length(target).value_or(0));
+    }
+    if (needed > *room) return ENOSPC;
+  }
+
+  FilePtr out = open_dos_file(dos, target, append ? "ab" : "wb", error);
+  if (!out) return error;
+  std::array<char, 32 * 1024> buffer{};
+  for (std::size_t k = 0; k < sources.size(); ++k) {
+    FilePtr in = k < opened.size() ? std::move(opened[k])
+                                   : open_dos_file(dos, sources[k], "rb", error);
+    if (!in) break;
+    for (;;) {
+      const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in.get());
+      errno = 0;
+      if (n > 0 && std::fwrite(buffer.data(), 1, n, out.get()) != n) {
+        error = write_error();
+        break;
+      }
+      if (n < buffer.size()) {
+        if (std::ferror(in.get())) error = errno != 0 ? errno : EIO;
+        break;
+      }
+    }
+    if (error != 0) break;
+  }
+  if (error == 0) {
+    errno = 0;
+    if (std::fclose(out.release()) != 0) error = write_error();
+  } else {
+    out.reset();
+  }
+  // A cut copy is worse than none: it would pass for the file it is not.
+  if (error != 0 && !append) dos.remove(target);
+  // A copy of one file keeps its date and time, as DOS keeps them; a
+  // joined file is new.
+  if (error == 0 && sources.size() == 1 && !append) keep_time(dos, sources.front(), target);
+  return error;
+}
+
+int make_directory_tree(const DosFiles& dos, std::string_view dos_path) {
+  const auto full = dos.full_path(dos_path);
+  if (!full) return full.error;
+  // "C:\" and then each component in turn.
+  std::size_t at = 3;
+  while (at <= full->size()) {
+    std::size_t end = full->find('\\', at);
+    if (end == std::string::npos) end = full->size();
+    if (end > at) {
+      const std::string prefix = full->substr(0, end);
+      if (!dos.is_directory(prefix)) {
+        if (dos.exists(prefix)) return ENOTDIR;
+        if (const int e = dos.make_directory(prefix); e != 0) return e;
+      }
+    }
+    at = end + 1;
+  }
+  return 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,73 @@
+// What the file commands (COPY, XCOPY, DEL, REN, TYPE, ...) share: DOS
+// paths taken apart and put together, the files a pattern names, a file's
+// bytes copied through the drive map, a directory tree made, and DOS's words
+// for a failure. Internal to platform/.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos/dos_files.h"
+
+namespace platform {
+
+// The directory part of a DOS path, with its final separator or drive
+// colon ("A:\PROG\", "A:", ""), and the name after it.
+struct PathParts {
+  std::string dir;
+  std::string name;
+};
+PathParts split_path(std::string_view dos_path);
+// dir and name with one backslash between them where dir needs one.
+std::string join_path(std::string_view dir, std::string_view name);
+// "C:\DEMO\", "C:\", "C:", "\": a path that can only name a directory.
+bool names_directory_only(std::string_view dos_path);
+bool is_switch(std::string_view word);
+// The switches of a switch word: "/s/e" is "/s" and "/e", as DOS reads
+// switches written together. An empty one ("/S/") is "/".
+std::vector<std::string> switches_of(std::string_view word);
+
+// DOS's own words for the failure an errno stands for ("Access denied",
+// "Insufficient disk space", ...); fallback when none fits better.
+std::string_view dos_error_text(int error, std::string_view fallback);
+
+// The ordinary files (no directory, hidden or system entry) that a
+// pattern names, in directory order. A missing directory names none.
+std::vector<FoundFile> matching_files(const DosFiles& dos, std::string_view pattern);
+// The subdirectories of a directory, "." and ".." left out.
+std::vector<std::string> subdirectories(const DosFiles& dos, std::string_view dir);
+
+// The target name that a pattern with wildcards makes of a source name, as
+// COPY and REN make it: a "?" keeps the source's character at that place,
+// "*" the rest of the name or extension ("*.BAK" on "README.TXT" gives
+// "README.BAK").
+std::string wildcard_target(std::string_view source_name, std::string_view pattern);
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+// DosFiles::open with the file closed on every way out; error: the errno.
+FilePtr open_dos_file(const DosFiles& dos, std::string_view dos_path, const char* mode,
+                      int& error);
+// True when both DOS paths lead to the same host file or directory.
+bool same_file(const DosFiles& dos, std::string_view a, std::string_view b);
+
+// Copies the bytes of sources, one after the other, into target (truncated,
+// or appended to when append is set). Before the copy the target drive must
+// have room for them. On a failure a target that was made new is removed
+// again, so that no cut file stays behind. 0 or the errno (ENOSPC for a
+// disk without room).
+int copy_file_bytes(const DosFiles& dos, const std::vector<std::string>& sources,
+                    const std::string& target, bool append);
+
+// Makes a directory and every missing directory above it. 0 (also when it
+// exists already) or the errno of the first that could not be made.
+int make_directory_tree(const DosFiles& dos, std::string_view dos_path);
+
+}  // namespace platform

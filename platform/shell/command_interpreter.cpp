@@ -1,0 +1,297 @@
+// One command line: its redirections, then a drive switch, an internal
+// command from the table, a batch file or a program looked up as DOS looks
+// it up.
+#include "platform/shell/command_interpreter.h"
+
+#include <array>
+#include <cerrno>
+
+#include "platform/shell/command_files.h"
+#include "platform/shell/command_internal.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_names.h"
+
+namespace platform {
+
+namespace {
+
+struct InternalCommand {
+  std::string_view name;
+  int (*run)(CommandCall&);
+  bool counts;  // a result of 0 becomes the error level
+};
+
+constexpr std::array internal_commands = {
+    InternalCommand{"CALL", run_call, true},   InternalCommand{"CD", run_cd, true},
+    InternalCommand{"CHDIR", run_cd, true},    InternalCommand{"CLS", run_cls, false},
+    InternalCommand{"COPY", run_copy, true},   InternalCommand{"DEL", run_del, true},
+    InternalCommand{"ERASE", run_del, true},   InternalCommand{"ECHO", run_echo, false},
+    InternalCommand{"GOTO", run_goto, false},  InternalCommand{"IF", run_if, true},
+    InternalCommand{"MD", run_md, true},       InternalCommand{"MKDIR", run_md, true},
+    InternalCommand{"PAUSE", run_pause, false}, InternalCommand{"RD", run_rd, true},
+    InternalCommand{"RMDIR", run_rd, true},    InternalCommand{"REM", run_rem, false},
+    InternalCommand{"REN", run_ren, true},     InternalCommand{"RENAME", run_ren, true},
+    InternalCommand{"SHIFT", run_shift, false}, InternalCommand{"TYPE", run_type, true},
+    InternalCommand{"XCOPY", run_xcopy, true},
+};
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Characters that end the name of an internal command without a blank, as
+// in "CD\", "CD..", "ECHO." and "DIR/W".
+bool ends_command_name(char c) {
+  return is_blank(c) || std::string_view("\\/.:;,+=[]\"").find(c) != std::string_view::npos;
+}
+
+const InternalCommand* find_internal(std::string_view line, std::size_t& name_length) {
+  std::size_t n = 0;
+  while (n < line.size() && is_letter(line[n])) ++n;
+  if (n < line.size() && !ends_command_name(line[n])) return nullptr;
+  for (const InternalCommand& c : internal_commands) {
+    if (dos_names::iequals(line.substr(0, n), c.name)) {
+      name_length = n;
+      return &c;
+    }
+  }
+  return nullptr;
+}
+
+bool is_remark(std::string_view line) {
+  while (!line.empty() && (is_blank(line.front()) || line.front() == '@')) line.remove_prefix(1);
+  std::size_t name_length = 0;
+  const InternalCommand* c = find_internal(line, name_length);
+  return c != nullptr && c->run == run_rem;
+}
+
+// Closes a redirection file; false when what was written could not all be
+// put on the disk.
+bool close_output(FilePtr& file) {
+  if (!file) return true;
+  return std::fclose(file.release()) == 0;
+}
+
+}  // namespace
+
+std::string take_command_word(std::string_view& text) {
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  std::string word;
+  bool quoted = false;
+  std::size_t n = 0;
+  for (; n < text.size() && (quoted || !is_blank(text[n])); ++n) {
+    if (text[n] == '"') {
+      quoted = !quoted;
+    } else {
+      word += text[n];
+    }
+  }
+  text.remove_prefix(n);
+  return word;
+}
+
+std::vector<std::string> split_command_line(std::string_view line) {
+  std::vector<std::string> words;
+  for (;;) {
+    while (!line.empty() && is_blank(line.front())) line.remove_prefix(1);
+    if (line.empty()) break;
+    words.push_back(take_command_word(line));
+  }
+  return words;
+}
+
+Redirection parse_redirection(std::string_view line) {
+  Redirection r;
+  bool quoted = false;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    const char c = line[i];
+    if (c == '"') quoted = !quoted;
+    if (quoted || (c != '<' && c != '>' && c != '|')) {
+      r.command += c;
+      ++i;
+      continue;
+    }
+    if (c == '|') {
+      r.pipe = true;
+      ++i;
+      continue;
+    }
+    bool append = false;
+    ++i;
+    if (c == '>' && i < line.size() && line[i] == '>') {
+      append = true;
+      ++i;
+    }
+    while (i < line.size() && is_blank(line[i])) ++i;
+    // The name ends at a blank or at the next redirection; quotes keep
+    // blanks in it, as they keep them in a word.
+    std::string name;
+    bool quoted_name = false;
+    for (; i < line.size(); ++i) {
+      const char n = line[i];
+      if (n == '"') {
+        quoted_name = !quoted_name;
+        continue;
+      }
+      if (!quoted_name && (is_blank(n) || n == '<' || n == '>' || n == '|')) break;
+      name += n;
+    }
+    if (name.empty()) r.missing_name = true;
+    if (c == '<') {
+      r.input = std::move(name);
+    } else {
+      r.output = std::move(name);
+      r.append = append;
+    }
+    // The blank that stood where the redirection was keeps the words apart.
+    r.command += ' ';
+  }
+  while (!r.command.empty() && is_blank(r.command.back())) r.command.pop_back();
+  return r;
+}
+
+void CommandCall::message(std::string_view text) const {
+  console.write_text(text);
+  console.write_text("\r\n");
+}
+
+bool CommandCall::has_names(std::size_t count, std::size_t least, std::size_t most,
+                            std::string_view too_many) const {
+  if (count < least) {
+    message("Required parameter missing");
+    return false;
+  }
+  if (count > most) {
+    message(too_many);
+    return false;
+  }
+  return true;
+}
+
+int CommandInterpreter::run(std::string_view line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  // What the command writes goes over the whole screen, not into the text
+  // window of the program that called (after the installer's "cls" it went
+  // into the ten columns of its last window, yellow on red).
+  const Console::OutputState program_output = console_.begin_dos_output();
+  int result = 1;
+  if (line.size() > command_line_max) {
+    report_failure("Command line too long\r\n");
+    error_level_ = 1;
+  } else {
+    CommandOutput out(console_);
+    CommandInput in(keyboard_);
+    bool counts = true;
+    result = run_line(line, out, in, nullptr, counts);
+    if (counts || result != 0) error_level_ = result;
+  }
+  console_.end_dos_output(program_output);
+  return result;
+}
+
+int CommandInterpreter::run_line(std::string_view line, CommandOutput& out, CommandInput& in,
+                                 BatchFile* batch, bool& counts) {
+  // A remark is text: a "|" or ">" in it redirects nothing and fails nothing.
+  if (is_remark(line)) return run_command_text(line, out, in, batch, counts);
+  const Redirection r = parse_redirection(line);
+  if (r.pipe) {
+    report_failure("Pipes are not available\r\n");
+    return 1;
+  }
+  if (r.missing_name) {
+    report_failure("Syntax error\r\n");
+    return 1;
+  }
+  if (r.input.empty() && r.output.empty())
+    return run_command_text(r.command, out, in, batch, counts);
+
+  int error = 0;
+  FilePtr input_file;
+  if (!r.input.empty()) {
+    input_file = open_dos_file(dos_, r.input, "rb", error);
+    if (!input_file) {
+      report_failure("File not found\r\n");
+      return 1;
+    }
+  }
+  FilePtr output_file;
+  if (!r.output.empty()) {
+    output_file = open_dos_file(dos_, r.output, r.append ? "ab" : "wb", error);
+    if (!output_file) {
+      report_failure(std::string(dos_error_text(error, "File creation error")) + "\r\n");
+      return 1;
+    }
+  }
+  CommandOutput file_out(output_file.get());
+  CommandInput file_in(input_file.get());
+  int result = run_command_text(r.command, output_file ? file_out : out,
+                                input_file ? file_in : in, batch, counts);
+  const bool written = close_output(output_file) && !file_out.failed();
+  if (!written && result == 0) {
+    report_failure("Insufficient disk space\r\n");
+    result = 1;
+  }
+  return result;
+}
+
+int CommandInterpreter::run_command_text(std::string_view text, CommandOutput& out,
+                                         CommandInput& in, BatchFile* batch, bool& counts) {
+  while (!text.empty() && (is_blank(text.front()) || text.front() == '@')) text.remove_prefix(1);
+  // An empty line, or a label outside a batch file: nothing to do.
+  if (text.empty() || text.front() == ':') {
+    counts = false;
+    return 0;
+  }
+
+  std::size_t name_length = 0;
+  if (const InternalCommand* c = find_internal(text, name_length)) {
+    std::string_view rest = text.substr(name_length);
+    std::string_view tail = rest;
+    if (!tail.empty() && is_blank(tail.front())) tail.remove_prefix(1);
+    CommandCall call{*this, console_, dos_, out, in, split_command_line(rest),
+                     tail,  echo_,    batch};
+    call.counts = c->counts;
+    const int result = c->run(call);
+    counts = call.counts;
+    return result;
+  }
+
+  const std::vector<std::string> words = split_command_line(text);
+  if (words.empty()) return 0;  // a line of empty quotes
+
+  // "X:" makes drive X current.
+  const std::string& first = words.front();
+  if (first.size() == 2 && is_letter(first[0]) && first[1] == ':') {
+    const int drive = dos_names::upper(first)[0] - 'A';
+    if (!dos_.is_mapped(drive)) {
+      report_failure("Invalid drive\r\n");
+      return 1;
+    }
+    dos_.select_drive(drive);
+    return 0;
+  }
+  return run_program(words, out, in, batch, counts);
+}
+
+int CommandInterpreter::run_program(const std::vector<std::string>& words, CommandOutput& out,
+                                    CommandInput& in, BatchFile* batch, bool& counts) {
+  const auto program = find_program(dos_, words.front());
+  if (!program) {
+    report_failure("Bad command or file name\r\n");
+    return 1;
+  }
+  if (program->batch) {
+    // A batch file named inside a batch file takes its place; the rest of
+    // the first one does not run (CALL runs one and comes back).
+    if (batch != nullptr) {
+      batch->chain = BatchStart{program->path, words};
+      counts = false;
+      return 0;
+    }
+    return run_batch(program->path, words, out, in);
+  }
+  return run_external(program->path, {words.begin() + 1, words.end()}, out, in);
+}
+
+}  // namespace platform

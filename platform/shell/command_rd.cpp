@@ -1,0 +1,20 @@
+// RD / RMDIR.
+#include <cerrno>
+
+#include "platform/shell/command_internal.h"
+#include "platform/dos/dos_files.h"
+
+namespace platform {
+
+// RD path removes an empty directory that is no drive's current directory.
+int run_rd(CommandCall& call) {
+  if (!call.has_names(call.words.size(), 1, 1)) return 1;
+  if (const int e = call.dos.remove_directory(call.words.front()); e != 0) {
+    call.message(e == EROFS ? "Write protect error"
+                            : "Invalid path, not directory,\r\nor directory not empty");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,178 @@
+// XCOPY.
+#include <cerrno>
+#include <string>
+
+#include "platform/shell/command_files.h"
+#include "platform/shell/command_internal.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_names.h"
+
+namespace platform {
+
+namespace {
+
+// XCOPY's results, as DOS numbers them.
+constexpr int xcopy_no_files = 1;
+constexpr int xcopy_cannot_start = 4;  // bad syntax, no room, a directory not made
+constexpr int xcopy_write_error = 5;
+
+struct Tree {
+  CommandCall& call;
+  std::string pattern;  // of the files to copy in each directory
+  bool subdirectories = false;
+  bool empty_ones = false;
+  int copied = 0;
+};
+
+std::string full_name(const DosFiles& dos, const std::string& path) {
+  const auto full = dos.full_path(path);
+  return full ? *full : path;
+}
+
+int copy_one(Tree& t, const std::string& source, const std::string& dest) {
+  t.call.out.line(full_name(t.call.dos, source));
+  if (same_file(t.call.dos, source, dest)) {
+    t.call.message("File cannot be copied onto itself");
+    return xcopy_cannot_start;
+  }
+  if (const int e = copy_file_bytes(t.call.dos, {source}, dest, false); e != 0) {
+    t.call.message(dos_error_text(e, "File creation error"));
+    return e == ENOSPC ? xcopy_cannot_start : xcopy_write_error;
+  }
+  ++t.copied;
+  return 0;
+}
+
+// Copies the matching files of one directory, then (with /S) those of its
+// subdirectories. A target directory is made when something goes into it,
+// or with /E for every source directory. A link that loops makes the paths
+// ever longer, and their bound ends the walk.
+int copy_tree(Tree& t, const std::string& from, const std::string& into) {
+  DosFiles& dos = t.call.dos;
+  if (full_name(dos, from).size() > command_line_max ||
+      full_name(dos, into).size() > command_line_max) {
+    t.call.message("Path too long");
+    return xcopy_cannot_start;
+  }
+  const std::vector<FoundFile> files = matching_files(dos, join_path(from, t.pattern));
+  if (!files.empty() || t.empty_ones) {
+    if (make_directory_tree(dos, into.empty() ? "." : into) != 0) {
+      t.call.message("Unable to create directory");
+      return xcopy_cannot_start;
+    }
+  }
+  for (const FoundFile& f : files)
+    if (const int r = copy_one(t, join_path(from, f.name), join_path(into, f.name)); r != 0)
+      return r;
+  if (!t.subdirectories) return 0;
+  for (const std::string& d : subdirectories(dos, from.empty() ? "." : from))
+    if (const int r = copy_tree(t, join_path(from, d), join_path(into, d)); r != 0) return r;
+  return 0;
+}
+
+bool is_inside(const std::string& inner, const std::string& outer, char separator) {
+  if (inner == outer) return true;
+  const std::string prefix = outer.back() == separator ? outer : outer + separator;
+  return inner.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Would the target tree lie inside the source tree? Compared as DOS paths
+// and as host paths, since one folder has several DOS names (its short
+// form and its long name as written, a link to it).
+bool target_inside_source(const DosFiles& dos, const std::string& from, const std::string& target) {
+  const std::string src = from.empty() ? "." : from;
+  const std::string dst = target.empty() ? "." : target;
+  if (is_inside(full_name(dos, dst), full_name(dos, src), '\\')) return true;
+  const auto src_host = dos.host_path(src);
+  const auto dst_host = dos.host_path(dst);
+  return src_host && dst_host && is_inside(*dst_host, *src_host, '/');
+}
+
+int report(CommandCall& call, int copied, int result) {
+  call.out.line(std::to_string(copied) + " File(s) copied");
+  if (result == 0 && call.out.failed()) return xcopy_write_error;
+  return result;
+}
+
+}  // namespace
+
+// XCOPY source [target] [/S] [/E]: the files of a directory (or those a
+// pattern names, or one file) into a target directory that is made as
+// needed; /S also those of every subdirectory, /E the empty subdirectories
+// too (it implies /S). A single file copied to a name that is no directory
+// is copied to that file name. Results: 0 done, 1 no file found, 4 a bad
+// line, no room or a directory that could not be made, 5 a write failure.
+int run_xcopy(CommandCall& call) {
+  std::vector<std::string> names;
+  bool subdirs = false;
+  bool empties = false;
+  for (const std::string& w : call.words) {
+    if (!is_switch(w)) {
+      names.push_back(w);
+      continue;
+    }
+    for (const std::string& typed : switches_of(w)) {
+      const std::string s = dos_names::upper(typed);
+      if (s == "/S") {
+        subdirs = true;
+      } else if (s == "/E") {
+        subdirs = empties = true;
+      } else if (s != "/V" && s != "/Y" && s != "/-Y") {
+        call.message("Invalid switch - " + typed);
+        return xcopy_cannot_start;
+      }
+    }
+  }
+  if (!call.has_names(names.size(), 1, 2, "Invalid number of parameters")) return xcopy_cannot_start;
+  const std::string& source = names[0];
+  const std::string target = names.size() > 1 ? names[1] : std::string();
+  DosFiles& dos = call.dos;
+
+  Tree t{call, "*.*", subdirs, empties, 0};
+  std::string from;
+  bool single_file = false;
+  if (names_directory_only(source) ||
+      (!dos_names::has_wildcard(source) && dos.is_directory(source))) {
+    from = source;
+  } else {
+    const PathParts parts = split_path(source);
+    from = parts.dir;
+    t.pattern = parts.name;
+    single_file = !dos_names::has_wildcard(parts.name);
+  }
+  if (!dos.full_path(from.empty() ? "." : from) || (!from.empty() && !dos.is_directory(from))) {
+    call.message("Invalid path");
+    return report(call, 0, xcopy_cannot_start);
+  }
+
+  const bool into_directory =
+      target.empty() || names_directory_only(target) || dos.is_directory(target);
+  if (single_file && !into_directory) {
+    if (!dos.exists(source)) {
+      call.message("File not found - " + source);
+      return report(call, 0, xcopy_no_files);
+    }
+    const PathParts to = split_path(target);
+    if (!to.dir.empty() && make_directory_tree(dos, to.dir) != 0) {
+      call.message("Unable to create directory");
+      return report(call, 0, xcopy_cannot_start);
+    }
+    const int r = copy_one(t, source, target);
+    return report(call, t.copied, r);
+  }
+
+  if (subdirs) {
+    if (target_inside_source(dos, from, target)) {
+      call.message("Cannot perform a cyclic copy");
+      return report(call, 0, xcopy_cannot_start);
+    }
+  }
+  const int r = copy_tree(t, from, target);
+  if (r == 0 && t.copied == 0) {
+    call.message("File not found - " + source);
+    return report(call, 0, xcopy_no_files);
+  }
+  return report(call, t.copied, r);
+}
+
+}  // namespace platform

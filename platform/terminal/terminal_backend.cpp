@@ -1,0 +1,767 @@
+#include "platform/terminal/terminal_backend.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/cp437.h"
+#include "platform/base/held_signals.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminal_frame.h"
+#include "platform/terminal/terminal_type.h"
+
+// Last, and without the function-like macros (erase, move, timeout...) that
+// would clash with C++ names.
+#define NCURSES_NOMACROS
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+
+namespace platform {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Breaks text at blanks into lines of at most width characters; a word
+// longer than a line is cut.
+std::vector<std::string> wrap_words(std::string_view text, int width) {
+  std::vector<std::string> lines;
+  const auto w = static_cast<std::size_t>(width < 1 ? 1 : width);
+  std::string line;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t word_end = std::min(text.find(' ', i), text.size());
+    std::string_view word = text.substr(i, word_end - i);
+    i = word_end + 1;
+    while (!word.empty()) {
+      const std::size_t needed = line.empty() ? word.size() : line.size() + 1 + word.size();
+      if (needed <= w) {
+        if (!line.empty()) line += ' ';
+        line += word;
+        word = {};
+      } else if (line.empty()) {
+        lines.emplace_back(word.substr(0, w));
+        word.remove_prefix(w);
+      } else {
+        lines.push_back(std::move(line));
+        line.clear();
+      }
+    }
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+// curses takes SIGINT and SIGTERM for its own clean-up (end the screen and
+// exit) when they are at their defaults. The machine ends the program on
+// them with its own clean-up, so curses must not see them as defaults.
+// A signal that has a handler already (the machine's) is left alone; one at
+// its default gets a stand-in handler while curses starts. Both are held
+// back meanwhile, so one that comes then is not lost: it is acted on as
+// before once they are let in again. (Ignoring them for the time instead
+// would throw such a signal away.)
+void stand_in_handler(int /*sig*/) {}
+
+class SignalsHiddenFromCurses {
+ public:
+  SignalsHiddenFromCurses() {
+    sigset_t hidden;
+    sigemptyset(&hidden);
+    for (int sig : signals_) sigaddset(&hidden, sig);
+    sigprocmask(SIG_BLOCK, &hidden, &mask_);
+    struct sigaction stand_in {};
+    stand_in.sa_handler = stand_in_handler;
+    sigemptyset(&stand_in.sa_mask);
+    for (std::size_t i = 0; i < signals_.size(); ++i) {
+      sigaction(signals_[i], nullptr, &saved_[i]);
+      replaced_[i] = saved_[i].sa_handler == SIG_DFL;
+      if (replaced_[i]) sigaction(signals_[i], &stand_in, nullptr);
+    }
+  }
+  ~SignalsHiddenFromCurses() {
+    for (std::size_t i = 0; i < signals_.size(); ++i) {
+      if (replaced_[i]) sigaction(signals_[i], &saved_[i], nullptr);
+    }
+    sigprocmask(SIG_SETMASK, &mask_, nullptr);
+  }
+  SignalsHiddenFromCurses(const SignalsHiddenFromCurses&) = delete;
+  SignalsHiddenFromCurses& operator=(const SignalsHiddenFromCurses&) = delete;
+
+ private:
+  static constexpr std::array<int, 2> signals_{SIGINT, SIGTERM};
+  std::array<struct sigaction, 2> saved_{};
+  std::array<bool, 2> replaced_{};
+  sigset_t mask_{};
+};
+
+File open_stream(int fd, const char* mode, std::string& error) {
+  const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) {
+    error = std::string("cannot use the terminal: ") + std::strerror(errno);
+    return nullptr;
+  }
+  File file(fdopen(copy, mode));
+  if (!file) {
+    error = std::string("cannot use the terminal: ") + std::strerror(errno);
+    close(copy);
+  }
+  return file;
+}
+
+// Set by the SIGWINCH handler, acted on where the program waits for a key.
+volatile std::sig_atomic_t resized = 0;
+void note_resize(int /*sig*/) { resized = 1; }
+// Set by the SIGCONT handler: the program was stopped, and whatever ran on
+// the terminal meanwhile (the shell) has drawn over it.
+volatile std::sig_atomic_t continued = 0;
+void note_continue(int /*sig*/) { continued = 1; }
+
+// The handlers the backend replaces while it runs, put back at its end.
+struct OuterHandlers {
+  struct sigaction winch {};
+  struct sigaction cont {};
+  struct sigaction tstp {};
+};
+
+// A stop from job control (SIGTSTP) gives the terminal back to the shell
+// before the program stops, as the end does: these bytes (plain text, the
+// cursor shown, the normal screen) and the modes of the start. Set while a
+// terminal is shown; the handler uses async-signal-safe calls only.
+struct StopLeave {
+  int fd = -1;
+  std::array<char, 256> bytes{};
+  std::size_t length = 0;
+  termios modes{};
+  struct sigaction handler {};
+};
+StopLeave stop_leave;
+volatile std::sig_atomic_t terminal_shown = 0;
+
+void on_stop(int sig) {
+  const int saved_errno = errno;
+  if (terminal_shown != 0 && stop_leave.fd >= 0) {
+    [[maybe_unused]] const ssize_t n = write(stop_leave.fd, stop_leave.bytes.data(),
+                                             stop_leave.length);
+    tcsetattr(stop_leave.fd, TCSADRAIN, &stop_leave.modes);
+  }
+  // Stop as the signal's own default does; SIGCONT goes on from here.
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(sig, &stop, nullptr);
+  sigset_t this_one;
+  sigemptyset(&this_one);
+  sigaddset(&this_one, sig);
+  sigprocmask(SIG_UNBLOCK, &this_one, nullptr);
+  raise(sig);
+  sigaction(sig, &stop_leave.handler, nullptr);
+  continued = 1;
+  errno = saved_errno;
+}
+
+// A fault of the program's own (an invalid access, abort after a failed
+// check) ends it with the signal's default action, core and all; only the
+// terminal is given back first, as at a stop, rather than left in raw mode
+// on the alternate screen. Whatever handled the signal before (a
+// sanitizer's report) handles it after. Async-signal-safe calls only.
+constexpr std::array<int, 6> fault_signals{SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP};
+std::array<struct sigaction, fault_signals.size()> outer_fault_actions{};
+
+void on_fault(int sig, siginfo_t* info, void* /*context*/) {
+  if (terminal_shown != 0 && stop_leave.fd >= 0) {
+    terminal_shown = 0;
+    [[maybe_unused]] const ssize_t n = write(stop_leave.fd, stop_leave.bytes.data(),
+                                             stop_leave.length);
+    tcsetattr(stop_leave.fd, TCSADRAIN, &stop_leave.modes);
+  }
+  for (std::size_t i = 0; i < fault_signals.size(); ++i) {
+    if (fault_signals[i] == sig) sigaction(sig, &outer_fault_actions[i], nullptr);
+  }
+  // A faulting instruction faults again when the handler returns; a signal
+  // from kill, raise or abort is sent again, and comes once this returns.
+  if (info == nullptr || info->si_code <= 0) raise(sig);
+}
+
+// Once a process: the handler stays, and acts only while a terminal shows.
+void catch_faults() {
+  static bool caught = false;
+  if (caught) return;
+  caught = true;
+  struct sigaction action {};
+  action.sa_sigaction = on_fault;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO;
+  for (std::size_t i = 0; i < fault_signals.size(); ++i) {
+    sigaction(fault_signals[i], nullptr, &outer_fault_actions[i]);
+    // One that whoever started the program ignores stays so.
+    if (outer_fault_actions[i].sa_handler == SIG_IGN) continue;
+    sigaction(fault_signals[i], &action, nullptr);
+  }
+}
+
+// The wait after an Esc for the rest of a key (ms): ESCDELAY as curses
+// programs read it, else short enough not to be felt, long enough for an
+// arrow key's bytes that a slow link delivers a little apart.
+constexpr int default_escape_delay_ms = 50;
+constexpr int longest_escape_delay_ms = 10000;
+
+int escape_delay_ms() {
+  const char* text = std::getenv("ESCDELAY");
+  if (text == nullptr || *text == '\0') return default_escape_delay_ms;
+  char* end = nullptr;
+  const long ms = std::strtol(text, &end, 10);
+  if (*end != '\0' || ms < 0) return default_escape_delay_ms;
+  return static_cast<int>(std::min<long>(ms, longest_escape_delay_ms));
+}
+
+bool locale_is_utf8() {
+  const std::string_view codeset = nl_langinfo(CODESET);
+  return codeset == "UTF-8" || codeset == "utf8";
+}
+
+// The glyph of a character byte as the user's locale and terminal can show
+// it: UTF-8 where the locale is UTF-8; otherwise frames, shades and blocks
+// in the terminal's line-drawing set (or the ASCII curses puts in for a set
+// the terminal lacks), other glyphs in the locale's own encoding where it
+// has them (Latin-1 has the accented letters), else an ASCII look-alike.
+void choose_glyphs(TerminalAbilities& can) {
+  const bool utf8 = locale_is_utf8();
+  for (int c = 0; c < 256; ++c) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    auto& glyph = can.glyph[byte];
+    if (utf8) {
+      glyph = cp437_to_utf8(byte);
+      continue;
+    }
+    if (const char letter = cp437_line_drawing(byte); letter != 0) {
+      const chtype drawn = acs_map[static_cast<unsigned char>(letter)];
+      const char sent = static_cast<char>(drawn & A_CHARTEXT);
+      if ((drawn & A_ALTCHARSET) != 0 && !can.line_drawing_on.empty()) {
+        glyph = std::string(1, sent);
+        can.in_line_drawing[byte] = true;
+        continue;
+      }
+      if (sent >= 0x20 && sent < 0x7F) {
+        glyph = std::string(1, sent);
+        continue;
+      }
+    }
+    const char32_t u = cp437_to_unicode(byte);
+    if (u < 0x7F) {
+      glyph = std::string(1, static_cast<char>(u));
+      continue;
+    }
+    std::array<char, MB_LEN_MAX> bytes{};
+    std::mbstate_t state{};
+    const std::size_t n = std::wcrtomb(bytes.data(), static_cast<wchar_t>(u), &state);
+    if (n != static_cast<std::size_t>(-1) && n > 0) {
+      glyph.assign(bytes.data(), n);
+    } else {
+      glyph = std::string(1, cp437_ascii(byte));
+    }
+  }
+}
+
+// What the description of the terminal curses runs on offers.
+TerminalAbilities abilities_of_terminal() {
+  TerminalAbilities can;
+  can.cursor_address = terminfo_string("cup");
+  can.column_address = terminfo_string("hpa");
+  can.clear_screen = terminfo_string("clear");
+  can.normal = terminfo_string("sgr0");
+  can.foreground = terminfo_string("setaf");
+  can.background = terminfo_string("setab");
+  can.bold = terminfo_string("bold");
+  can.reverse = terminfo_string("rev");
+  can.line_drawing_on = terminfo_string("smacs");
+  can.line_drawing_off = terminfo_string("rmacs");
+  can.enable_line_drawing = terminfo_string("enacs");
+  can.cursor_hidden = terminfo_string("civis");
+  can.cursor_normal = terminfo_string("cnorm");
+  can.cursor_block = terminfo_string("cvvis");
+  can.bell = terminfo_string("bel");
+  const bool has_colours = !can.foreground.empty() && !can.background.empty();
+  can.colours = has_colours ? std::max(0, terminfo_number("colors")) : 0;
+  can.auto_margin = terminfo_flag("am");
+  can.eats_newline = terminfo_flag("xenl");
+  choose_glyphs(can);
+  return can;
+}
+
+class CursesTerminal final : public TerminalBackend {
+ public:
+  CursesTerminal(Console& console, File in, File out, SCREEN* screen, const termios& modes,
+                 const OuterHandlers& outer)
+      : console_(console),
+        in_(std::move(in)),
+        out_(std::move(out)),
+        screen_(screen),
+        saved_modes_(modes),
+        outer_(outer),
+        escape_delay_ms_(escape_delay_ms()),
+        writer_(abilities_of_terminal()) {
+    set_up_input();
+    read_size();
+    prepare_for_stops();
+    // curses would clear the terminal at its first update, which comes with
+    // the first key read, over the program's first frame. The frames are
+    // the backend's own (the first one clears the terminal itself): curses'
+    // windows are made to look up to date, so that it sends nothing.
+    clearok(stdscr, FALSE);
+    clearok(curscr, FALSE);
+    clearok(newscr, FALSE);
+    untouchwin(stdscr);
+  }
+
+  ~CursesTerminal() override {
+    restore();
+    stop_leave.fd = -1;
+    sigaction(SIGWINCH, &outer_.winch, nullptr);
+    sigaction(SIGCONT, &outer_.cont, nullptr);
+    sigaction(SIGTSTP, &outer_.tstp, nullptr);
+    set_term(screen_);
+    delscreen(screen_);
+  }
+
+  CursesTerminal(const CursesTerminal&) = delete;
+  CursesTerminal& operator=(const CursesTerminal&) = delete;
+
+  void present(std::span<const std::uint8_t, screen_image_bytes> cells, int cursor_x, int cursor_y,
+               CursorShape shape) override {
+    std::copy(cells.begin(), cells.end(), frame_.begin());
+    cursor_x_ = cursor_x;
+    cursor_y_ = cursor_y;
+    shape_ = shape;
+    has_frame_ = true;
+    ++presents_;
+    // Handed over or restored: the frame is shown when the terminal is back.
+    if (state_ == State::active) draw();
+  }
+
+  void bell() override {
+    if (state_ != State::active) return;
+    std::string out;
+    writer_.bell(out);
+    send(out);
+  }
+
+  std::optional<std::uint16_t> next_key(bool wait) override {
+    if (waiting_key_) {
+      const auto code = waiting_key_;
+      waiting_key_.reset();
+      return code;
+    }
+    // Handed over, nobody reads; restored for good, no key comes any more.
+    if (state_ != State::active) return std::nullopt;
+    for (;;) {
+      if (resized != 0 || continued != 0) after_outside_change();
+      // On a terminal too small the user cannot see what a key would act
+      // on: keys stay unread until the screen fits again.
+      std::optional<CursesInput> input;
+      if (!too_small()) {
+        input = decoder_.take_pending();
+        if (!input) input = read_input(0);
+      }
+      if (!input) {
+        if (!wait || input_gone()) return std::nullopt;
+        sleep_until_something_happens();
+        continue;
+      }
+      if (input->is_key && input->value == KEY_RESIZE) continue;
+      // curses has waited the Esc delay already when it hands over a lone
+      // Esc: what follows at once belongs to it, and nothing else does. The
+      // bytes after those of a longer sequence get the delay again.
+      int reads = 0;
+      const auto code = decoder_.decode(*input, [this, &reads] {
+        return read_input(reads++ == 0 ? 0 : escape_delay_ms_);
+      });
+      if (code) return code;
+      // Dropped (an unknown sequence, a byte no key types): read on.
+    }
+  }
+
+  bool key_waiting() override {
+    if (!waiting_key_) waiting_key_ = next_key(false);
+    return waiting_key_.has_value();
+  }
+
+  void hand_over() override {
+    if (state_ != State::active) return;
+    terminal_shown = 0;
+    leave();
+    def_prog_mode();
+    endwin();
+    state_ = State::handed_over;
+  }
+
+  void take_back() override {
+    if (state_ != State::handed_over) return;
+    claim_foreground();
+    reset_prog_mode();
+    state_ = State::active;
+    terminal_shown = 1;
+    // curses takes up its modes (keypad, alternate screen) at its next
+    // update; the child wrote over the terminal, so every cell goes again.
+    read_size();
+    clearok(curscr, TRUE);
+    wnoutrefresh(stdscr);
+    doupdate();
+    writer_.forget();
+    notice_shown_ = false;
+    const auto before = presents_;
+    console_.repaint();
+    if (presents_ == before) draw();  // the console shows its cells elsewhere
+  }
+
+  void restore() override {
+    if (state_ == State::restored) return;
+    const bool handed_over = state_ == State::handed_over;
+    terminal_shown = 0;
+    if (state_ == State::active) {
+      leave();
+      endwin();
+    }
+    state_ = State::restored;
+    // Handed over, the terminal is in whatever state the child left it
+    // (stty -echo), and may still be the child's: take it and its modes back.
+    // (Not otherwise: a program the user sent to the background must not
+    // take the terminal from the shell on its way out.)
+    if (handed_over) claim_foreground();
+    tcsetattr(fileno(in_.get()), TCSADRAIN, &saved_modes_);
+  }
+
+ private:
+  enum class State { active, handed_over, restored };
+
+  void set_up_input() {
+    raw();
+    noecho();
+    nonl();  // Enter arrives as CR, and LF stays LF
+    keypad(stdscr, TRUE);
+    intrflush(stdscr, FALSE);
+    scrollok(stdscr, FALSE);
+    set_escdelay(escape_delay_ms_);
+    // curses decodes the sequences its terminal description names; the
+    // others (modified keys, other terminals' forms) it hands over byte by
+    // byte at once, and the decoder reads them from the Esc on. Teaching
+    // them to curses instead would cost a walk of its key tree for each of
+    // several hundred sequences at every start, and again to free it.
+  }
+
+  // What a stop sends before the program stops and after it goes on. The
+  // stop's handler is ours only where the signal was at its default (a
+  // shell without job control has it ignored).
+  void prepare_for_stops() {
+    std::string leave = terminfo_string("sgr0") + terminfo_string("cnorm") +
+                        terminfo_string("rmkx") + terminfo_string("rmcup");
+    resume_bytes_ = terminfo_string("smcup") + terminfo_string("smkx");
+    if (leave.size() > stop_leave.bytes.size()) leave = terminfo_string("sgr0");
+    std::copy(leave.begin(), leave.end(), stop_leave.bytes.begin());
+    stop_leave.length = std::min(leave.size(), stop_leave.bytes.size());
+    stop_leave.modes = saved_modes_;
+    stop_leave.fd = fileno(out_.get());
+    stop_leave.handler = {};
+    stop_leave.handler.sa_handler = on_stop;
+    sigemptyset(&stop_leave.handler.sa_mask);
+    stop_leave.handler.sa_flags = SA_RESTART;
+    sigaction(SIGTSTP, outer_.tstp.sa_handler == SIG_DFL ? &stop_leave.handler : &outer_.tstp,
+              nullptr);
+    catch_faults();
+    terminal_shown = 1;
+  }
+
+  bool too_small() const { return rows_ < screen_rows || columns_ < screen_columns; }
+
+  // The terminal's size as the kernel knows it; curses is told too, so that
+  // its own last moves at the end fit the terminal.
+  void read_size() {
+    winsize size{};
+    if (ioctl(fileno(out_.get()), TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+      rows_ = size.ws_row;
+      columns_ = size.ws_col;
+    } else {
+      rows_ = LINES;
+      columns_ = COLS;
+    }
+    if (rows_ != LINES || columns_ != COLS) {
+      resize_term(rows_, columns_);
+      // resize_term leaves curses with an update to send (at least a move
+      // of the cursor to stdscr's), which its next key read would send
+      // behind the frames' back: a key typed meanwhile then lands where
+      // the frame writer does not think the cursor is. Sent now; the frame
+      // after a resize goes whole over it.
+      wnoutrefresh(stdscr);
+      doupdate();
+    }
+  }
+
+  // Puts the last frame (or the size notice) on the terminal in one write.
+  void draw() {
+    std::string out;
+    if (too_small()) {
+      // The notice stays as it is while the program draws frames unseen.
+      if (notice_shown_) return;
+      notice_shown_ = true;
+      const std::string notice = "The terminal is " + std::to_string(columns_) + " x " +
+                                 std::to_string(rows_) + "; this program needs " +
+                                 std::to_string(screen_columns) + " x " +
+                                 std::to_string(screen_rows) + ". Please enlarge it.";
+      const auto lines = wrap_words(notice, columns_);
+      writer_.notice(out, lines, columns_, rows_);
+    } else {
+      notice_shown_ = false;
+      writer_.frame(out, frame_, cursor_x_, cursor_y_, shape_, columns_, rows_);
+    }
+    send(out);
+  }
+
+  void leave() {
+    std::string out;
+    writer_.leave(out);
+    send(out);
+  }
+
+  // All of it, in as few writes as the terminal takes (one, unless it is
+  // slow to drain). A terminal that has gone away takes nothing more.
+  void send(std::string_view bytes) const {
+    const int fd = fileno(out_.get());
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      // A child may have left the terminal non-blocking: wait until it
+      // takes more, rather than lose the rest of the frame.
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        pollfd p{fd, POLLOUT, 0};
+        if (poll(&p, 1, -1) < 0 && errno != EINTR) return;
+        continue;
+      }
+      if (n <= 0) return;
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+  // After a resize, or a stop and continue: curses' own picture is cleared
+  // quietly, what the terminal shows is unknown, and the frame goes whole.
+  void after_outside_change() {
+    resized = 0;
+    if (continued != 0) {
+      continued = 0;
+      // The shell had the terminal in its own modes and screen meanwhile.
+      reset_prog_mode();
+      send(resume_bytes_);
+    }
+    read_size();
+    writer_.forget();
+    notice_shown_ = false;
+    if (has_frame_ || too_small()) draw();
+  }
+
+  // Sleeps until a key arrives, the terminal is resized or a signal comes;
+  // no timeout, so a program waiting for a key does not wake by itself.
+  // The ending signals, SIGWINCH and SIGCONT are held back from the last
+  // look at them to the sleep, which lets them in: none can slip in between.
+  void sleep_until_something_happens() {
+    const HeldSignals held;
+    sigset_t outside;
+    sigset_t before;
+    sigemptyset(&outside);
+    sigaddset(&outside, SIGWINCH);
+    sigaddset(&outside, SIGCONT);
+    sigprocmask(SIG_BLOCK, &outside, &before);
+    check_signals();
+    if (resized == 0 && continued == 0) {
+      // While the notice shows, keys wait in the terminal: sleep on the
+      // signals alone.
+      if (!held.sleep_on(too_small() ? -1 : fileno(in_.get()), -1)) check_signals();
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+  }
+
+  std::optional<CursesInput> read_input(int timeout_ms) {
+    wtimeout(stdscr, timeout_ms);
+    wint_t value = 0;
+    const int got = wget_wch(stdscr, &value);
+    if (got == ERR) return std::nullopt;
+    if (got == KEY_CODE_YES) return as_table_key(static_cast<int>(value));
+    return CursesInput{false, static_cast<std::uint32_t>(value)};
+  }
+
+  // A key curses decoded by its terminal description, which may give a
+  // sequence of the decoder's table a code of its own (xterm's kLFT5, Ctrl+
+  // Left) or another key's meaning: where the table knows the sequence, the
+  // table's key it is. Looked up per key read, not taught to curses at start.
+  static CursesInput as_table_key(int curses_key) {
+    const CursesInput as_read{true, static_cast<std::uint32_t>(curses_key)};
+    if (curses_key == KEY_MOUSE || curses_key == KEY_RESIZE) return as_read;
+    char* const bound = keybound(curses_key, 0);
+    if (bound == nullptr) return as_read;
+    const std::string_view bytes(bound);
+    const auto sequences = escape_sequences();
+    CursesInput found = as_read;
+    for (std::size_t i = 0; i < sequences.size(); ++i) {
+      if (sequences[i].bytes == bytes) {
+        if (key_for_curses(curses_key) != sequences[i].code) {
+          found.value = static_cast<std::uint32_t>(taught_key_base + static_cast<int>(i));
+        }
+        break;
+      }
+    }
+    std::free(bound);
+    return found;
+  }
+
+  // A terminal that has hung up gives no key ever again, and reads return
+  // at once: tell that from a plain timeout.
+  bool input_gone() const {
+    pollfd p{fileno(in_.get()), POLLIN, 0};
+    if (poll(&p, 1, 0) < 0) return errno != EINTR;
+    return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  }
+
+  // Makes this program's process group the terminal's foreground again
+  // when a child's group has it. Only for the controlling terminal. SIGTTOU
+  // is held back meanwhile: from the background, tcsetpgrp and tcsetattr
+  // would stop the program with it.
+  void claim_foreground() const {
+    const int fd = fileno(in_.get());
+    sigset_t ttou;
+    sigset_t before;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &before);
+    const pid_t group = getpgrp();
+    if (tcgetsid(fd) == getsid(0) && tcgetpgrp(fd) != group) tcsetpgrp(fd, group);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+  }
+
+  Console& console_;
+  File in_;
+  File out_;
+  SCREEN* screen_;
+  termios saved_modes_;
+  OuterHandlers outer_;
+  int escape_delay_ms_;
+  FrameWriter writer_;
+  State state_ = State::active;
+  KeyDecoder decoder_;
+  std::optional<std::uint16_t> waiting_key_;  // read by key_waiting, not yet taken
+  ScreenImage frame_{};
+  int cursor_x_ = 0;
+  int cursor_y_ = 0;
+  CursorShape shape_ = CursorShape::underline;
+  bool has_frame_ = false;
+  unsigned presents_ = 0;
+  int rows_ = 0;
+  int columns_ = 0;
+  bool notice_shown_ = false;  // the size notice is on the terminal as drawn
+  std::string resume_bytes_;   // alternate screen and keypad again after a stop
+};
+
+}  // namespace
+
+std::unique_ptr<TerminalBackend> open_terminal_on(Console& console, int in_fd, int out_fd,
+                                                  const char* term, std::string& error) {
+  if (isatty(in_fd) == 0 || isatty(out_fd) == 0) {
+    error = "no terminal to show the screen on";
+    return nullptr;
+  }
+  File in = open_stream(in_fd, "r", error);
+  if (!in) return nullptr;
+  File out = open_stream(out_fd, "w", error);
+  if (!out) return nullptr;
+
+  // The user's locale says which characters the terminal can show (and
+  // how the keys' characters arrive); a program starts in "C" until told.
+  std::setlocale(LC_CTYPE, "");
+  // The size comes from the terminal itself. LINES and COLUMNS left in the
+  // environment would win over it at every resize (curses reads them again
+  // then), and they are stale after the first one. use_env(FALSE) is no
+  // cure: it stops curses from asking the terminal after a resize too.
+  unsetenv("LINES");
+  unsetenv("COLUMNS");
+  use_tioctl(TRUE);
+  // A terminal type curses does not know makes newterm fail after it has
+  // allocated what it never frees; ask the terminal database first.
+  if (std::string problem = terminal_type_problem(term, out_fd); !problem.empty()) {
+    error = std::move(problem);
+    return nullptr;
+  }
+  // The modes the user's shell left, given back at every way out whatever
+  // a child program did to them meanwhile.
+  termios modes{};
+  if (tcgetattr(fileno(in.get()), &modes) != 0) {
+    error = std::string("cannot use the terminal: ") + std::strerror(errno);
+    return nullptr;
+  }
+  // The backend follows resizes itself, so that its wait for a key can
+  // sleep without a timeout; with a handler in place, curses keeps its own
+  // out. SA_RESTART: a resize in the middle of a key's bytes does not cut
+  // the read; the sleep for keys wakes regardless.
+  // SIGCONT likewise, for the repaint after a stop.
+  struct sigaction winch {};
+  winch.sa_handler = note_resize;
+  sigemptyset(&winch.sa_mask);
+  winch.sa_flags = SA_RESTART;
+  struct sigaction cont = winch;
+  cont.sa_handler = note_continue;
+  OuterHandlers outer;
+  sigaction(SIGWINCH, &winch, &outer.winch);
+  sigaction(SIGCONT, &cont, &outer.cont);
+  // SIGTSTP: curses would take it at its default; the backend's own handler
+  // comes in once the terminal is set up. Ignored meanwhile, then as before.
+  struct sigaction hold_stop {};
+  hold_stop.sa_handler = SIG_IGN;
+  sigemptyset(&hold_stop.sa_mask);
+  sigaction(SIGTSTP, &hold_stop, &outer.tstp);
+  resized = 0;
+  continued = 0;
+  SCREEN* screen = nullptr;
+  {
+    SignalsHiddenFromCurses hidden;
+    screen = newterm(term, out.get(), in.get());
+  }
+  if (screen == nullptr) {
+    sigaction(SIGWINCH, &outer.winch, nullptr);
+    sigaction(SIGCONT, &outer.cont, nullptr);
+    sigaction(SIGTSTP, &outer.tstp, nullptr);
+    const char* name = term != nullptr ? term : std::getenv("TERM");
+    error = std::string("unknown terminal type \"") + (name != nullptr ? name : "") + "\"";
+    return nullptr;
+  }
+  set_term(screen);
+  return std::make_unique<CursesTerminal>(console, std::move(in), std::move(out), screen, modes,
+                                          outer);
+}
+
+std::unique_ptr<TerminalBackend> open_terminal(Console& console, std::string& error) {
+  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::string("no terminal: cannot open /dev/tty: ") + std::strerror(errno) +
+            run_headless_hint;
+    return nullptr;
+  }
+  auto backend = open_terminal_on(console, fd, fd, nullptr, error);
+  close(fd);
+  return backend;
+}
+
+}  // namespace platform

@@ -1,0 +1,238 @@
+#include "platform/terminal/terminal_frame.h"
+
+#include <algorithm>
+
+#include "platform/terminal/terminal_type.h"
+
+namespace platform {
+
+int terminal_colour(int pc) {
+  return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2) | (pc & 8);
+}
+
+FrameWriter::FrameWriter(TerminalAbilities abilities) : can_(std::move(abilities)) {}
+
+const std::string& FrameWriter::colour(bool foreground, int c) {
+  const auto i = static_cast<std::size_t>(c & 0x0F);
+  auto& cache = foreground ? foreground_ : background_;
+  auto& filled = foreground ? foreground_filled_ : background_filled_;
+  if ((filled & (1U << i)) == 0) {
+    // A direct-colour description (more colours than a palette has, as
+    // xterm-direct) reads a number from 8 up (16 or 256 in some) as a
+    // 0xRRGGBB value, where 11 would be a near-black blue. Below 8 every
+    // one of them keeps the palette, so the bright colours alone go as the
+    // PC shows them; each has 0x55 of red or more, above every such limit.
+    static constexpr std::array<int, 8> bright_rgb{0x555555, 0xFF5555, 0x55FF55, 0xFFFF55,
+                                                   0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
+    const bool direct = can_.colours > 256;
+    const int number = direct && i >= 8 ? bright_rgb[i - 8] : static_cast<int>(i);
+    cache[i] = terminfo_with(foreground ? can_.foreground : can_.background, number);
+    filled |= 1U << i;
+  }
+  return cache[i];
+}
+
+FrameWriter::Pen FrameWriter::pen_for(std::uint8_t attr) const {
+  Pen pen;
+  if (can_.colours >= 16) {
+    pen.foreground = terminal_colour(attr & 0x0F);
+    pen.background = terminal_colour((attr >> 4) & 0x0F);
+  } else if (can_.colours >= 8) {
+    // Bright foregrounds as bold; the bright background is lost.
+    pen.foreground = terminal_colour(attr & 0x07);
+    pen.background = terminal_colour((attr >> 4) & 0x07);
+    pen.bold = (attr & 0x08) != 0;
+  } else {
+    pen.reverse = (attr & 0xF0) != 0;
+    pen.bold = (attr & 0x08) != 0;
+  }
+  return pen;
+}
+
+void FrameWriter::set_pen(std::string& out, const Pen& want) {
+  // Bold and reverse have no way back but the reset of everything.
+  if (!pen_known_ || (pen_.bold && !want.bold) || (pen_.reverse && !want.reverse) ||
+      (pen_.foreground >= 0 && want.foreground < 0) ||
+      (pen_.background >= 0 && want.background < 0)) {
+    out += can_.normal;
+    pen_ = Pen{};
+    pen_known_ = true;
+  }
+  if (want.line_drawing != pen_.line_drawing) {
+    out += want.line_drawing ? can_.line_drawing_on : can_.line_drawing_off;
+  }
+  if (want.bold && !pen_.bold) out += can_.bold;
+  if (want.reverse && !pen_.reverse) out += can_.reverse;
+  if (want.foreground >= 0 && want.foreground != pen_.foreground) {
+    out += colour(true, want.foreground);
+  }
+  if (want.background >= 0 && want.background != pen_.background) {
+    out += colour(false, want.background);
+  }
+  pen_ = want;
+}
+
+void FrameWriter::move(std::string& out, int x, int y) {
+  if (x == x_ && y == y_) return;
+  if (y == y_ && x_ >= 0 && !can_.column_address.empty()) {
+    out += terminfo_with(can_.column_address, x);
+  } else {
+    out += terminfo_with(can_.cursor_address, y, x);
+  }
+  x_ = x;
+  y_ = y;
+}
+
+void FrameWriter::set_cursor(std::string& out, Cursor cursor) {
+  if (cursor == cursor_) return;
+  switch (cursor) {
+    case Cursor::hidden: out += can_.cursor_hidden; break;
+    case Cursor::block:
+      out += can_.cursor_block.empty() ? can_.cursor_normal : can_.cursor_block;
+      break;
+    case Cursor::normal:
+    case Cursor::unknown: out += can_.cursor_normal; break;
+  }
+  cursor_ = cursor;
+}
+
+void FrameWriter::clear(std::string& out) {
+  pen_known_ = false;
+  set_pen(out, Pen{});
+  if (std::any_of(can_.in_line_drawing.begin(), can_.in_line_drawing.end(),
+                  [](bool b) { return b; })) {
+    out += can_.enable_line_drawing;
+  }
+  out += can_.clear_screen;
+  x_ = 0;
+  y_ = 0;
+}
+
+void FrameWriter::forget() {
+  shown_valid_ = false;
+  pen_known_ = false;
+  x_ = -1;
+  y_ = -1;
+  cursor_ = Cursor::unknown;
+}
+
+bool FrameWriter::fill_gap(std::string& out,
+                           std::span<const std::uint8_t, screen_image_bytes> cells, int x, int y,
+                           int tx, int ty) {
+  // A few unchanged cells between the cursor and the next changed one on
+  // the same row: sending them again can be cheaper than a cursor move, if
+  // they need no pen change.
+  if (ty != y_ || tx <= x_ || x_ < 0 || !pen_known_) return false;
+  const int gap = tx - x_;
+  if (gap > 4 || x - gap < 0) return false;
+  std::size_t bytes = 0;
+  for (int i = x - gap; i < x; ++i) {
+    const auto at = static_cast<std::size_t>((y * screen_columns + i) * 2);
+    Pen pen = pen_for(cells[at + 1]);
+    pen.line_drawing = can_.in_line_drawing[cells[at]];
+    if (pen != pen_) return false;
+    bytes += can_.glyph[cells[at]].size();
+  }
+  const std::size_t move_bytes = can_.column_address.empty()
+                                     ? terminfo_with(can_.cursor_address, ty, tx).size()
+                                     : terminfo_with(can_.column_address, tx).size();
+  if (bytes >= move_bytes) return false;
+  for (int i = x - gap; i < x; ++i) {
+    out += can_.glyph[cells[static_cast<std::size_t>((y * screen_columns + i) * 2)]];
+  }
+  x_ = tx;
+  return true;
+}
+
+void FrameWriter::frame(std::string& out, std::span<const std::uint8_t, screen_image_bytes> cells,
+                        int cursor_x, int cursor_y, CursorShape shape, int columns, int rows) {
+  out.reserve(out.size() + (shown_valid_ ? 256 : 8192));
+  if (!shown_valid_ || columns != shown_columns_ || rows != shown_rows_) {
+    clear(out);
+    shown_valid_ = false;
+    shown_columns_ = columns;
+    shown_rows_ = rows;
+  }
+  // A larger terminal shows the screen in its middle.
+  const int left = std::max(0, (columns - screen_columns) / 2);
+  const int top = std::max(0, (rows - screen_rows) / 2);
+  // Without xenl, a character in the bottom-right corner would scroll the
+  // whole terminal up one line; that one cell is not drawn there.
+  const bool corner_scrolls = can_.auto_margin && !can_.eats_newline;
+  // Neighbouring cells mostly share their attribute: its pen is worked out
+  // once for a run of them.
+  int last_attr = -1;
+  Pen attr_pen;
+  for (int y = 0; y < screen_rows; ++y) {
+    const auto row_at = static_cast<std::size_t>(y * screen_columns * 2);
+    // A row unchanged since the last frame costs one comparison.
+    if (shown_valid_ && std::equal(cells.begin() + static_cast<std::ptrdiff_t>(row_at),
+                                   cells.begin() + static_cast<std::ptrdiff_t>(row_at) +
+                                       screen_columns * 2,
+                                   shown_.begin() + static_cast<std::ptrdiff_t>(row_at))) {
+      continue;
+    }
+    for (int x = 0; x < screen_columns; ++x) {
+      const auto at = static_cast<std::size_t>((y * screen_columns + x) * 2);
+      const std::uint8_t ch = cells[at];
+      const std::uint8_t attr = cells[at + 1];
+      if (shown_valid_ && shown_[at] == ch && shown_[at + 1] == attr) continue;
+      const int tx = left + x;
+      const int ty = top + y;
+      if (tx >= columns || ty >= rows) continue;
+      if (corner_scrolls && tx == columns - 1 && ty == rows - 1) continue;
+      if ((tx != x_ || ty != y_) && !fill_gap(out, cells, x, y, tx, ty)) move(out, tx, ty);
+      if (attr != last_attr) {
+        attr_pen = pen_for(attr);
+        last_attr = attr;
+      }
+      attr_pen.line_drawing = can_.in_line_drawing[ch];
+      if (!pen_known_ || attr_pen != pen_) set_pen(out, attr_pen);
+      const std::string& glyph = can_.glyph[ch];
+      if (glyph.size() == 1) {
+        out.push_back(glyph.front());
+      } else {
+        out += glyph;
+      }
+      // Past the last column the terminal's cursor waits to wrap or sits
+      // there, depending on the terminal: placed anew before the next cell.
+      x_ = tx + 1 < columns ? tx + 1 : -1;
+    }
+  }
+  std::copy(cells.begin(), cells.end(), shown_.begin());
+  shown_valid_ = true;
+
+  const bool on_screen = cursor_x >= 0 && cursor_x < screen_columns && cursor_y >= 0 &&
+                         cursor_y < screen_rows;
+  if (shape == CursorShape::hidden || !on_screen) {
+    set_cursor(out, Cursor::hidden);
+  } else {
+    move(out, left + cursor_x, top + cursor_y);
+    set_cursor(out, shape == CursorShape::block ? Cursor::block : Cursor::normal);
+  }
+}
+
+void FrameWriter::notice(std::string& out, std::span<const std::string> lines, int columns,
+                         int rows) {
+  clear(out);
+  const int top = std::max(0, (rows - static_cast<int>(lines.size())) / 2);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const int width = std::min(static_cast<int>(lines[i].size()), columns);
+    move(out, std::max(0, (columns - width) / 2), top + static_cast<int>(i));
+    out.append(lines[i], 0, static_cast<std::size_t>(width));
+    x_ = -1;
+  }
+  set_cursor(out, Cursor::hidden);
+  shown_valid_ = false;
+}
+
+void FrameWriter::leave(std::string& out) {
+  if (!pen_known_ || pen_ != Pen{}) {
+    out += can_.normal;
+    pen_ = Pen{};
+    pen_known_ = true;
+  }
+  if (cursor_ != Cursor::normal && cursor_ != Cursor::unknown) set_cursor(out, Cursor::normal);
+}
+
+}  // namespace platform
