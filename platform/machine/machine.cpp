@@ -137,7 +137,9 @@ Machine::Machine(MachineSetup setup)
       keyboard(make_keys(setup, terminal.get()), console),
       commands(console, dos, terminal.get(), &keyboard),
       redirected_input(setup.redirected_input),
-      install_log(std::move(setup.install_log)) {
+      install_log(std::move(setup.install_log)),
+      answers(std::move(setup.answers)),
+      answer_record(std::move(setup.answer_record)) {
   if (terminal) {
     console.attach(terminal.get());
   } else {
@@ -158,6 +160,8 @@ Settings Settings::from_environment() {
   s.key_script = get("WINLIB_KEYS");
   s.screen_dump = get("WINLIB_SCREEN_DUMP");
   s.install_log = get("WINLIB_INSTALL_LOG");
+  s.answers = get("WINLIB_ANSWERS");
+  s.record = get("WINLIB_RECORD");
   const std::string screen = get("WINLIB_SCREEN");
   if (screen == "headless") {
     s.headless = true;
@@ -198,6 +202,12 @@ void start_machine(const Settings& settings, const char* program_path) {
     setup.screen_dump = settings.screen_dump;
   }
   setup.install_log = settings.install_log;
+  if (!settings.answers.empty() && !setup.answers.load(settings.answers, error)) {
+    fail_start(program, error);
+  }
+  if (!settings.record.empty() && !setup.answer_record.begin(settings.record, error)) {
+    fail_start(program, error);
+  }
   // The printer and the speaker: a device that cannot be opened is said now,
   // while the terminal is in its normal state.
   if (!devices().start(DeviceSettings::from_environment(), error)) fail_start(program, error);

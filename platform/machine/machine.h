@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/shell/command_interpreter.h"
+#include "platform/console/answer_file.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos_files.h"
 #include "platform/console/keyboard.h"
@@ -29,12 +30,16 @@ class TerminalBackend;
 //   WINLIB_KEYS         key script file; keys come from it instead of the terminal
 //   WINLIB_SCREEN_DUMP  file to which a headless run appends the screen at every wait
 //   WINLIB_INSTALL_LOG  host file to which the installer appends every command it runs
+//   WINLIB_ANSWERS      answer file: named answers to the questions of the run
+//   WINLIB_RECORD       file to which the answers of the run are written
 struct Settings {
   std::string drives;
   bool headless = false;
   std::string key_script;
   std::string screen_dump;
   std::string install_log;
+  std::string answers;
+  std::string record;
   static Settings from_environment();
 };
 
@@ -53,6 +58,8 @@ struct MachineSetup {
   // Where a redirected standard input comes from; null: the keyboard.
   std::FILE* redirected_input = nullptr;
   std::string install_log;  // Settings::install_log
+  Answers answers;          // read from Settings::answers
+  AnswerRecord answer_record;
 };
 
 // Members are built in this order, once, each from those above it.
@@ -73,6 +80,8 @@ struct Machine {
   // read waits on the descriptor, which cannot see bytes read ahead.
   std::FILE* redirected_input = nullptr;
   std::string install_log;  // Settings::install_log; empty: no log is written
+  Answers answers;          // the answer file of the run; inactive when none
+  AnswerRecord answer_record;  // the record of the answers given; inactive when none
 };
 
 // Builds the machine of a program run from the settings: drive map, screen
@@ -96,6 +105,27 @@ int run_command(std::string_view line);
 // where Ctrl+C ends the run as DOS's console input does; from a redirected
 // file otherwise. 1 when stored, -1 at the end of input.
 int scan_one_char(char* out);
+
+// Answer files. The questions the platform itself may ask in a run, whatever
+// the program; a program's own questions are checked together with them.
+std::span<const Question> platform_questions();
+// At start, once the machine is built: every answer of the run's answer
+// file fits one of the program's questions or the platform's. False and a
+// message naming the answer that fits none.
+bool accept_answers(std::span<const Question> program_questions, std::string& error);
+// The run has an answer file: its questions take their answers from it.
+bool answering();
+// The answer file's answer to the question name (q.name, or "path2" of the
+// family "path#"). Without an answer file: nullopt, the question is asked.
+// An answer file without the answer ends the run with status 1 and a
+// message that names the question: an unattended run never guesses.
+std::optional<std::string> answer_to(const Question& q, std::string_view name);
+inline std::optional<std::string> answer_to(const Question& q) { return answer_to(q, q.name); }
+// Ends the run with status 1 for an answer that does not fit where it is
+// taken (a package number the menu lacks): the message names the answer file.
+[[noreturn]] void refuse_answer(std::string_view why);
+// Notes an answer given at a question in the run's record, when it keeps one.
+void record_answer(std::string_view name, std::string_view value);
 
 // The program's own path as a DOS path on a mapped drive; a program outside
 // every mapped drive gets a free drive letter for its directory.
