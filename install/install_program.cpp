@@ -26,6 +26,7 @@ bool read_destination_drive(InstallerState& s) {
     // Shown as if typed, with the line's end.
     s.dest_drive[0] = (*answer)[0];
     say((*answer + "\r\n").c_str());
+    platform::console().flush();
   } else if (platform::scan_one_char(s.dest_drive.data()) != 1) {
     return false;
   }

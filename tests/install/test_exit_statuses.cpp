@@ -83,8 +83,11 @@ TEST_F(ExitStatus, OfEveryWayAnInstallationEnds) {
 TEST_F(ExitStatus, SignalEndsWithItsNumber) {
   auto env = settings("");
   env.erase("WINLIB_KEYS");
-  const std::string line = "{ sleep 5 2>/dev/null; } | '" + build_program("install").string() +
-                           "' & p=$!; sleep 0.5; kill -TERM $p; wait $p";
+  // A FIFO opened for reading and writing: the line never comes, and no
+  // writer is left behind.
+  const std::string line = "mkfifo ../never; exec 3<>../never; '" +
+                           build_program("install").string() +
+                           "' <&3 & p=$!; sleep 0.5; kill -TERM $p; wait $p";
   const auto run = run_program("/bin/sh", {"-c", line}, root / "A", env);
   EXPECT_EQ(run.status, 128 + SIGTERM) << run.output;
   EXPECT_FALSE(testing_support::swap_file_below(root));
