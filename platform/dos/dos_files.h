@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/base/base.h"
+#include "platform/dos/dos_environment.h"
 #include "platform/dos/dos_names.h"
 
 namespace platform {

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "platform/shell/command_files.h"
-#include "platform/dos/dos_environment.h"
 #include "platform/dos/dos_files.h"
 
 namespace platform {
