@@ -1,4 +1,4 @@
-#include "platform/console/answer_file.h"
+#include "platform/machine/answer_file.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/base/unique_fd.h"
+#include "platform/base/base.h"
 
 namespace platform {
 

@@ -26,7 +26,10 @@ inline constexpr const char* settings_text =
 
 // Read by install only.
 inline constexpr const char* install_settings_text =
-    "  WINLIB_INSTALL_LOG  file to which every command line the installer runs is added\n";
+    "  WINLIB_INSTALL_LOG  file to which every command line the installer runs is added\n"
+    "  WINLIB_ANSWERS      answer file: named answers (drive=C, mode=install, ...) that\n"
+    "                      the questions take instead of keys; a missing one ends the run\n"
+    "  WINLIB_RECORD       file the answers of this run are written to (as --record)\n";
 
 inline constexpr const char* install_usage =
     "Usage: install [--record FILE]\n"
