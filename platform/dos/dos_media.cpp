@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -156,6 +157,24 @@ std::optional<IsoVolume> find_iso(int fd) {
     v.label = trimmed(std::string_view(reinterpret_cast<char*>(&d[40]), 32));
     if (v.label.size() > 11) v.label.resize(11);
     return v;
+  }
+  return std::nullopt;
+}
+
+// Where a zip archive's directory ends, as its end record says (the
+// record's own end), or nullopt when the file holds no end record: a zip is
+// read from its directory at the end, so one cut short has none.
+std::optional<std::uint64_t> zip_end(int fd, std::uint64_t length) {
+  constexpr std::uint64_t record = 22;
+  const std::uint64_t span = std::min<std::uint64_t>(length, record + 65535);
+  std::vector<unsigned char> tail(static_cast<std::size_t>(span));
+  const std::uint64_t from = length - span;
+  if (read_at(fd, from, tail.data(), tail.size()) < tail.size()) return std::nullopt;
+  for (std::size_t at = tail.size() >= record ? tail.size() - record + 1 : 0; at-- > 0;) {
+    const unsigned char* r = &tail[at];
+    if (r[0] != 'P' || r[1] != 'K' || r[2] != 5 || r[3] != 6) continue;
+    const std::uint64_t directory_end = static_cast<std::uint64_t>(u32(r + 16)) + u32(r + 12);
+    return std::max<std::uint64_t>(directory_end, from + at + record);
   }
   return std::nullopt;
 }
@@ -499,7 +518,16 @@ TakenOut take_out(const std::string& path) {
     out.label = fat->label;
     what = "its FAT boot sector";
   }
-  if (!kind && is_zip(fd.get())) kind = Kind::zip;
+  if (!kind && is_zip(fd.get())) {
+    kind = Kind::zip;
+    const auto end = zip_end(fd.get(), length);
+    if (!end) {
+      out.error = "is cut short: its zip archive has no directory at its end";
+      return out;
+    }
+    needs = *end;
+    what = "its zip directory";
+  }
   if (!kind) {
     out.error = length == 0 ? "is empty: it holds no disk image"
                             : "is not a disk image: it holds no FAT boot sector, no ISO 9660 "
