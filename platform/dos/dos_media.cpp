@@ -19,8 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/base/run_ending.h"
-#include "platform/base/unique_fd.h"
+#include "platform/base/base.h"
 
 namespace platform::media {
 
