@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace installer {
 
@@ -46,6 +47,8 @@ struct InstallerState {
   std::int16_t package_choice = 1;
   std::int16_t path_count = 0;
   Outcome outcome = Outcome::not_completed;  // set by run_installation
+  // The host file of the install log (WINLIB_INSTALL_LOG); empty: no log.
+  std::string install_log;
 
   // The nine tables, allocated on the heap at start-up in this order and
   // released at shutdown; null outside that time.

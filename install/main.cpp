@@ -5,12 +5,13 @@
 #include <string_view>
 
 #include "install/answers.h"
+#include "install/install_log.h"
 #include "install/install_program.h"
 #include "platform/machine/machine.h"
 
 int main(int argc, char** argv) {
   if (program_usage::answer(argc, argv, "install", program_usage::install_usage, true,
-                            program_usage::install_settings_text)) {
+                            program_usage::install_settings)) {
     return 0;
   }
   platform::Settings settings = platform::Settings::from_environment();
@@ -34,5 +35,6 @@ int main(int argc, char** argv) {
   if (std::string why; !platform::accept_answers(installer::questions::all(), why)) {
     platform::end_program(installer::exit_status::not_completed, "install: " + why);
   }
+  installer::read_install_log_setting();
   platform::end_program(installer::run_install_program());
 }
