@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/base/cp437.h"
+#include "platform/base/base.h"
 
 namespace platform::dos_names {
 

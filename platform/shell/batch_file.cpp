@@ -4,9 +4,7 @@
 #include <cstdio>
 
 #include "platform/shell/command_files.h"
-#include "platform/dos/dos_environment.h"
 #include "platform/dos/dos_files.h"
-#include "platform/dos/dos_names.h"
 
 namespace platform {
 

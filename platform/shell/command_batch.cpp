@@ -4,8 +4,7 @@
 #include "platform/shell/command_interpreter.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos_files.h"
-#include "platform/console/keyboard.h"
-#include "platform/base/run_ending.h"
+#include "platform/base/base.h"
 
 namespace platform {
 

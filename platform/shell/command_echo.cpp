@@ -1,6 +1,6 @@
 // ECHO and REM.
 #include "platform/shell/command_internal.h"
-#include "platform/dos/dos_names.h"
+#include "platform/dos/dos_files.h"
 
 namespace platform {
 

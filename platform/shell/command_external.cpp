@@ -29,11 +29,8 @@
 #include "platform/shell/command_internal.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos_files.h"
-#include "platform/dos/dos_names.h"
-#include "platform/base/held_signals.h"
+#include "platform/base/base.h"
 #include "platform/shell/program_streams.h"
-#include "platform/base/run_ending.h"
-#include "platform/base/terminal.h"
 
 namespace platform {
 

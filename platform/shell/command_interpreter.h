@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/dos_environment.h"
+#include "platform/dos/dos_files.h"
 
 namespace platform {
 

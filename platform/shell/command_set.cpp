@@ -1,5 +1,5 @@
 // SET: the DOS environment of the process.
-#include "platform/dos/dos_environment.h"
+#include "platform/dos/dos_files.h"
 #include "platform/shell/command_interpreter.h"
 #include "platform/shell/command_internal.h"
 
