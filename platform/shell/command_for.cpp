@@ -2,9 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/run_ending.h"
+#include "platform/base/base.h"
 #include "platform/dos/dos_files.h"
-#include "platform/dos/dos_names.h"
 #include "platform/shell/command_files.h"
 #include "platform/shell/command_interpreter.h"
 #include "platform/shell/command_internal.h"

@@ -3,7 +3,6 @@
 #include <ctime>
 
 #include "platform/dos/dos_files.h"
-#include "platform/dos/dos_names.h"
 #include "platform/shell/command_interpreter.h"
 #include "platform/shell/command_internal.h"
 
