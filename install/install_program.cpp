@@ -24,7 +24,7 @@ bool read_destination_drive(InstallerState& s) {
   if (platform::scan_one_char(s.dest_drive.data()) != 1) return false;
   // Upper case as DOS has it, a-z only: the host's locale has no say.
   char& letter = s.dest_drive[0];
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  letter = platform::dos_names::upper_char(letter);
   return letter >= 'A' && letter <= 'Z';
 }
 

@@ -12,7 +12,7 @@ namespace platform {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+using dos_names::is_blank;
 
 void skip_blanks(std::string_view& text) {
   while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
