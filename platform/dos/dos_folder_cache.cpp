@@ -75,6 +75,11 @@ bool reports_every_change(int folder) {
   }
 }
 
+bool is_ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 bool is_long_name(std::string_view name) { return !dos_names::own_dos_name(name).has_value(); }
 
 // The names of a folder except "." and "..". 0 or errno.
@@ -263,21 +268,34 @@ const SortedNames& FolderCache::sorted(Listing& l) {
 
 Result<std::string> FolderCache::find(int folder, std::string_view dos_name) {
   if (dos_name.empty()) return Result<std::string>::failure(ENOENT);
-  const std::string exact(dos_name);
-  struct stat st {};
-  if (fstatat(folder, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return success(exact);
-  if (errno != ENOENT) return Result<std::string>::failure(errno);
+  // The name as the host spells it (UTF-8), then its bytes as older versions
+  // wrote them: either is that entry as written.
+  const std::string utf8 = dos_names::host_name_of(dos_name);
+  const std::string raw(dos_name);
+  for (const std::string* exact : {&utf8, &raw}) {
+    if (exact == &raw && raw == utf8) break;
+    struct stat st {};
+    if (fstatat(folder, exact->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return success(*exact);
+    if (errno != ENOENT) return Result<std::string>::failure(errno);
+  }
   int error = 0;
   Listing* l = listing_of(folder, error);
   if (l == nullptr) return Result<std::string>::failure(error);
+  const bool ascii_wanted = is_ascii(dos_name);
   const char* best = nullptr;
-  l->names.for_each_iequal(dos_name, [&](NameSet::Place p) {
+  l->names.for_each_candidate(dos_name, [&](NameSet::Place p) {
     const char* name = l->names.name_at(p);
-    if (best == nullptr || std::strcmp(name, best) < 0) best = name;
+    bool same = false;
+    if (is_ascii(name)) {
+      same = ascii_wanted && dos_names::iequals(name, dos_name);
+    } else if (const auto bytes = dos_names::dos_bytes_of(name)) {
+      same = dos_names::dos_iequals(*bytes, dos_name);
+    }
+    if (same && (best == nullptr || std::strcmp(name, best) < 0)) best = name;
   });
   if (best != nullptr) return success(std::string(best));
   if (l->long_names > 0 && dos_names::may_be_short_form(dos_name)) {
-    const std::string wanted = dos_names::upper(dos_name);
+    const std::string wanted = dos_names::dos_upper(dos_name);
     const SortedNames& v = sorted(*l);
     const auto it = std::lower_bound(
         v.by_dos_.begin(), v.by_dos_.end(), wanted,
@@ -304,7 +322,7 @@ std::string FolderCache::dos_name_of(int folder, const std::string& host_name) {
     }
     if (lo < v.size() && host_name == v.host(lo)) return std::string(v.dos(lo));
   }
-  return dos_names::upper(host_name);
+  return dos_names::dos_upper(dos_names::dos_bytes_of(host_name).value_or(host_name));
 }
 
 Result<const SortedNames*> FolderCache::entries(int folder) {

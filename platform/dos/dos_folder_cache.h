@@ -30,7 +30,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/base/result.h"
+#include "platform/base/base.h"
 #include "platform/dos/dos_name_set.h"
 
 namespace platform {

@@ -1,40 +1,56 @@
 #include "platform/dos/dos_name_set.h"
 
-#include <cstring>
+#include <algorithm>
 #include <limits>
+
+#include "platform/dos/dos_names.h"
 
 namespace platform {
 
 namespace {
 
-char upper_char(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+bool is_ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
-}  // namespace
-
-std::size_t NameSet::hash_of(std::string_view name) {
-  // FNV-1a of the upper-case bytes: names that differ only in case meet.
+std::size_t fnv1a(std::string_view bytes) {
   std::uint64_t h = 0xcbf29ce484222325ull;
-  for (const char c : name) {
-    h ^= static_cast<unsigned char>(upper_char(c));
+  for (const char c : bytes) {
+    h ^= static_cast<unsigned char>(c);
     h *= 0x100000001b3ull;
   }
   return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
-bool NameSet::iequal_at(Place place, std::string_view name) const {
-  const char* s = name_at(place);
-  for (const char c : name) {
-    if (*s == '\0' || upper_char(*s) != upper_char(c)) return false;
-    ++s;
+// FNV-1a of the ASCII upper case, without a copy: most names are ASCII.
+std::size_t fnv1a_upper(std::string_view ascii) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (const char c : ascii) {
+    h ^= static_cast<unsigned char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
+    h *= 0x100000001b3ull;
   }
-  return *s == '\0';
+  return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+}  // namespace
+
+std::size_t NameSet::hash_of_dos(std::string_view dos_name) {
+  if (is_ascii(dos_name)) return fnv1a_upper(dos_name);
+  return fnv1a(dos_names::dos_upper(dos_name));
+}
+
+std::size_t NameSet::hash_of_host(std::string_view name) {
+  if (is_ascii(name)) return fnv1a_upper(name);
+  const auto bytes = dos_names::dos_bytes_of(name);
+  return hash_of_dos(bytes ? std::string_view(*bytes) : name);
 }
 
 std::size_t NameSet::slot_of(std::string_view name) const {
   std::size_t found = slots_.size();
   if (slots_.empty() || name.find('\0') != std::string_view::npos) return found;
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash_of(name) & mask;; i = (i + 1) & mask) {
+  for (std::size_t i = hash_of_host(name) & mask;; i = (i + 1) & mask) {
     const std::uint32_t s = slots_[i];
     if (s == empty) return found;
     if (s != removed && name == name_at(s - first)) return i;
@@ -59,7 +75,7 @@ bool NameSet::insert(std::string_view name) {
   chars_.append(name);
   chars_.push_back('\0');
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash_of(name) & mask;; i = (i + 1) & mask) {
+  for (std::size_t i = hash_of_host(name) & mask;; i = (i + 1) & mask) {
     if (slots_[i] == empty || slots_[i] == removed) {
       if (slots_[i] == empty) ++used_slots_;
       slots_[i] = place + first;
@@ -100,7 +116,7 @@ void NameSet::rebuild(std::size_t slot_count) {
     const Place place = static_cast<Place>(chars.size());
     chars.append(name);
     chars.push_back('\0');
-    for (std::size_t i = hash_of(name) & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = hash_of_host(name) & mask;; i = (i + 1) & mask) {
       if (slots[i] == empty) {
         slots[i] = place + first;
         break;

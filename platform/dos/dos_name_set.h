@@ -1,9 +1,10 @@
 // The names of one host folder, held compactly: the bytes of every name in
 // one block, each ended by a 0 byte, and an open-addressing table of their
-// places keyed by the name in upper case, so that a name is found, added or
-// taken out in constant time and a lookup without regard to case visits only
-// the names that agree with it. A name costs its own length + 1 bytes and 8
-// bytes of table; no allocation per name. Internal to platform/.
+// places keyed by the name as DOS compares it (its DOS bytes in DOS upper
+// case), so that a name is found, added or taken out in constant time and a
+// lookup of a DOS name visits only the few names that share its slot chain.
+// A name costs its own length + 1 bytes and 8 bytes of table; no allocation
+// per name. Internal to platform/.
 #pragma once
 
 #include <cstdint>
@@ -28,15 +29,16 @@ class NameSet {
   using Place = std::uint32_t;
   const char* name_at(Place place) const { return chars_.data() + place; }
 
-  // Calls f(place) for every name equal to name without regard to ASCII case.
+  // Calls f(place) for the names that may equal a DOS name without regard
+  // to case: every name that does, and a few others, which f tells apart.
   template <class F>
-  void for_each_iequal(std::string_view name, F&& f) const {
+  void for_each_candidate(std::string_view dos_name, F&& f) const {
     if (slots_.empty()) return;
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash_of(name) & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = hash_of_dos(dos_name) & mask;; i = (i + 1) & mask) {
       const std::uint32_t s = slots_[i];
       if (s == empty) return;
-      if (s != removed && iequal_at(s - first, name)) f(s - first);
+      if (s != removed) f(s - first);
     }
   }
   // Calls f(place) for every name, in no particular order.
@@ -51,8 +53,10 @@ class NameSet {
   static constexpr std::uint32_t removed = 1;
   static constexpr std::uint32_t first = 2;  // a slot holds place + first
 
-  static std::size_t hash_of(std::string_view name);
-  bool iequal_at(Place place, std::string_view name) const;
+  // A host name's key is that of its DOS bytes, so that it meets every DOS
+  // spelling of it.
+  static std::size_t hash_of_host(std::string_view name);
+  static std::size_t hash_of_dos(std::string_view dos_name);
   // The slot that holds exactly this name; slots_.size() when none.
   std::size_t slot_of(std::string_view name) const;
   void rebuild(std::size_t slot_count);

@@ -7,7 +7,7 @@
 #include <array>
 #include <cerrno>
 
-#include "platform/dos/dos_names.h"
+#include "platform/dos/dos_files.h"
 
 namespace platform {
 
