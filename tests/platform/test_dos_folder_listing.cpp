@@ -123,7 +123,13 @@ TEST_P(KeptListing, WhatTheRunMakesIsFoundAtOnceAndWhatOthersMakeAfterTheChange)
   const std::uint64_t start = listings_made();
   ASSERT_EQ(dos.find_files("C:\\BIG\\*.*", 0).error, 0);
   const std::uint64_t before = listings_made();
-  EXPECT_EQ(before, start + 2);
+  // Where only the times tell, a listing made earlier within a clock tick of
+  // its folder's change is read again once, and so is one that the run's own
+  // changes below leave within such a tick: the counts hold with reports.
+  const bool reports = GetParam();
+  if (reports) {
+    EXPECT_EQ(before, start + 2);
+  }
 
   // Swap files, then a long name, each made and opened while the listing is
   // kept: the folder is not listed again.
@@ -145,7 +151,9 @@ TEST_P(KeptListing, WhatTheRunMakesIsFoundAtOnceAndWhatOthersMakeAfterTheChange)
   EXPECT_FALSE(dos.exists("C:\\BIG\\WIN.OLD"));
   EXPECT_EQ(dos.remove("C:\\BIG\\ANEWLO~1.TXT"), 0);
   EXPECT_FALSE(dos.exists("C:\\BIG\\A New Long Name.txt"));
-  EXPECT_EQ(listings_made(), before) << "a listing was made again";
+  if (reports) {
+    EXPECT_EQ(listings_made(), before) << "a listing was made again";
+  }
 
   // The short forms of the kept listing are those of a fresh one.
   const std::vector<std::string> kept = dos_names(dos, "C:\\BIG\\*.*");
