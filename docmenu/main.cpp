@@ -3,7 +3,6 @@
 
 #include "docmenu/launcher.h"
 #include "platform/machine/machine.h"
-#include "tools/program_usage.h"
 
 int main(int argc, char** argv) {
   if (program_usage::answer(argc, argv, "docmenu", program_usage::docmenu_usage)) return 0;

@@ -10,7 +10,7 @@
 #include "install/installer_steps.h"
 #include "install/script_reader.h"
 #include "install/slot_text.h"
-#include "platform/console/keyboard.h"
+#include "platform/console/console.h"
 #include "winlib/input_widgets.h"
 #include "winlib/window_manager.h"
 

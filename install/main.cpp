@@ -2,7 +2,6 @@
 // on the distribution disk describes it.
 #include "install/install_program.h"
 #include "platform/machine/machine.h"
-#include "tools/program_usage.h"
 
 int main(int argc, char** argv) {
   if (program_usage::answer(argc, argv, "install", program_usage::install_usage, true,

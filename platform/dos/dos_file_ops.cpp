@@ -171,7 +171,7 @@ int DosFiles::create(std::string_view dos_path, CreateAs as) const {
   const Drive* drive = nullptr;
   if (as == CreateAs::own_file) {
     // The folder as DOS finds it; the name exactly as written.
-    std::string name = std::move(parsed->components.back());
+    std::string name = dos_names::host_name_of(parsed->components.back());
     parsed->components.pop_back();
     auto folder = Inside::locate(*this, std::move(*parsed));
     if (!folder) return folder.error;
@@ -242,7 +242,7 @@ int DosFiles::rename(std::string_view from, std::string_view to) const {
   if (!p_to) return p_to.error;
   if (p_from->drive != p_to->drive) return EXDEV;
   if (p_from->components.empty() || p_to->components.empty()) return EACCES;  // a root
-  const std::string new_name = p_to->components.back();
+  const std::string new_name = dos_names::host_name_of(p_to->components.back());
   if (const int err = check_new_name(new_name); err != 0) return err;
 
   const auto source = Inside::locate(*this, *p_from, LastLink::keep);

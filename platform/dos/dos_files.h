@@ -26,7 +26,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/base/result.h"
+#include "platform/base/base.h"
+#include "platform/dos/dos_environment.h"
+#include "platform/dos/dos_names.h"
 
 namespace platform {
 
@@ -129,12 +131,6 @@ struct DeviceLinks {
   // PRN and LPT1 closed: the end of a print job.
   std::function<void()> printer_close;
 };
-
-// The links of a machine: CON is the console's text output and its read of
-// a character with echo, PRN and LPT1 the printer of LPT1.
-class Console;
-class Keyboard;
-DeviceLinks machine_device_links(Console& console, Keyboard& keyboard);
 
 struct DosFilesInside;
 

@@ -126,19 +126,36 @@ const std::vector<FolderCache::Entry>& FolderCache::sorted(Listing& l) {
 
 Result<std::string> FolderCache::find(int folder, std::string_view dos_name) {
   if (dos_name.empty()) return Result<std::string>::failure(ENOENT);
-  const std::string exact(dos_name);
-  struct stat st {};
-  if (fstatat(folder, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return success(exact);
-  if (errno != ENOENT) return Result<std::string>::failure(errno);
+  // The name as the host spells it (UTF-8), then its bytes as older versions
+  // wrote them: either is that entry as written.
+  const std::string utf8 = dos_names::host_name_of(dos_name);
+  const std::string raw(dos_name);
+  for (const std::string* exact : {&utf8, &raw}) {
+    if (exact == &raw && raw == utf8) break;
+    struct stat st {};
+    if (fstatat(folder, exact->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return success(*exact);
+    if (errno != ENOENT) return Result<std::string>::failure(errno);
+  }
   int error = 0;
   Listing* l = listing_of(folder, error);
   if (l == nullptr) return Result<std::string>::failure(error);
+  const auto is_ascii = [](std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  };
+  const bool ascii_wanted = is_ascii(dos_name);
   const std::string* best = nullptr;
-  for (const std::string& name : l->names)
-    if (dos_names::iequals(name, dos_name) && (best == nullptr || name < *best)) best = &name;
+  for (const std::string& name : l->names) {
+    bool same = false;
+    if (is_ascii(name)) {
+      same = ascii_wanted && dos_names::iequals(name, dos_name);
+    } else if (const auto bytes = dos_names::dos_bytes_of(name)) {
+      same = dos_names::dos_iequals(*bytes, dos_name);
+    }
+    if (same && (best == nullptr || name < *best)) best = &name;
+  }
   if (best != nullptr) return success(*best);
   if (dos_names::may_be_short_form(dos_name)) {
-    const std::string wanted = dos_names::upper(dos_name);
+    const std::string wanted = dos_names::dos_upper(dos_name);
     for (const Entry& e : sorted(*l))
       if (e.dos == wanted) return success(e.host);
   }
@@ -155,7 +172,7 @@ std::string FolderCache::dos_name_of(int folder, const std::string& host_name) {
                          [](const Entry& e, const std::string& h) { return e.host < h; });
     if (it != entries.end() && it->host == host_name) return it->dos;
   }
-  return dos_names::upper(host_name);
+  return dos_names::dos_upper(dos_names::dos_bytes_of(host_name).value_or(host_name));
 }
 
 Result<const std::vector<FolderCache::Entry>*> FolderCache::entries(int folder) {

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/base/result.h"
+#include "platform/base/base.h"
 
 namespace platform {
 

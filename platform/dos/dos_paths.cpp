@@ -341,7 +341,8 @@ std::string DosFilesInside::dos_form(const DosFiles& dos, const Drive& drive, in
     auto place =
         beneath::resolve(root_of(drive), prefix, cache(dos), beneath::LastLink::keep);
     out += place && place->exists ? cache(dos).dos_name_of(place->folder.get(), place->name)
-                                  : dos_names::upper(components[i]);
+                                  : dos_names::dos_upper(dos_names::dos_bytes_of(components[i])
+                                                             .value_or(components[i]));
   }
   return out;
 }
@@ -356,7 +357,8 @@ Result<std::string> DosFiles::current_directory(int drive) const {
     std::string out = std::string(1, static_cast<char>('A' + d)) + ":\\";
     const Drive& gone = *drives_[static_cast<std::size_t>(d)];
     for (std::size_t i = 0; i < gone.current.size(); ++i)
-      out += (i > 0 ? "\\" : "") + dos_names::upper(gone.current[i]);
+      out += (i > 0 ? "\\" : "") +
+             dos_names::dos_upper(dos_names::dos_bytes_of(gone.current[i]).value_or(gone.current[i]));
     return success(std::move(out));
   }
   return success(DosFilesInside::dos_form(*this, **info, d, (*info)->current));
@@ -389,7 +391,7 @@ Result<std::string> DosFiles::full_path(std::string_view dos_path) const {
   std::string out = std::string(1, static_cast<char>('A' + p->drive)) + ":\\";
   for (std::size_t i = 0; i < p->components.size(); ++i) {
     if (i > 0) out += '\\';
-    out += dos_names::upper(p->components[i]);
+    out += dos_names::dos_upper(p->components[i]);
   }
   return success(std::move(out));
 }

@@ -10,8 +10,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/base/run_ending.h"
-#include "platform/base/unique_fd.h"
+#include "platform/base/base.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_inside.h"
 #include "platform/dos/dos_names.h"

@@ -12,9 +12,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/base/long_work.h"
-#include "platform/devices/devices.h"
-#include "platform/console/headless_display.h"
+#include "platform/machine/device_links.h"
+#include "platform/console/console.h"
 #include "platform/terminal/terminal_backend.h"
 
 namespace platform {
@@ -136,7 +135,8 @@ std::string no_more_keys_message(bool scripted, bool input_redirected) {
 }  // namespace
 
 Machine::Machine(MachineSetup setup)
-    : dos(std::move(setup.dos)),
+    : devices(std::move(setup.devices)),
+      dos(std::move(setup.dos)),
       terminal(setup.open_terminal ? setup.open_terminal(console) : nullptr),
       headless_display(make_headless_display(setup, console, terminal.get())),
       keyboard(make_keys(setup, terminal.get()), console),
@@ -205,7 +205,9 @@ void start_machine(const Settings& settings, const char* program_path) {
   setup.install_log = settings.install_log;
   // The printer and the speaker: a device that cannot be opened is said now,
   // while the terminal is in its normal state.
-  if (!devices().start(DeviceSettings::from_environment(), error)) fail_start(program, error);
+  if (!setup.devices.start(DeviceSettings::from_environment(), error)) {
+    fail_start(program, error);
+  }
   setup.redirected_input = (!scripted && isatty(STDIN_FILENO) == 0) ? stdin : nullptr;
   setup.no_more_keys = no_more_keys_message(scripted, setup.redirected_input != nullptr);
   // Unbuffered: the wait for a pipe then never sleeps while the next line is

@@ -1,5 +1,5 @@
 // The PC the programs run on: screen, keyboard, drives and files, command
-// interpreter, and the terminal they are shown on. One machine exists per
+// interpreter, printer and speaker, and the terminal they are shown on. One machine exists per
 // process; programs reach it through the accessors below.
 #pragma once
 
@@ -12,12 +12,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/shell/command_interpreter.h"
+#include "platform/base/base.h"
 #include "platform/console/console.h"
+#include "platform/devices/devices.h"
 #include "platform/dos/dos_files.h"
-#include "platform/console/keyboard.h"
-#include "platform/base/run_ending.h"
-#include "platform/base/terminal.h"
+#include "platform/machine/program_usage.h"
+#include "platform/shell/command_interpreter.h"
 
 namespace platform {
 
@@ -53,6 +53,7 @@ struct MachineSetup {
   // Where a redirected standard input comes from; null: the keyboard.
   std::FILE* redirected_input = nullptr;
   std::string install_log;  // Settings::install_log
+  Devices devices;          // the printer and the speaker of the settings
 };
 
 // Members are built in this order, once, each from those above it.
@@ -63,6 +64,7 @@ struct Machine {
   Machine& operator=(const Machine&) = delete;
 
   Console console;
+  Devices devices;
   DosFiles dos;
   std::unique_ptr<TerminalBackend> terminal;  // null when headless
   std::unique_ptr<Display> headless_display;  // the screen dump, when one is set
@@ -86,6 +88,21 @@ Machine& machine();
 inline Console& console() { return machine().console; }
 inline Keyboard& keyboard() { return machine().keyboard; }
 inline DosFiles& dos() { return machine().dos; }
+inline Devices& devices() { return machine().devices; }
+
+// int 17h for printer port (0 = LPT1): the status request and the print
+// request, each answering the status byte. A port without a printer answers
+// I/O error.
+std::uint8_t bios_printer_status(int port);
+std::uint8_t bios_printer_print(int port, std::uint8_t byte);
+// Ends the print job of LPT1 (a queue then gets what was sent).
+void end_printer_job();
+
+// The speaker: a tone (0 Hz: silence) and a wait in milliseconds during
+// which it sounds. The wait is a wait point: the screen is shown first, and
+// a pending ending signal ends the program within a tenth of a second.
+void speaker_tone(std::uint32_t hz);
+void speaker_wait(std::uint32_t ms);
 
 // The standard `system` call: runs a command line through the interpreter.
 int run_command(std::string_view line);

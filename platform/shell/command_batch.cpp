@@ -4,8 +4,7 @@
 #include "platform/shell/command_interpreter.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos_files.h"
-#include "platform/console/keyboard.h"
-#include "platform/base/long_work.h"
+#include "platform/base/base.h"
 
 namespace platform {
 
@@ -61,7 +60,7 @@ int CommandInterpreter::run_batch(std::string path, std::vector<std::string> par
       result = 1;
       break;
     }
-    std::string line = got == BatchLine::line ? expand_parameters(raw, batch.parameters) : "";
+    std::string line = got == BatchLine::line ? expand_parameters(raw, batch.parameters, &environment_) : "";
     if (got == BatchLine::too_long || line.size() > command_line_max) {
       report_failure("Command line too long\r\n");
       result = 1;
@@ -79,10 +78,7 @@ int CommandInterpreter::run_batch(std::string path, std::vector<std::string> par
     }
     bool counts = true;
     const int r = run_line(text, out, in, &batch, counts);
-    if (counts || r != 0) {
-      result = r;
-      error_level_ = r;
-    }
+    if (counts || r != 0) result = r;
     if (batch.chain) {
       BatchStart next = std::move(*batch.chain);
       batch = BatchFile{std::move(next.path), std::move(next.parameters), 0, false, std::nullopt};
@@ -116,7 +112,8 @@ int run_call(CommandCall& call) {
     call.counts = false;
     return 0;
   }
-  if (const auto program = find_program(call.dos, call.words.front()); program && program->batch)
+  if (const auto program = find_program(call.dos, call.words.front(),
+                                            call.shell.environment().get("PATH").value_or("")); program && program->batch)
     return call.shell.run_batch(program->path, call.words, call.out, call.in);
   return call.shell.run_command_text(call.tail, call.out, call.in, call.batch, call.counts);
 }

@@ -6,8 +6,7 @@
 #include "platform/shell/command_internal.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos_files.h"
-#include "platform/base/long_work.h"
-#include "platform/dos/dos_names.h"
+#include "platform/base/base.h"
 
 namespace platform {
 

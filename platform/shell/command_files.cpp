@@ -8,8 +8,8 @@
 #include <array>
 #include <cerrno>
 
-#include "platform/base/long_work.h"
-#include "platform/dos/dos_names.h"
+#include "platform/dos/dos_files.h"
+#include "platform/base/base.h"
 
 namespace platform {
 

@@ -93,6 +93,7 @@ struct CommandCall {
   // a batch file that ends with "ECHO copy failed" still reports the failure.
   // A failure always counts.
   bool counts = true;
+  std::string_view after_name;     // the line after the command name, nothing skipped
 
   // Shows a message on the console, followed by CR LF.
   void message(std::string_view text) const;
@@ -116,6 +117,7 @@ int run_pause(CommandCall& call);
 int run_rd(CommandCall& call);
 int run_rem(CommandCall& call);
 int run_ren(CommandCall& call);
+int run_set(CommandCall& call);
 int run_shift(CommandCall& call);
 int run_type(CommandCall& call);
 int run_xcopy(CommandCall& call);
@@ -127,7 +129,10 @@ struct FoundProgram {
   bool batch = false;
 };
 // Looks a command name up: as given, then with .COM, .EXE and .BAT when it
-// has no extension, in the current directory or at the DOS path given.
-std::optional<FoundProgram> find_program(const DosFiles& dos, const std::string& name);
+// has no extension, at the DOS path given; a bare name in the current
+// directory, then in each directory of path (the PATH variable: DOS paths
+// separated by ";").
+std::optional<FoundProgram> find_program(const DosFiles& dos, const std::string& name,
+                                         std::string_view path = {});
 
 }  // namespace platform

@@ -10,8 +10,7 @@
 #include "platform/shell/command_internal.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos_files.h"
-#include "platform/dos/dos_names.h"
-#include "platform/base/long_work.h"
+#include "platform/base/base.h"
 
 namespace platform {
 
@@ -33,7 +32,7 @@ constexpr std::array internal_commands = {
     InternalCommand{"PAUSE", run_pause, false}, InternalCommand{"RD", run_rd, true},
     InternalCommand{"RMDIR", run_rd, true},    InternalCommand{"REM", run_rem, false},
     InternalCommand{"REN", run_ren, true},     InternalCommand{"RENAME", run_ren, true},
-    InternalCommand{"SHIFT", run_shift, false}, InternalCommand{"TYPE", run_type, true},
+    InternalCommand{"SET", run_set, false},    InternalCommand{"SHIFT", run_shift, false}, InternalCommand{"TYPE", run_type, true},
     InternalCommand{"XCOPY", run_xcopy, true},
 };
 
@@ -145,10 +144,9 @@ Redirection parse_redirection(std::string_view line) {
       r.output = std::move(name);
       r.append = append;
     }
-    // The blank that stood where the redirection was keeps the words apart.
-    r.command += ' ';
+    // The redirection and its name are cut out; the blanks around them stay
+    // (ECHO hello > F writes "hello ").
   }
-  while (!r.command.empty() && is_blank(r.command.back())) r.command.pop_back();
   return r;
 }
 
@@ -179,7 +177,6 @@ int CommandInterpreter::run(std::string_view line) {
   int result = 1;
   if (line.size() > command_line_max) {
     report_failure("Command line too long\r\n");
-    error_level_ = 1;
   } else {
     CommandOutput out(console_);
     CommandInput in(keyboard_);
@@ -192,7 +189,6 @@ int CommandInterpreter::run(std::string_view line) {
       report_failure("^C\r\n");
       if (result == 0) result = 1;
     }
-    if (counts || result != 0) error_level_ = result;
   }
   console_.end_dos_output(program_output);
   return result;
@@ -258,8 +254,7 @@ int CommandInterpreter::run_command_text(std::string_view text, CommandOutput& o
     std::string_view tail = rest;
     if (!tail.empty() && is_blank(tail.front())) tail.remove_prefix(1);
     CommandCall call{*this, console_, dos_, out, in, split_command_line(rest),
-                     tail,  echo_,    batch};
-    call.counts = c->counts;
+                     tail,  echo_,    batch, c->counts, rest};
     const int result = c->run(call);
     counts = call.counts;
     return result;
@@ -284,7 +279,7 @@ int CommandInterpreter::run_command_text(std::string_view text, CommandOutput& o
 
 int CommandInterpreter::run_program(const std::vector<std::string>& words, CommandOutput& out,
                                     CommandInput& in, BatchFile* batch, bool& counts) {
-  const auto program = find_program(dos_, words.front());
+  const auto program = find_program(dos_, words.front(), environment_.get("PATH").value_or(""));
   if (!program) {
     report_failure("Bad command or file name\r\n");
     return 1;
@@ -299,7 +294,9 @@ int CommandInterpreter::run_program(const std::vector<std::string>& words, Comma
     }
     return run_batch(program->path, words, out, in);
   }
-  return run_external(program->path, {words.begin() + 1, words.end()}, out, in);
+  const int status = run_external(program->path, {words.begin() + 1, words.end()}, out, in);
+  set_error_level(status);
+  return status;
 }
 
 }  // namespace platform

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/dos_files.h"
+
 namespace platform {
 
 class CommandInput;
@@ -27,22 +29,32 @@ class CommandInterpreter {
                      Keyboard* keyboard = nullptr)
       : console_(console), dos_(dos), terminal_(terminal), keyboard_(keyboard) {}
 
-  // Runs one command line; 0 on success, non-zero on failure (the program's
-  // exit status for an external program, 128 + signal when it was killed, the
-  // result of its last command for a batch file). Internal commands: CALL,
-  // CD/CHDIR, CLS, COPY, DEL/ERASE, ECHO, GOTO, IF, MD/MKDIR, PAUSE, RD/RMDIR,
-  // REM, REN/RENAME, SHIFT, TYPE, XCOPY and "X:". Any other name is a batch
-  // file or a host executable (ELF or "#!" script) found as DOS finds
-  // programs; one that is not found gives "Bad command or file name" and 1.
-  // "<", ">" and ">>" redirect the command's input and output; "|" is
-  // refused. A line longer than command_line_max characters is refused with
-  // 1. The error level and the ECHO state last from one line to the next,
-  // as in one session of the interpreter.
+  // Runs one command line; its result: 0 on success, non-zero on failure (the
+  // program's exit status for an external program, 128 + signal when it was
+  // killed, the result of its last command for a batch file). Internal
+  // commands: CALL, CD/CHDIR, CLS, COPY, DEL/ERASE, ECHO, GOTO, IF, MD/MKDIR,
+  // PAUSE, RD/RMDIR, REM, REN/RENAME, SET, SHIFT, TYPE, XCOPY and "X:". Any
+  // other name is a batch file or a host executable (ELF or "#!" script)
+  // found as DOS finds programs (here, then along PATH); one that is not
+  // found gives "Bad command or file name" and 1. "<", ">" and ">>" redirect
+  // the command's input and output; "|" is refused. A line longer than
+  // command_line_max characters is refused with 1. The error level, the
+  // environment and the ECHO state last from one line to the next, as in one
+  // session of the interpreter.
   int run(std::string_view line);
 
-  // The result of the last command that counted (see CommandCall::counts):
-  // what IF ERRORLEVEL tests.
+  // DOS's error level, what IF ERRORLEVEL tests: set only when a program
+  // ends (its exit code), never by internal commands, drive switches or a
+  // name that is not found. Apart from the result that run() returns.
   int error_level() const { return error_level_; }
+  // For whatever runs a program on the interpreter's behalf: its exit code
+  // (0-255) becomes the error level.
+  void set_error_level(int level) { error_level_ = level & 0xFF; }
+
+  // The process's DOS environment (SET, %NAME% in batch lines, PATH for the
+  // program lookup, the block a DOS program is given).
+  DosEnvironment& environment() { return environment_; }
+  const DosEnvironment& environment() const { return environment_; }
 
   // For the internal commands IF and CALL, which run a command of their own.
   // Runs a command whose redirection is already in place; batch: the batch
@@ -70,6 +82,7 @@ class CommandInterpreter {
   Keyboard* keyboard_;
   bool echo_ = true;      // ECHO ON / ECHO OFF
   int error_level_ = 0;
+  DosEnvironment environment_;
   int batch_depth_ = 0;   // batch files running inside one another
   bool batch_stopped_ = false;  // Ctrl+C ended the batch job, callers and all
 };

@@ -81,7 +81,7 @@ TEST(BatchFile, RunsItsLinesInTurnWithItsParameters) {
        ""},
       {"a line redirected on its own", batch("LOG.BAT", "@ECHO one >> C:\\LOG\r\n@ECHO two\r\n"),
        {"LOG"}, 0, with(batch("LOG.BAT", "@ECHO one >> C:\\LOG\r\n@ECHO two\r\n"),
-                        {"C:LOG=one\r\n"}),
+                        {"C:LOG=one \r\n"}),
        "two"},
   });
 }
@@ -119,9 +119,11 @@ TEST(BatchFile, IfTestsFilesErrorLevelsAndText) {
                            "IF EXIST A:\\PROG\\*.DAT ECHO pattern\r\n"
                            "IF EXIST A:\\PROG\\NUL ECHO directory\r\n"
                            "IF EXIST A:\\NODIR\\NUL ECHO wrong\r\nIF EXIST A:\\PROG ECHO wrong\r\n");
+  // COPY's failure is the line's result, not an error level: that only
+  // programs set.
   const auto level = batch("LEVEL.BAT",
-                           "@ECHO OFF\r\nCOPY A:\\NONE C:\\\r\nIF ERRORLEVEL 1 ECHO failed\r\n"
-                           "IF NOT ERRORLEVEL 1 ECHO wrong\r\nIF ERRORLEVEL 2 ECHO wrong\r\n");
+                           "@ECHO OFF\r\nCOPY A:\\NONE C:\\\r\nIF ERRORLEVEL 1 ECHO wrong\r\n"
+                           "IF NOT ERRORLEVEL 1 ECHO still 0\r\n");
   const auto text = batch("TEXT.BAT",
                           "@ECHO OFF\r\nIF \"%1\"==\"\" ECHO no parameter\r\nIF %1==x ECHO x\r\n"
                           "IF NOT %1==X ECHO case counts\r\nIF %1 == x ECHO blanks\r\n");
@@ -129,7 +131,7 @@ TEST(BatchFile, IfTestsFilesErrorLevelsAndText) {
   run_cases({
       {"IF [NOT] EXIST", exist, {"EXIST"}, 0, exist, "file\nno file\npattern\ndirectory"},
       {"IF [NOT] ERRORLEVEL after a failed COPY", level, {"LEVEL"}, 1, level,
-       "File not found\n0 File(s) copied\nfailed"},
+       "File not found\n0 File(s) copied\nstill 0"},
       {"IF [NOT] a==b", text, {"TEXT x"}, 0, text, "x\ncase counts\nblanks"},
       {"an empty parameter in quotes", text, {"TEXT"}, 1, text,
        "no parameter\nSyntax error\nSyntax error\nSyntax error"},
