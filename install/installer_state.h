@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace installer {
 
@@ -38,6 +39,8 @@ struct InstallerState {
   std::int16_t dest_drive_number = 0;          // 0 = A
   std::int16_t package_choice = 1;
   std::int16_t path_count = 0;
+  // The host file of the install log (WINLIB_INSTALL_LOG); empty: no log.
+  std::string install_log;
 
   // The nine tables, allocated on the heap at start-up in this order and
   // released at shutdown; null outside that time.

@@ -1,17 +1,7 @@
 // The devices a run's settings choose.
 #include "platform/devices/devices.h"
 
-#include <cstdlib>
-
 namespace platform {
-
-DeviceSettings DeviceSettings::from_environment() {
-  auto get = [](const char* name) {
-    const char* value = std::getenv(name);
-    return std::string(value != nullptr ? value : "");
-  };
-  return DeviceSettings{get("WINLIB_PRINTER"), get("WINLIB_PRINT_COMMAND"), get("WINLIB_SPEAKER")};
-}
 
 bool Devices::start(const DeviceSettings& settings, std::string& error) {
   auto p = make_printer(settings.printer, settings.print_command, error);

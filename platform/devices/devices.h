@@ -1,12 +1,7 @@
 // The devices of the machine beside its screen: the clock, the printer on
 // LPT1 and the speaker, chosen once at start from the settings. The machine
 // owns them; the window library reaches them through the machine's BIOS-like
-// calls (platform/machine/machine.h).
-//   WINLIB_PRINTER        none (default), queue, queue:NAME or file:PATH
-//   WINLIB_PRINT_COMMAND  the print command of a queue, words separated by
-//                         blanks (default lp)
-//   WINLIB_SPEAKER        silent (default), alsa[:DEVICE], wav:FILE or
-//                         pcspeaker[:PATH]
+// calls (platform/machine/machine.h); its settings table fills DeviceSettings.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +18,6 @@ struct DeviceSettings {
   std::string printer;
   std::string print_command;
   std::string speaker;
-  static DeviceSettings from_environment();
 };
 
 struct Devices {

@@ -111,6 +111,9 @@ std::FILE* DosFiles::open(std::string_view dos_path, const char* mode) const {
       return fail(err);
     if (const auto& fault = (*drive)->read_fault; fault && !writes(flags))
       return streams::failing_reads(fd.release(), mode, fault->after, fault->error);
+    if ((*drive)->in_drive)
+      return streams::on_disk_of_set(fd.release(), mode, (*drive)->in_drive, (*drive)->disk,
+                                     read_only);
     if (read_only) return streams::read_only_medium(fd.release(), mode);
     if (room && writes(flags)) return streams::limited(fd.release(), mode, room);
     return file_of(std::move(fd), mode);
@@ -158,6 +161,8 @@ std::FILE* DosFiles::open(std::string_view dos_path, const char* mode) const {
   UniqueFd fd(openat(at, name, flags | open_flags, 0666));
   if (!fd) return fail(errno);
   Inside::cache(*this).note_added(at, place.name);
+  if ((*drive)->in_drive)
+    return streams::on_disk_of_set(fd.release(), mode, (*drive)->in_drive, (*drive)->disk, false);
   if (room) return streams::limited(fd.release(), mode, room);
   return file_of(std::move(fd), mode);
 }

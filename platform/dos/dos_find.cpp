@@ -57,6 +57,13 @@ Result<std::vector<FoundFile>> DosFiles::find_files(std::string_view pattern,
   if (!place.exists || Inside::stat_place(place, dir_st) != 0 || !S_ISDIR(dir_st.st_mode))
     return Found::failure(ENOTDIR);
   if (name_pattern.empty()) return Found::failure(ENOENT);
+  // The volume label alone, as DOS answers a search for it: one entry in
+  // the root, when the disk has a label.
+  if (mask == attr::volume) {
+    const std::string label = volume_label(located->parsed.drive);
+    if (subfolder || label.empty()) return Found::failure(ENOENT);
+    return success(std::vector<FoundFile>{{label, attr::volume, 0}});
+  }
   UniqueFd folder(place.is_root()
                       ? fcntl(place.folder.get(), F_DUPFD_CLOEXEC, 0)
                       : openat(place.folder.get(), place.name.c_str(),

@@ -17,26 +17,12 @@
 #include "platform/devices/devices.h"
 #include "platform/dos/dos_files.h"
 #include "platform/machine/program_usage.h"
+#include "platform/machine/settings.h"
 #include "platform/shell/command_interpreter.h"
 
 namespace platform {
 
 class TerminalBackend;
-
-// Settings of a run, read from the environment by start_machine():
-//   WINLIB_DRIVES       drive map, "A=/media/disk,C=/srv/dos"
-//   WINLIB_SCREEN       "terminal" (default) or "headless"
-//   WINLIB_KEYS         key script file; keys come from it instead of the terminal
-//   WINLIB_SCREEN_DUMP  file to which a headless run appends the screen at every wait
-//   WINLIB_INSTALL_LOG  host file to which the installer appends every command it runs
-struct Settings {
-  std::string drives;
-  bool headless = false;
-  std::string key_script;
-  std::string screen_dump;
-  std::string install_log;
-  static Settings from_environment();
-};
 
 // What a machine is built from, gathered before it is built. The default is
 // a headless machine with no drives and no keys, as the tests start from.
@@ -52,7 +38,6 @@ struct MachineSetup {
   std::string no_more_keys = "key script used up; no terminal to read keys from";
   // Where a redirected standard input comes from; null: the keyboard.
   std::FILE* redirected_input = nullptr;
-  std::string install_log;  // Settings::install_log
   Devices devices;          // the printer and the speaker of the settings
 };
 
@@ -74,11 +59,11 @@ struct Machine {
   // or device here must be unbuffered (start_machine makes stdin so): its
   // read waits on the descriptor, which cannot see bytes read ahead.
   std::FILE* redirected_input = nullptr;
-  std::string install_log;  // Settings::install_log; empty: no log is written
 };
 
 // Builds the machine of a program run from the settings: drive map, screen
-// backend, key source. On a bad setting prints a message and exits with 1.
+// backend, key source, printer and speaker. On a bad setting prints a
+// message and ends the run (end_program) with status 1.
 // program_path is argument 0 as the host gave it.
 void start_machine(const Settings& settings, const char* program_path);
 // Installs a machine built by a test (headless, key queue, mapped drives);

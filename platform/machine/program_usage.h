@@ -5,6 +5,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <span>
+
+#include "platform/machine/settings.h"
 
 #ifndef PROJECT_VERSION_TEXT
 #define PROJECT_VERSION_TEXT "unknown"
@@ -12,21 +15,11 @@
 
 namespace program_usage {
 
-// The environment of the platform layer, shared by install and docmenu.
-inline constexpr const char* settings_text =
-    "Settings (environment):\n"
-    "  WINLIB_DRIVES       drive map, e.g. A=/media/disk,C=/srv/dos\n"
-    "                      (unset: A: is the current directory, C: your home)\n"
-    "  WINLIB_SCREEN       terminal (default) or headless (screen in memory only)\n"
-    "  WINLIB_KEYS         key script: a file of key names typed before the terminal's\n"
-    "  WINLIB_SCREEN_DUMP  with headless: file the screen is written to at every wait\n"
-    "  WINLIB_PRINTER      none (default), queue, queue:NAME or file:PATH\n"
-    "  WINLIB_PRINT_COMMAND  the print command of a queue (default lp)\n"
-    "  WINLIB_SPEAKER      silent (default), alsa[:DEVICE], wav:FILE or pcspeaker[:PATH]\n";
-
-// Read by install only.
-inline constexpr const char* install_settings_text =
-    "  WINLIB_INSTALL_LOG  file to which every command line the installer runs is added\n";
+// The installer's own setting, read by the installer itself.
+inline constexpr platform::Setting install_settings[] = {
+    {"WINLIB_INSTALL_LOG", "file to which every command line the installer runs is added",
+     nullptr},
+};
 
 inline constexpr const char* install_usage =
     "Usage: install\n"
@@ -45,10 +38,12 @@ inline constexpr const char* manual_text =
     "Manual: man 7 dosinstall (settings), man 5 install.sys (the script).\n";
 
 // When the first argument is --help or --version, prints the answer and
-// returns true: the caller then ends with status 0. A program without the
+// returns true: the caller then ends with status 0. --help lists the
+// platform's settings and then the program's own; a program without the
 // settings is an author tool, whose manual is its own page in section 1.
 inline bool answer(int argc, char** argv, const char* name, const char* usage,
-                   bool with_settings = true, const char* more_settings = "") {
+                   bool with_settings = true,
+                   std::span<const platform::Setting> own_settings = {}) {
   if (argc < 2 || argv[1] == nullptr) return false;
   if (std::strcmp(argv[1], "--version") == 0) {
     std::printf("%s (dosinstall) %s\n", name, PROJECT_VERSION_TEXT);
@@ -58,8 +53,9 @@ inline bool answer(int argc, char** argv, const char* name, const char* usage,
     std::fputs(usage, stdout);
     if (with_settings) {
       std::fputs("\n", stdout);
-      std::fputs(settings_text, stdout);
-      std::fputs(more_settings, stdout);
+      std::fputs("Settings (environment):\n", stdout);
+      platform::print_settings(stdout, platform::settings_table());
+      platform::print_settings(stdout, own_settings);
     }
     std::fputs("\n", stdout);
     if (with_settings) {

@@ -90,6 +90,8 @@ std::string_view dos_error_text(int error, std::string_view fallback) {
       return "Write protect error";
     case ENXIO:
       return "Invalid drive";
+    case EMEDIUMTYPE:
+      return "Invalid disk change";
     default:
       return fallback;
   }

@@ -238,7 +238,7 @@ namespace {
 
 TEST_F(InstallStartup, LogThatCannotBeWrittenStopsTheStart) {
   disks.write_file('A', "install.sys", script);
-  platform::machine().install_log = (disks.dir('C') / "no-such-folder" / "install.log").string();
+  installer::state().install_log = (disks.dir('C') / "no-such-folder" / "install.log").string();
   disks.keys().type("C\r ");
   EXPECT_EQ(installer::run_install_program(), 1);
   EXPECT_NE(disks.console().row_text(1).find("Can't write the install log"), std::string::npos)

@@ -250,7 +250,7 @@ TEST(BatchFile, ALoopEndsOnASignal) {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
     alarm(20);
     platform::Settings settings;
-    settings.headless = true;
+    settings.screen = "headless";
     settings.drives = "C=" + tree.root().string();
     platform::start_machine(settings, "batch_test");
     platform::run_command("LOOP");
