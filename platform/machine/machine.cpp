@@ -141,7 +141,9 @@ Machine::Machine(MachineSetup setup)
       headless_display(make_headless_display(setup, console, terminal.get())),
       keyboard(make_keys(setup, terminal.get()), console),
       commands(console, dos, terminal.get(), &keyboard),
-      redirected_input(setup.redirected_input) {
+      redirected_input(setup.redirected_input),
+      answers(std::move(setup.answers)),
+      answer_record(std::move(setup.answer_record)) {
   if (terminal) {
     console.attach(terminal.get());
   } else {
@@ -183,6 +185,12 @@ void start_machine(const Settings& settings, const char* program_path) {
   if (settings.headless() && !settings.screen_dump.empty()) {
     if (!begin_screen_dump(settings.screen_dump, error)) fail_start(program, error);
     setup.screen_dump = settings.screen_dump;
+  }
+  if (!settings.answers.empty() && !setup.answers.load(settings.answers, error)) {
+    fail_start(program, error);
+  }
+  if (!settings.record.empty() && !setup.answer_record.begin(settings.record, error)) {
+    fail_start(program, error);
   }
   // The printer and the speaker: a device that cannot be opened is said now,
   // while the terminal is in its normal state.
