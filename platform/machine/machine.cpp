@@ -33,6 +33,10 @@ class MachineKeys : public KeySource {
   bool key_waiting() override {
     return script_.left() > 0 || (terminal_ != nullptr && terminal_->key_waiting());
   }
+  int peek_key() override {
+    if (script_.left() > 0) return script_.peek_key();
+    return terminal_ != nullptr ? terminal_->peek_key() : no_key_waiting;
+  }
   std::string used_up_message() const override {
     return terminal_ != nullptr ? "no more keys: the terminal was closed" : no_more_;
   }
@@ -138,7 +142,9 @@ Machine::Machine(MachineSetup setup)
       headless_display(make_headless_display(setup, console, terminal.get())),
       keyboard(make_keys(setup, terminal.get()), console),
       commands(console, dos, terminal.get(), &keyboard),
-      redirected_input(setup.redirected_input) {
+      redirected_input(setup.redirected_input),
+      answers(std::move(setup.answers)),
+      answer_record(std::move(setup.answer_record)) {
   if (terminal) {
     console.attach(terminal.get());
   } else {
@@ -198,6 +204,12 @@ void start_machine(const Settings& settings, const char* program_path) {
     if (!begin_screen_dump(settings.screen_dump, error)) fail_after_drives(error);
     setup.screen_dump = settings.screen_dump;
   }
+  if (!settings.answers.empty() && !setup.answers.load(settings.answers, error)) {
+    fail_start(program, error);
+  }
+  if (!settings.record.empty() && !setup.answer_record.begin(settings.record, error)) {
+    fail_start(program, error);
+  }
   // The printer and the speaker: a device that cannot be opened is said now,
   // while the terminal is in its normal state.
   const DeviceSettings device_settings{settings.printer, settings.print_command, settings.speaker};
@@ -239,6 +251,8 @@ void install_machine(std::unique_ptr<Machine> m) {
   if (!m) m = std::make_unique<Machine>();
   s.machine = std::move(m);
   hand_end_to(*s.machine);
+  // Long commands look for a Ctrl+C typed while they work.
+  set_long_work_hook([&keyboard = s.machine->keyboard] { return keyboard.take_typed_ahead_ctrl_c(); });
 }
 
 Machine& machine() {

@@ -23,6 +23,9 @@ class Keyboard;
 // something else.
 inline constexpr std::size_t command_line_max = 255;
 
+// The DOS version the interpreter answers with (VER, PROMPT's $V).
+inline constexpr std::string_view dos_version_text = "DOS Version 5.00";
+
 // Where a command's output goes: the console, or the file or device that a
 // ">" or ">>" named. Messages about failures go to the console itself.
 class CommandOutput {
@@ -110,10 +113,14 @@ int run_cls(CommandCall& call);
 int run_copy(CommandCall& call);
 int run_del(CommandCall& call);
 int run_echo(CommandCall& call);
+int run_exit(CommandCall& call);
+int run_for(CommandCall& call);
 int run_goto(CommandCall& call);
 int run_if(CommandCall& call);
 int run_md(CommandCall& call);
+int run_path(CommandCall& call);
 int run_pause(CommandCall& call);
+int run_prompt(CommandCall& call);
 int run_rd(CommandCall& call);
 int run_rem(CommandCall& call);
 int run_ren(CommandCall& call);

@@ -65,12 +65,18 @@ class CommandInterpreter {
   // Runs a batch file to its end (CALL, or a batch named on a line of its own).
   int run_batch(std::string path, std::vector<std::string> parameters, CommandOutput& out,
                 CommandInput& in);
+  // EXIT: the batch files running end after the current line, as the
+  // interpreter that COMMAND /C started ends; the line's run() returns.
+  void request_exit() { exit_requested_ = true; }
+  // The prompt as PROMPT makes it ($P$G: "C:\DEMO>"), shown before each
+  // line a batch file echoes.
+  std::string prompt_text() const;
 
  private:
   int run_line(std::string_view line, CommandOutput& out, CommandInput& in, BatchFile* batch,
                bool& counts);
-  int run_program(const std::vector<std::string>& words, CommandOutput& out, CommandInput& in,
-                  BatchFile* batch, bool& counts);
+  int run_program(std::string_view text, const std::vector<std::string>& words,
+                  CommandOutput& out, CommandInput& in, BatchFile* batch, bool& counts);
   int run_external(const std::string& program, const std::vector<std::string>& args,
                    CommandOutput& out, CommandInput& in);
   void report_failure(std::string_view message);
@@ -85,11 +91,18 @@ class CommandInterpreter {
   DosEnvironment environment_;
   int batch_depth_ = 0;   // batch files running inside one another
   bool batch_stopped_ = false;  // Ctrl+C ended the batch job, callers and all
+  bool exit_requested_ = false;  // EXIT: the batch job ends, callers and all
 };
 
 // Splits a DOS command line into words at blanks and tabs ("..." keeps blanks;
 // the quotes themselves are dropped).
 std::vector<std::string> split_command_line(std::string_view line);
+// A batch file's parameters as DOS splits them: at blanks, tabs, ",", ";"
+// and "=", quotes kept as ordinary characters ("T a,b" gives T, a and b;
+// "T \"x y\"" gives T, "x and y").
+std::vector<std::string> split_batch_parameters(std::string_view line);
+// The delimiters between DOS's parameters.
+bool is_parameter_delimiter(char c);
 // The first word of text, read as split_command_line reads each one; text
 // is left at what follows it.
 std::string take_command_word(std::string_view& text);

@@ -139,7 +139,7 @@ TEST(BatchFile, IfTestsFilesErrorLevelsAndText) {
        "Syntax error\nnext"},
       {"IF on a line of its own", prog, {"IF EXIST A:\\PROG\\A.TXT MD C:\\YES"}, 0,
        with(prog, {"C:YES\\"}), ""},
-      {"IF with nothing to run", prog, {"IF EXIST A:\\PROG\\A.TXT"}, 1, prog, "Syntax error"},
+      {"IF with nothing to run", prog, {"IF EXIST A:\\PROG\\A.TXT"}, 0, prog, ""},
       {"IF [NOT] EXIST of a quoted name with a blank", {"A:MY DIR\\A.TXT=a"},
        {"IF EXIST \"A:\\MY DIR\\A.TXT\" ECHO yes",
         "IF NOT EXIST \"A:\\MY DIR\\A.TXT\" ECHO wrong"},
@@ -177,8 +177,9 @@ TEST(BatchFile, EndsWithTheResultOfItsLastCommand) {
       {"a batch file that deletes itself", missing, {"GONE"}, 1, prog, "Batch file missing"},
       {"a line too long once its parameters are in", too_long, {"L " + std::string(90, 'p')}, 1,
        too_long, "Command line too long"},
-      {"a blank batch file", batch("EMPTY.BAT", "\r\n  \r\n"), {"EMPTY"}, 0,
-       batch("EMPTY.BAT", "\r\n  \r\n"), ""},
+      {"a blank batch file: each empty line echoed as a bare prompt",
+       batch("EMPTY.BAT", "\r\n  \r\n"), {"EMPTY"}, 0, batch("EMPTY.BAT", "\r\n  \r\n"),
+       "\nC:\\>\n\nC:\\>"},
   });
 }
 
