@@ -22,9 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/base/cp437.h"
+#include "platform/base/base.h"
 #include "platform/console/keyboard.h"
-#include "platform/base/run_ending.h"
 
 namespace platform {
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/console/console.h"
-#include "platform/base/run_ending.h"
+#include "platform/base/base.h"
 
 namespace platform {
 

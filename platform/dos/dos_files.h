@@ -13,6 +13,8 @@
 //   EROFS   write-protected disk: a write on a read-only medium
 //   EINVAL  a name DOS cannot have: a malformed path, or a new name with
 //           nothing before its dot (".CFG", a hidden file on the host)
+//   EMEDIUMTYPE  invalid disk change: a file opened on a disk of a set that
+//           is no longer in the drive
 #pragma once
 
 #include <array>
@@ -25,7 +27,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/base/result.h"
+#include "platform/base/base.h"
+#include "platform/dos/dos_environment.h"
+#include "platform/dos/dos_names.h"
 
 namespace platform {
 
@@ -51,6 +55,7 @@ namespace attr {
 inline constexpr std::uint8_t read_only = 0x01;
 inline constexpr std::uint8_t hidden = 0x02;
 inline constexpr std::uint8_t system = 0x04;
+inline constexpr std::uint8_t volume = 0x08;  // the volume label, searched for alone
 inline constexpr std::uint8_t directory = 0x10;
 inline constexpr std::uint8_t archive = 0x20;
 }  // namespace attr
@@ -69,12 +74,6 @@ struct DeviceLinks {
   std::function<void()> printer_close;
 };
 
-// The links of a machine: CON is the console's text output and its read of
-// a character with echo, PRN and LPT1 the printer of LPT1.
-class Console;
-class Keyboard;
-DeviceLinks machine_device_links(Console& console, Keyboard& keyboard);
-
 class FolderCache;
 struct DosFilesInside;
 
@@ -92,10 +91,15 @@ class DosFiles {
   // becomes its root. No DOS path on the drive reaches outside that
   // directory, also not through a link (such a link gives EACCES).
   void map_drive(int drive, std::string host_dir);
-  // Parses "A=/media/disk,C=/srv/dos" and replaces the map with it. 0, or
-  // EINVAL (malformed text, a letter given twice, no drive) or ENOTDIR (not a
-  // directory) with the map unchanged and `why` saying what is wrong. A path
-  // cannot hold a comma.
+  // Parses "A=/media/disk,C=/srv/dos" and replaces the map with it. A
+  // drive may be a disk image or an archive (FAT, ISO 9660, zip: its files
+  // are taken out, see dos_media.h, and the drive is a write-protected
+  // disk), or a set of disks, folders or images, separated by ";"
+  // ("A=/d/disk1.img;/d/disk2.img"): the first is in the drive, change_disk
+  // puts in the next. 0, or EINVAL (malformed text, a letter given twice, no
+  // drive, an image that cannot be read) or ENOTDIR (neither a directory nor
+  // a file) with the map unchanged and `why` saying what is wrong, naming the
+  // drive and the file. A path cannot hold a comma or a semicolon.
   int map_drives(std::string_view map_text, std::string& why);
   // The setup of a program start: the map from the text (may be empty: A is
   // start_dir, C is home), current drive and directory from start_dir. With a
@@ -105,6 +109,23 @@ class DosFiles {
   int start(std::string_view drive_spec, const std::string& start_dir, const std::string& home,
             std::string& why);
   bool is_mapped(int drive) const;
+
+  // Sets of disks. The number of disks of a drive's set (1 for a drive of
+  // one folder or image, 0 when not mapped), the one in the drive (0 =
+  // the first), and the lowest drive whose set has more than one disk
+  // (-1: none), the drive a disk-change key acts on.
+  int disk_count(int drive) const;
+  int disk_in_drive(int drive) const;
+  int changeable_drive() const;
+  // Puts the next disk of the set in the drive (after the last, the first
+  // again), as a floppy is swapped: the drive's current directory is its
+  // root again, listings of the old disk are not used, and files opened on
+  // it fail with EMEDIUMTYPE while it is out. The file it came from (the
+  // image or folder as the map names it). ENXIO unmapped, EINVAL a single disk.
+  Result<std::string> change_disk(int drive);
+  // The volume label of the disk in the drive (images have them); empty
+  // when it has none.
+  std::string volume_label(int drive) const;
   Result<std::string> drive_root(int drive) const;  // ENXIO when not mapped
 
   int current_drive() const { return current_drive_; }  // 0 = A
@@ -204,7 +225,28 @@ class DosFiles {
     std::optional<std::uint64_t> free_bytes_override;
     bool read_only_medium = false;
     std::shared_ptr<std::uint64_t> write_room;  // tests: bytes writes may still take
+    std::string volume_label;
+    // A drive of a set: which of its disks is in (shared with the files
+    // opened on it) and which one this is.
+    std::shared_ptr<const int> in_drive;
+    int disk = 0;
   };
+  // One disk of a drive's set: a folder, or an image's files taken out.
+  struct Disk {
+    std::string source;        // as the map names it
+    std::string folder;        // the host folder the drive maps
+    std::string private_root;  // what was taken out (empty for a folder)
+    std::string label;
+  };
+  struct DiskSet {
+    std::vector<Disk> disks;
+    std::shared_ptr<int> in_drive = std::make_shared<int>(0);
+  };
+  static int read_disks(int drive, std::string_view text, std::vector<Disk>& disks,
+                        std::string& why);
+  void map_folder(int drive, std::string host_dir);
+  void put_disk_in(int drive);
+  void drop_disk_set(int drive);  // removes the disks taken out
   struct Parsed {
     int drive = 0;
     std::vector<std::string> components;  // normalised, . and .. applied
@@ -213,6 +255,7 @@ class DosFiles {
   void close_drive(int drive);
 
   std::array<std::optional<Drive>, drive_count_max> drives_{};
+  std::array<std::optional<DiskSet>, drive_count_max> sets_{};
   int current_drive_ = 0;
   std::unique_ptr<FolderCache> cache_;
   DeviceLinks devices_;

@@ -15,8 +15,24 @@ namespace platform::dos_names {
 std::string upper(std::string_view text);
 bool iequals(std::string_view a, std::string_view b);
 
-// True for a name DOS could hold: 1-8 characters, optionally a dot and 1-3
-// characters, all of them letters, digits or ! # $ % & ' ( ) - @ ^ _ ` { } ~.
+// Host names are UTF-8, DOS names code page 437 bytes, mapped as Linux's FAT
+// driver maps them: one character of the code page is one character of the
+// host name. The host name of a DOS name: every byte above 127 becomes the
+// UTF-8 of its code page 437 glyph (0x9A, U+00DC: "B\x9ARO" is "BÜRO").
+std::string host_name_of(std::string_view dos_name);
+// The DOS bytes of a host name: a UTF-8 name whose characters code page 437
+// has, in those bytes; a name that is not UTF-8 as its bytes, as older
+// versions wrote a DOS name's bytes to the host unchanged. nullopt for a
+// UTF-8 name with a character the code page lacks (it gets a short form).
+std::optional<std::string> dos_bytes_of(std::string_view host_name);
+// DOS upper case of code page 437 bytes: ASCII letters, and the accented
+// letters whose capitals the code page has (0x81 u-umlaut becomes 0x9A).
+std::string dos_upper(std::string_view dos_name);
+bool dos_iequals(std::string_view a, std::string_view b);
+
+// True for a name DOS could hold (code page 437 bytes): 1-8 characters,
+// optionally a dot and 1-3 characters, all of them letters, digits, bytes
+// above 127 or ! # $ % & ' ( ) - @ ^ _ ` { } ~.
 bool is_valid_short_name(std::string_view name);
 bool has_wildcard(std::string_view name);
 // A name without the dots and blanks at its end, which DOS takes as padding:
@@ -27,8 +43,9 @@ std::string_view unpadded(std::string_view name);
 std::string join_host(const std::string& dir, const std::string& name);
 
 // The DOS names of a folder's entries, given the host names sorted bytewise
-// (the order the directory searches report), one for each name. A valid 8.3
-// name shows in upper case unless an earlier entry already shows that way (a
+// (the order the directory searches report), one for each name. A host name
+// whose DOS bytes (dos_bytes_of) are a valid 8.3 name shows as them in upper
+// case unless an earlier entry already shows that way (a
 // name differing only in case); every other name gets a short form: its
 // letters and digits upper-cased, blanks and extra dots dropped, other
 // characters as "_", cut to 6 characters + "~n" + the first 3 characters of
@@ -44,7 +61,7 @@ inline bool may_be_short_form(std::string_view dos_name) {
 }
 
 // The DOS name of a host name that can be told without the folder: a valid
-// 8.3 name in upper case is always its own DOS name (an all-upper spelling
+// ASCII 8.3 name in upper case is always its own DOS name (an all-upper spelling
 // sorts before every other spelling of the same name). nullopt otherwise.
 std::optional<std::string> own_dos_name(std::string_view host_name);
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 namespace platform::streams {
 
@@ -40,6 +41,48 @@ int medium_seek(void* cookie, off64_t* offset, int whence) {
 }
 int medium_close(void* cookie) {
   return ::close(static_cast<int>(reinterpret_cast<std::intptr_t>(cookie)));
+}
+
+struct OnDisk {
+  int fd;
+  std::shared_ptr<const int> in_drive;
+  int disk;
+  bool read_only;
+  bool changed() const { return *in_drive != disk; }
+};
+ssize_t on_disk_read(void* cookie, char* buffer, std::size_t size) {
+  const OnDisk& d = *static_cast<OnDisk*>(cookie);
+  if (d.changed()) {
+    errno = EMEDIUMTYPE;
+    return -1;
+  }
+  return ::read(d.fd, buffer, size);
+}
+ssize_t on_disk_write(void* cookie, const char* buffer, std::size_t size) {
+  const OnDisk& d = *static_cast<OnDisk*>(cookie);
+  if (d.changed() || d.read_only) {
+    errno = d.changed() ? EMEDIUMTYPE : EROFS;
+    return 0;
+  }
+  const ssize_t written = ::write(d.fd, buffer, size);
+  return written < 0 ? 0 : written;
+}
+int on_disk_seek(void* cookie, off64_t* offset, int whence) {
+  const OnDisk& d = *static_cast<OnDisk*>(cookie);
+  if (d.changed()) {
+    errno = EMEDIUMTYPE;
+    return -1;
+  }
+  const off64_t at = ::lseek64(d.fd, *offset, whence);
+  if (at < 0) return -1;
+  *offset = at;
+  return 0;
+}
+int on_disk_close(void* cookie) {
+  auto* d = static_cast<OnDisk*>(cookie);
+  const int r = ::close(d->fd);
+  delete d;
+  return r;
 }
 
 struct Limited {
@@ -145,6 +188,28 @@ std::FILE* read_only_medium(int fd, const char* mode) {
     errno = err;
   }
   return unbuffered(f);
+}
+
+std::FILE* on_disk_of_set(int fd, const char* mode, std::shared_ptr<const int> in_drive, int disk,
+                          bool read_only) {
+  auto cookie = std::unique_ptr<OnDisk>(
+      new (std::nothrow) OnDisk{fd, std::move(in_drive), disk, read_only});
+  if (!cookie) {
+    ::close(fd);
+    errno = ENOMEM;
+    return nullptr;
+  }
+  const cookie_io_functions_t io{on_disk_read, on_disk_write, on_disk_seek, on_disk_close};
+  std::FILE* f = fopencookie(cookie.get(), mode, io);
+  if (f == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return nullptr;
+  }
+  cookie.release();
+  const bool writes = mode[0] != 'r' || std::string_view(mode).find('+') != std::string_view::npos;
+  return read_only && writes ? unbuffered(f) : f;
 }
 
 std::FILE* limited(int fd, const char* mode, std::shared_ptr<std::uint64_t> room) {

@@ -16,6 +16,14 @@ namespace platform::streams {
 // Takes fd (closed with the file); nullptr and errno on failure.
 std::FILE* read_only_medium(int fd, const char* mode);
 
+// A file of a disk of a set, disk number `disk`: while another disk of the
+// set is in the drive (`in_drive`), its reads and writes fail with
+// EMEDIUMTYPE, DOS's invalid disk change. With read_only (a write-protected
+// disk) every write fails with EROFS, and the file is unbuffered for a mode
+// that writes. Takes fd (closed with the file); nullptr and errno on failure.
+std::FILE* on_disk_of_set(int fd, const char* mode, std::shared_ptr<const int> in_drive, int disk,
+                          bool read_only);
+
 // The file open on fd, whose writes take at most `room` bytes more in all
 // (shared with other files of the same drive), then fail with ENOSPC.
 std::FILE* limited(int fd, const char* mode, std::shared_ptr<std::uint64_t> room);

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/base/held_signals.h"
+#include "platform/base/base.h"
 #include "platform/machine/machine.h"
 
 namespace platform {

@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/devices/devices.h"
-#include "platform/console/headless_display.h"
+#include "platform/machine/device_links.h"
+#include "platform/console/console.h"
 #include "platform/terminal/terminal_backend.h"
 
 namespace platform {
@@ -61,7 +61,7 @@ std::string program_name(const char* program_path) {
 
 [[noreturn]] void fail_start(const std::string& program, const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
-  std::exit(1);
+  end_program(1);
 }
 
 std::string home_directory() {
@@ -131,13 +131,15 @@ std::string no_more_keys_message(bool scripted, bool input_redirected) {
 }  // namespace
 
 Machine::Machine(MachineSetup setup)
-    : dos(std::move(setup.dos)),
+    : devices(std::move(setup.devices)),
+      dos(std::move(setup.dos)),
       terminal(setup.open_terminal ? setup.open_terminal(console) : nullptr),
       headless_display(make_headless_display(setup, console, terminal.get())),
       keyboard(make_keys(setup, terminal.get()), console),
       commands(console, dos, terminal.get(), &keyboard),
       redirected_input(setup.redirected_input),
-      install_log(std::move(setup.install_log)) {
+      answers(std::move(setup.answers)),
+      answer_record(std::move(setup.answer_record)) {
   if (terminal) {
     console.attach(terminal.get());
   } else {
@@ -148,33 +150,16 @@ Machine::Machine(MachineSetup setup)
 
 Machine::~Machine() = default;
 
-Settings Settings::from_environment() {
-  auto get = [](const char* name) {
-    const char* value = std::getenv(name);
-    return std::string(value != nullptr ? value : "");
-  };
-  Settings s;
-  s.drives = get("WINLIB_DRIVES");
-  s.key_script = get("WINLIB_KEYS");
-  s.screen_dump = get("WINLIB_SCREEN_DUMP");
-  s.install_log = get("WINLIB_INSTALL_LOG");
-  const std::string screen = get("WINLIB_SCREEN");
-  if (screen == "headless") {
-    s.headless = true;
-  } else if (!screen.empty() && screen != "terminal") {
-    // Read before the machine knows the program's path: the name the C
-    // library keeps from argument 0 says whose message it is.
-    std::fprintf(stderr, "%s: WINLIB_SCREEN must be \"terminal\" or \"headless\", not \"%s\"\n",
-                 program_invocation_short_name, screen.c_str());
-    std::exit(1);
-  }
-  return s;
-}
-
 void start_machine(const Settings& settings, const char* program_path) {
   const std::string program = program_name(program_path);
   install_ending_handlers();
+  // A start that fails leaves only its message, never a screen of before.
+  set_run_end({});
 
+  if (!settings.screen.empty() && settings.screen != "terminal" && !settings.headless()) {
+    fail_start(program, "WINLIB_SCREEN must be \"terminal\" or \"headless\", not \"" +
+                            settings.screen + "\"");
+  }
   MachineSetup setup;
   std::error_code ec;
   const std::string start_dir = std::filesystem::current_path(ec).string();
@@ -193,14 +178,22 @@ void start_machine(const Settings& settings, const char* program_path) {
     if (!script) fail_start(program, script.error);
     setup.key_script = std::move(script.keys);
   }
-  if (settings.headless && !settings.screen_dump.empty()) {
+  if (settings.headless() && !settings.screen_dump.empty()) {
     if (!begin_screen_dump(settings.screen_dump, error)) fail_start(program, error);
     setup.screen_dump = settings.screen_dump;
   }
-  setup.install_log = settings.install_log;
+  if (!settings.answers.empty() && !setup.answers.load(settings.answers, error)) {
+    fail_start(program, error);
+  }
+  if (!settings.record.empty() && !setup.answer_record.begin(settings.record, error)) {
+    fail_start(program, error);
+  }
   // The printer and the speaker: a device that cannot be opened is said now,
   // while the terminal is in its normal state.
-  if (!devices().start(DeviceSettings::from_environment(), error)) fail_start(program, error);
+  const DeviceSettings device_settings{settings.printer, settings.print_command, settings.speaker};
+  if (!setup.devices.start(device_settings, error)) {
+    fail_start(program, error);
+  }
   setup.redirected_input = (!scripted && isatty(STDIN_FILENO) == 0) ? stdin : nullptr;
   setup.no_more_keys = no_more_keys_message(scripted, setup.redirected_input != nullptr);
   // Unbuffered: the wait for a pipe then never sleeps while the next line is
@@ -211,13 +204,13 @@ void start_machine(const Settings& settings, const char* program_path) {
   // The terminal is opened last: every message above is printed while the
   // terminal is still in its normal state.
   std::string terminal_error;
-  if (!settings.headless) {
+  if (!settings.headless()) {
     setup.open_terminal = [&terminal_error](Console& console) {
       return open_terminal(console, terminal_error);
     };
   }
   auto m = std::make_unique<Machine>(std::move(setup));
-  if (!settings.headless && !m->terminal) {
+  if (!settings.headless() && !m->terminal) {
     // Whatever kept the terminal from being used, the way to run without
     // one is named, unless the message names it already.
     if (terminal_error.find("WINLIB_SCREEN") == std::string::npos) {

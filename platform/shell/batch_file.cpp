@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/shell/command_files.h"
 #include "platform/dos/dos_files.h"
-#include "platform/dos/dos_names.h"
 
 namespace platform {
 
@@ -90,7 +90,8 @@ BatchLine read_batch_line(const DosFiles& dos, BatchFile& batch, std::string& li
   return read_line_at(source_of(dos, batch).reader, batch.offset, line);
 }
 
-std::string expand_parameters(std::string_view line, const std::vector<std::string>& parameters) {
+std::string expand_parameters(std::string_view line, const std::vector<std::string>& parameters,
+                              const DosEnvironment* environment) {
   std::string out;
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (line[i] != '%') {
@@ -107,9 +108,13 @@ std::string expand_parameters(std::string_view line, const std::vector<std::stri
       if (index < parameters.size()) out += parameters[index];
       ++i;
     } else {
-      // %NAME%: no environment, so nothing; a % without its partner is dropped.
+      // %NAME%, or a % without its partner, which is dropped.
       const auto close = line.find('%', i + 1);
-      if (close != std::string_view::npos) i = close;
+      if (close == std::string_view::npos) continue;
+      if (environment != nullptr) {
+        if (const auto value = environment->get(line.substr(i + 1, close - i - 1))) out += *value;
+      }
+      i = close;
     }
   }
   return out;

@@ -14,6 +14,9 @@
 
 namespace platform {
 
+class DosEnvironment;
+class DosFiles;
+
 // What is kept of a batch file while it runs: the file held open (read
 // again at every line; DosFileReader sees every change to it) and the
 // labels found so far, which hold while the file stays the same, so that a
@@ -41,10 +44,11 @@ enum class BatchLine {
 // past it.
 BatchLine read_batch_line(const DosFiles& dos, BatchFile& batch, std::string& line);
 
-// The line with %0-%9 replaced by the parameters (empty past the last one)
-// and %% by %. The interpreter has no environment: %NAME% gives nothing,
-// and a lone % at the end of the line is dropped, as DOS drops it.
-std::string expand_parameters(std::string_view line, const std::vector<std::string>& parameters);
+// The line with %0-%9 replaced by the parameters (empty past the last one),
+// %NAME% by the variable's value (empty when it is not set, or without an
+// environment) and %% by %. A % with no partner is dropped, as DOS drops it.
+std::string expand_parameters(std::string_view line, const std::vector<std::string>& parameters,
+                              const DosEnvironment* environment = nullptr);
 
 // Moves batch.offset past the first line ":label" of the file (the first
 // eight characters of the label compared without regard to case, as DOS

@@ -2,7 +2,6 @@
 #include "platform/shell/command_files.h"
 #include "platform/shell/command_internal.h"
 #include "platform/dos/dos_files.h"
-#include "platform/dos/dos_names.h"
 
 namespace platform {
 

@@ -6,7 +6,6 @@
 #include "platform/shell/command_internal.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos_files.h"
-#include "platform/dos/dos_names.h"
 
 namespace platform {
 

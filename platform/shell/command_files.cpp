@@ -7,7 +7,7 @@
 #include <array>
 #include <cerrno>
 
-#include "platform/dos/dos_names.h"
+#include "platform/dos/dos_files.h"
 
 namespace platform {
 
@@ -98,6 +98,8 @@ std::string_view dos_error_text(int error, std::string_view fallback) {
       return "Write protect error";
     case ENXIO:
       return "Invalid drive";
+    case EMEDIUMTYPE:
+      return "Invalid disk change";
     default:
       return fallback;
   }

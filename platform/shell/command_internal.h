@@ -24,6 +24,9 @@ class Keyboard;
 // something else.
 inline constexpr std::size_t command_line_max = 255;
 
+// The DOS version the interpreter answers with (VER, PROMPT's $V).
+inline constexpr std::string_view dos_version_text = "DOS Version 5.00";
+
 // Where a command's output goes: the console, or the file or device that a
 // ">" or ">>" named. Messages about failures go to the console itself.
 class CommandOutput {
@@ -99,6 +102,7 @@ struct CommandCall {
   // a batch file that ends with "ECHO copy failed" still reports the failure.
   // A failure always counts.
   bool counts = true;
+  std::string_view after_name;     // the line after the command name, nothing skipped
 
   // Shows a message on the console, followed by CR LF.
   void message(std::string_view text) const;
@@ -115,13 +119,18 @@ int run_cls(CommandCall& call);
 int run_copy(CommandCall& call);
 int run_del(CommandCall& call);
 int run_echo(CommandCall& call);
+int run_exit(CommandCall& call);
+int run_for(CommandCall& call);
 int run_goto(CommandCall& call);
 int run_if(CommandCall& call);
 int run_md(CommandCall& call);
+int run_path(CommandCall& call);
 int run_pause(CommandCall& call);
+int run_prompt(CommandCall& call);
 int run_rd(CommandCall& call);
 int run_rem(CommandCall& call);
 int run_ren(CommandCall& call);
+int run_set(CommandCall& call);
 int run_shift(CommandCall& call);
 int run_type(CommandCall& call);
 int run_xcopy(CommandCall& call);
@@ -133,7 +142,10 @@ struct FoundProgram {
   bool batch = false;
 };
 // Looks a command name up: as given, then with .COM, .EXE and .BAT when it
-// has no extension, in the current directory or at the DOS path given.
-std::optional<FoundProgram> find_program(const DosFiles& dos, const std::string& name);
+// has no extension, at the DOS path given; a bare name in the current
+// directory, then in each directory of path (the PATH variable: DOS paths
+// separated by ";").
+std::optional<FoundProgram> find_program(const DosFiles& dos, const std::string& name,
+                                         std::string_view path = {});
 
 }  // namespace platform

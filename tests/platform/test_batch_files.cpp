@@ -82,7 +82,7 @@ TEST(BatchFile, RunsItsLinesInTurnWithItsParameters) {
        ""},
       {"a line redirected on its own", batch("LOG.BAT", "@ECHO one >> C:\\LOG\r\n@ECHO two\r\n"),
        {"LOG"}, 0, with(batch("LOG.BAT", "@ECHO one >> C:\\LOG\r\n@ECHO two\r\n"),
-                        {"C:LOG=one\r\n"}),
+                        {"C:LOG=one \r\n"}),
        "two"},
   });
 }
@@ -120,9 +120,11 @@ TEST(BatchFile, IfTestsFilesErrorLevelsAndText) {
                            "IF EXIST A:\\PROG\\*.DAT ECHO pattern\r\n"
                            "IF EXIST A:\\PROG\\NUL ECHO directory\r\n"
                            "IF EXIST A:\\NODIR\\NUL ECHO wrong\r\nIF EXIST A:\\PROG ECHO wrong\r\n");
+  // COPY's failure is the line's result, not an error level: that only
+  // programs set.
   const auto level = batch("LEVEL.BAT",
-                           "@ECHO OFF\r\nCOPY A:\\NONE C:\\\r\nIF ERRORLEVEL 1 ECHO failed\r\n"
-                           "IF NOT ERRORLEVEL 1 ECHO wrong\r\nIF ERRORLEVEL 2 ECHO wrong\r\n");
+                           "@ECHO OFF\r\nCOPY A:\\NONE C:\\\r\nIF ERRORLEVEL 1 ECHO wrong\r\n"
+                           "IF NOT ERRORLEVEL 1 ECHO still 0\r\n");
   const auto text = batch("TEXT.BAT",
                           "@ECHO OFF\r\nIF \"%1\"==\"\" ECHO no parameter\r\nIF %1==x ECHO x\r\n"
                           "IF NOT %1==X ECHO case counts\r\nIF %1 == x ECHO blanks\r\n");
@@ -130,7 +132,7 @@ TEST(BatchFile, IfTestsFilesErrorLevelsAndText) {
   run_cases({
       {"IF [NOT] EXIST", exist, {"EXIST"}, 0, exist, "file\nno file\npattern\ndirectory"},
       {"IF [NOT] ERRORLEVEL after a failed COPY", level, {"LEVEL"}, 1, level,
-       "File not found\n0 File(s) copied\nfailed"},
+       "File not found\n0 File(s) copied\nstill 0"},
       {"IF [NOT] a==b", text, {"TEXT x"}, 0, text, "x\ncase counts\nblanks"},
       {"an empty parameter in quotes", text, {"TEXT"}, 1, text,
        "no parameter\nSyntax error\nSyntax error\nSyntax error"},
@@ -138,7 +140,7 @@ TEST(BatchFile, IfTestsFilesErrorLevelsAndText) {
        "Syntax error\nnext"},
       {"IF on a line of its own", prog, {"IF EXIST A:\\PROG\\A.TXT MD C:\\YES"}, 0,
        with(prog, {"C:YES\\"}), ""},
-      {"IF with nothing to run", prog, {"IF EXIST A:\\PROG\\A.TXT"}, 1, prog, "Syntax error"},
+      {"IF with nothing to run", prog, {"IF EXIST A:\\PROG\\A.TXT"}, 0, prog, ""},
       {"IF [NOT] EXIST of a quoted name with a blank", {"A:MY DIR\\A.TXT=a"},
        {"IF EXIST \"A:\\MY DIR\\A.TXT\" ECHO yes",
         "IF NOT EXIST \"A:\\MY DIR\\A.TXT\" ECHO wrong"},
@@ -176,8 +178,9 @@ TEST(BatchFile, EndsWithTheResultOfItsLastCommand) {
       {"a batch file that deletes itself", missing, {"GONE"}, 1, prog, "Batch file missing"},
       {"a line too long once its parameters are in", too_long, {"L " + std::string(90, 'p')}, 1,
        too_long, "Command line too long"},
-      {"a blank batch file", batch("EMPTY.BAT", "\r\n  \r\n"), {"EMPTY"}, 0,
-       batch("EMPTY.BAT", "\r\n  \r\n"), ""},
+      {"a blank batch file: each empty line echoed as a bare prompt",
+       batch("EMPTY.BAT", "\r\n  \r\n"), {"EMPTY"}, 0, batch("EMPTY.BAT", "\r\n  \r\n"),
+       "\nC:\\>\n\nC:\\>"},
   });
 }
 
@@ -326,7 +329,7 @@ TEST(BatchFile, ALoopEndsOnASignal) {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
     alarm(20);
     platform::Settings settings;
-    settings.headless = true;
+    settings.screen = "headless";
     settings.drives = "C=" + tree.root().string();
     platform::start_machine(settings, "batch_test");
     platform::run_command("LOOP");
