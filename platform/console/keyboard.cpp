@@ -68,6 +68,15 @@ bool Keyboard::take_waiting_ctrl_c() {
   return true;
 }
 
+bool Keyboard::take_typed_ahead_ctrl_c() {
+  if (held_key_) return take_waiting_ctrl_c();
+  const int waiting = source_->peek_key();
+  if (waiting == KeySource::cannot_look_ahead) return take_waiting_ctrl_c();
+  if (waiting != key::ctrl_c) return false;
+  source_->next_key(false);
+  return true;
+}
+
 int Keyboard::read_char() {
   if (pending_scan_) {
     const int scan = *pending_scan_;

@@ -32,6 +32,10 @@ class MachineKeys : public KeySource {
   bool key_waiting() override {
     return script_.left() > 0 || (terminal_ != nullptr && terminal_->key_waiting());
   }
+  int peek_key() override {
+    if (script_.left() > 0) return script_.peek_key();
+    return terminal_ != nullptr ? terminal_->peek_key() : no_key_waiting;
+  }
   std::string used_up_message() const override {
     return terminal_ != nullptr ? "no more keys: the terminal was closed" : no_more_;
   }
@@ -228,6 +232,8 @@ void install_machine(std::unique_ptr<Machine> m) {
   if (!m) m = std::make_unique<Machine>();
   s.machine = std::move(m);
   hand_end_to(*s.machine);
+  // Long commands look for a Ctrl+C typed while they work.
+  set_long_work_hook([&keyboard = s.machine->keyboard] { return keyboard.take_typed_ahead_ctrl_c(); });
 }
 
 Machine& machine() {

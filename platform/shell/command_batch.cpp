@@ -41,10 +41,13 @@ int CommandInterpreter::run_batch(std::string path, std::vector<std::string> par
   int result = 0;
   for (;;) {
     // A batch file that loops for ever can still be ended by a signal, or
-    // by Ctrl+C as DOS checks for it before each line.
-    check_signals();
+    // by Ctrl+C as DOS checks for it before each line; a Ctrl+C that broke
+    // off the last line's command (a long COPY) asks the same question.
+    long_work_tick();
     if (exit_requested_) break;
-    if (batch_stopped_ || (keyboard_ != nullptr && keyboard_->take_waiting_ctrl_c() &&
+    const bool ctrl_c =
+        take_break() || (keyboard_ != nullptr && keyboard_->take_waiting_ctrl_c());
+    if (batch_stopped_ || (ctrl_c && keyboard_ != nullptr &&
                            (batch_stopped_ = terminate_batch_job()))) {
       result = 1;
       break;

@@ -10,6 +10,7 @@
 #include "platform/shell/command_internal.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos_files.h"
+#include "platform/base/base.h"
 
 namespace platform {
 
@@ -198,7 +199,14 @@ int CommandInterpreter::run(std::string_view line) {
     CommandOutput out(console_);
     CommandInput in(keyboard_);
     bool counts = true;
+    // A Ctrl+C noted after the last line ended belongs to no command.
+    take_break();
     result = run_line(line, out, in, nullptr, counts);
+    // Ctrl+C broke off a long command of this line: it has failed.
+    if (take_break()) {
+      report_failure("^C\r\n");
+      if (result == 0) result = 1;
+    }
   }
   console_.end_dos_output(program_output);
   return result;
