@@ -15,7 +15,7 @@ namespace {
 constexpr int dos_end_of_file = 0x1A;  // Ctrl+Z
 constexpr std::size_t label_significant = 8;
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+using dos_names::is_blank;
 
 // A label word: up to a blank or one of DOS's delimiters, its first eight
 // characters, upper case.

@@ -14,7 +14,7 @@ namespace {
 // end stops here with a message instead of using up the stack.
 constexpr int batch_depth_max = 32;
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+using dos_names::is_blank;
 
 class DepthCount {
  public:
