@@ -3,6 +3,7 @@
 // process; programs reach it through the accessors below.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -65,6 +66,10 @@ struct Machine {
   Answers answers;          // the answer file of the run; inactive when none
   AnswerRecord answer_record;  // the record of the answers given; inactive when none
 };
+
+// While a long command works, the terminal is brought up to date at most
+// this often.
+inline constexpr std::chrono::milliseconds long_work_screen_interval{60};
 
 // Builds the machine of a program run from the settings: drive map, screen
 // backend, key source, printer and speaker. On a bad setting prints a
