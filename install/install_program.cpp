@@ -32,7 +32,7 @@ bool read_destination_drive(InstallerState& s) {
   }
   // Upper case as DOS has it, a-z only: the host's locale has no say.
   char& letter = s.dest_drive[0];
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  letter = platform::dos_names::upper_char(letter);
   if (letter < 'A' || letter > 'Z') return false;
   platform::record_answer(questions::drive.name, std::string_view(&letter, 1));
   return true;

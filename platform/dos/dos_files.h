@@ -346,4 +346,46 @@ class DosFiles {
   int private_folder_drive_ = -1;
 };
 
+// A file read again and again at offsets, a part at a time: the install
+// script during one scan, a batch file while it runs. The DOS path is
+// resolved and the file opened at the first read and held open; each later
+// read first asks the open file whether anything has happened to it (its
+// size, times and links), and reads at the offset. A file that has changed
+// in any way since the last read, or so recently that its clock could not
+// show a second change, is opened by its DOS path again before the read, so
+// that a file written, replaced, renamed or deleted is seen at the next
+// read, as DOS, which opens it by name each time, would see it.
+class DosFileReader {
+ public:
+  DosFileReader(const DosFiles& dos, std::string dos_path);
+  ~DosFileReader();
+  DosFileReader(const DosFileReader&) = delete;
+  DosFileReader& operator=(const DosFileReader&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Reads up to size bytes at offset into buffer: the number read (fewer at
+  // the end of the file, 0 past it), or the errno of the open or the read
+  // (ENOENT when the file has gone).
+  Result<std::size_t> read(char* buffer, std::size_t size, std::int64_t offset);
+  // A number that stays the same for as long as the file stays the same
+  // (checked now); what a caller derived from the file's bytes (a batch
+  // file's labels) holds while it does. ENOENT when the file has gone.
+  Result<std::uint64_t> version();
+
+ private:
+  struct Seen {
+    std::uint64_t dev = 0, ino = 0, links = 0;
+    std::int64_t size = 0, mtime_ns = 0, ctime_ns = 0;
+    bool operator==(const Seen&) const = default;
+  };
+  int check();  // 0 with fd_ on the file as it is now, or errno
+
+  const DosFiles& dos_;
+  std::string path_;
+  int fd_ = -1;          // -1: not open (or a device, which is opened each time)
+  Seen seen_;
+  bool settled_ = false;  // seen_ is old enough to tell the next change
+  std::uint64_t version_ = 0;
+};
+
 }  // namespace platform

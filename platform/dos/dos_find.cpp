@@ -44,7 +44,7 @@ Result<std::vector<FoundFile>> DosFiles::find_files(std::string_view pattern,
       sep == std::string_view::npos ? pattern : pattern.substr(sep + 1);
   std::string dir_part(sep == std::string_view::npos ? std::string_view(".")
                                                      : pattern.substr(0, sep + 1));
-  if (dir_part.size() == 2 && dir_part[1] == ':') dir_part += '.';  // "C:*.TXT"
+  if (dos_names::is_drive_only(dir_part)) dir_part += '.';  // "C:*.TXT"
   auto dir = parse(dir_part);
   if (!dir) return Found::failure(dir.error);
   const bool subfolder = !dir->components.empty();

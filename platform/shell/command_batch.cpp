@@ -14,7 +14,7 @@ namespace {
 // end stops here with a message instead of using up the stack.
 constexpr int batch_depth_max = 32;
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+using dos_names::is_blank;
 
 class DepthCount {
  public:
@@ -37,7 +37,7 @@ int CommandInterpreter::run_batch(std::string path, std::vector<std::string> par
   }
   const DepthCount depth(batch_depth_);
   const bool echo_before = echo_;
-  BatchFile batch{std::move(path), std::move(parameters), 0, false, std::nullopt};
+  BatchFile batch{std::move(path), std::move(parameters), 0, false, std::nullopt, nullptr};
   int result = 0;
   for (;;) {
     // A batch file that loops for ever can still be ended by a signal, or
@@ -82,7 +82,7 @@ int CommandInterpreter::run_batch(std::string path, std::vector<std::string> par
     if (counts || r != 0) result = r;
     if (batch.chain) {
       BatchStart next = std::move(*batch.chain);
-      batch = BatchFile{std::move(next.path), std::move(next.parameters), 0, false, std::nullopt};
+      batch = BatchFile{std::move(next.path), std::move(next.parameters), 0, false, std::nullopt, nullptr};
       continue;
     }
     if (batch.ended || exit_requested_) break;

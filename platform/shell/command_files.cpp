@@ -61,7 +61,7 @@ std::string join_path(std::string_view dir, std::string_view name) {
 bool names_directory_only(std::string_view dos_path) {
   if (dos_path.empty()) return false;
   if (is_separator(dos_path.back())) return true;
-  return dos_path.size() == 2 && dos_path[1] == ':';
+  return dos_names::is_drive_only(dos_path);
 }
 
 bool is_switch(std::string_view word) { return !word.empty() && word.front() == '/'; }
