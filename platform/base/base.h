@@ -7,6 +7,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/cp437.h"
 #include "platform/base/held_signals.h"
+#include "platform/base/long_work.h"
 #include "platform/base/result.h"
 #include "platform/base/run_ending.h"
 #include "platform/base/terminal.h"

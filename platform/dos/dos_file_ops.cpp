@@ -109,6 +109,8 @@ std::FILE* DosFiles::open(std::string_view dos_path, const char* mode) const {
   auto opened = [&](UniqueFd fd, bool read_only) -> std::FILE* {
     if (const int err = check_opened(fd.get(), read_only ? O_RDWR : flags); err != 0)
       return fail(err);
+    if (const auto& fault = (*drive)->read_fault; fault && !writes(flags))
+      return streams::failing_reads(fd.release(), mode, fault->after, fault->error);
     if ((*drive)->in_drive)
       return streams::on_disk_of_set(fd.release(), mode, (*drive)->in_drive, (*drive)->disk,
                                      read_only);

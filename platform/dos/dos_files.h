@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -60,6 +61,66 @@ inline constexpr std::uint8_t directory = 0x10;
 inline constexpr std::uint8_t archive = 0x20;
 }  // namespace attr
 
+// What a copy needs to know of a file besides its bytes.
+struct FileStatus {
+  std::int64_t length = 0;
+  std::uint32_t mode = 0;  // the host's permission bits (0777)
+  std::timespec accessed{};
+  std::timespec modified{};
+  bool device = false;     // a DOS device: no length, no bits, no times
+};
+
+// The identity of a file or folder on the host, whatever names lead to it.
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileId&) const = default;
+  auto operator<=>(const FileId&) const = default;
+};
+
+class FolderCache;
+
+// A file written in the place of another, as a copy makes its target: a
+// new file beside the target under a name DOS never sees, put in the
+// target's place by commit() only when it is whole, so that a copy that
+// fails half way leaves the old target as it was. Removed again on every
+// other way out, also when the run is ended by a signal.
+class ReplacementFile {
+ public:
+  ReplacementFile() = default;
+  ~ReplacementFile();
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+  ReplacementFile(ReplacementFile&& other) noexcept;
+  ReplacementFile& operator=(ReplacementFile&& other) noexcept;
+
+  // Where the bytes go.
+  std::FILE* file() const { return file_; }
+  // The times the target gets at commit (a copy keeps its source's).
+  void keep_times(std::timespec accessed, std::timespec modified);
+  // Writes out what is buffered, gives the file its bits and times and
+  // renames it over the target. 0 or the errno (then nothing is replaced
+  // and the new file is gone).
+  int commit();
+
+ private:
+  friend class DosFiles;
+  void discard();
+
+  std::FILE* file_ = nullptr;
+  int fd_ = -1;          // the descriptor under file_ (stays file_'s)
+  int folder_ = -1;      // O_PATH descriptor of the target's folder (ours)
+  std::string temp_name_;
+  std::string target_name_;
+  std::string temp_host_;  // registered for the run's ending
+  std::uint32_t mode_ = 0;
+  bool times_ = false;
+  std::timespec accessed_{};
+  std::timespec modified_{};
+  bool target_existed_ = true;
+  FolderCache* cache_ = nullptr;
+};
+
 // What the character devices CON, PRN and LPT1 are connected to. A device
 // whose link is left empty is not there: opening it fails with ENODEV, as
 // AUX, COM1-COM4, LPT2 and LPT3 always do.
@@ -74,7 +135,6 @@ struct DeviceLinks {
   std::function<void()> printer_close;
 };
 
-class FolderCache;
 struct DosFilesInside;
 
 class DosFiles {
@@ -184,6 +244,20 @@ class DosFiles {
   static bool is_device_name(std::string_view dos_path);
   // Length in bytes; EISDIR for a directory.
   Result<std::int64_t> file_length(std::string_view dos_path) const;
+  // Length, permission bits and times of a file (a link inside the drive
+  // followed); a device name gives FileStatus{.device = true}.
+  Result<FileStatus> file_status(std::string_view dos_path) const;
+  // The host identity of the file or folder a path leads to.
+  Result<FileId> file_id(std::string_view dos_path) const;
+
+  // The new file that is to take the place of target (see
+  // ReplacementFile). A target that exists keeps its permission bits; a
+  // new one gets new_mode, less the user's umask. Refused as open(target,
+  // "wb") refuses: EACCES for a read-only file or a link out of the drive,
+  // EISDIR, EROFS, EINVAL for a name DOS cannot have. A device target is
+  // written directly (commit closes it).
+  Result<ReplacementFile> open_replacement(std::string_view target,
+                                           std::uint32_t new_mode = 0666) const;
 
   // Free space of a drive (0 = current, 1 = A); ENXIO unmapped, EINVAL for a
   // number past Z.
@@ -208,6 +282,14 @@ class DosFiles {
   // Tests: a drive (0 = A) whose files opened by open() take only this many
   // bytes more, then fail with ENOSPC as a full disk does. nullopt: no limit.
   void set_write_room(int drive, std::optional<std::uint64_t> bytes);
+  // Tests: files of a drive (0 = A) opened for reading give this many bytes
+  // and then fail with error (EIO as a bad sector does), or end early when
+  // error is 0, as a file cut while it is read. nullopt: read as they are.
+  struct ReadFault {
+    std::uint64_t after = 0;
+    int error = 0;
+  };
+  void set_read_fault(int drive, std::optional<ReadFault> fault);
 
   // Directory search with a DOS pattern ("C:\DEMO\*.TXT") and attribute mask.
   // The matches in directory order (host names sorted bytewise, "." and ".."
@@ -225,6 +307,7 @@ class DosFiles {
     std::optional<std::uint64_t> free_bytes_override;
     bool read_only_medium = false;
     std::shared_ptr<std::uint64_t> write_room;  // tests: bytes writes may still take
+    std::optional<ReadFault> read_fault;        // tests: reads that fail
     std::string volume_label;
     // A drive of a set: which of its disks is in (shared with the files
     // opened on it) and which one this is.
@@ -261,6 +344,48 @@ class DosFiles {
   DeviceLinks devices_;
   std::string private_folder_host_;
   int private_folder_drive_ = -1;
+};
+
+// A file read again and again at offsets, a part at a time: the install
+// script during one scan, a batch file while it runs. The DOS path is
+// resolved and the file opened at the first read and held open; each later
+// read first asks the open file whether anything has happened to it (its
+// size, times and links), and reads at the offset. A file that has changed
+// in any way since the last read, or so recently that its clock could not
+// show a second change, is opened by its DOS path again before the read, so
+// that a file written, replaced, renamed or deleted is seen at the next
+// read, as DOS, which opens it by name each time, would see it.
+class DosFileReader {
+ public:
+  DosFileReader(const DosFiles& dos, std::string dos_path);
+  ~DosFileReader();
+  DosFileReader(const DosFileReader&) = delete;
+  DosFileReader& operator=(const DosFileReader&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Reads up to size bytes at offset into buffer: the number read (fewer at
+  // the end of the file, 0 past it), or the errno of the open or the read
+  // (ENOENT when the file has gone).
+  Result<std::size_t> read(char* buffer, std::size_t size, std::int64_t offset);
+  // A number that stays the same for as long as the file stays the same
+  // (checked now); what a caller derived from the file's bytes (a batch
+  // file's labels) holds while it does. ENOENT when the file has gone.
+  Result<std::uint64_t> version();
+
+ private:
+  struct Seen {
+    std::uint64_t dev = 0, ino = 0, links = 0;
+    std::int64_t size = 0, mtime_ns = 0, ctime_ns = 0;
+    bool operator==(const Seen&) const = default;
+  };
+  int check();  // 0 with fd_ on the file as it is now, or errno
+
+  const DosFiles& dos_;
+  std::string path_;
+  int fd_ = -1;          // -1: not open (or a device, which is opened each time)
+  Seen seen_;
+  bool settled_ = false;  // seen_ is old enough to tell the next change
+  std::uint64_t version_ = 0;
 };
 
 }  // namespace platform

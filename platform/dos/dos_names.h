@@ -1,6 +1,8 @@
 // DOS names of host directory entries: which host names are valid 8.3 names,
 // the short forms (LONGFI~1.TXT) of those that are not, and the 11-character
-// blank-padded form of names and search patterns. Internal to platform/.
+// blank-padded form of names and search patterns; and the small rules of DOS
+// text that paths, command lines and the programs above share (letters,
+// blanks, drive prefixes, upper case). Part of the dos floor's face.
 #pragma once
 
 #include <array>
@@ -10,6 +12,25 @@
 #include <vector>
 
 namespace platform::dos_names {
+
+// An ASCII letter: what a drive letter may be.
+constexpr bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+// A blank or a tab: what separates the words of a command line.
+constexpr bool is_blank(char c) { return c == ' ' || c == '\t'; }
+// ASCII upper case of one byte; other bytes unchanged.
+constexpr char upper_char(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+// "X:" at the start of text, X a letter ("C:\DEMO", "a:FILE", "D:").
+constexpr bool has_drive_prefix(std::string_view text) {
+  return text.size() >= 2 && is_letter(text[0]) && text[1] == ':';
+}
+// Text that is a drive and nothing more ("C:").
+constexpr bool is_drive_only(std::string_view text) {
+  return text.size() == 2 && has_drive_prefix(text);
+}
+// The drive number of a drive letter, 0 for A (either case).
+constexpr int drive_of_letter(char letter) { return upper_char(letter) - 'A'; }
 
 // ASCII upper case; other bytes unchanged.
 std::string upper(std::string_view text);

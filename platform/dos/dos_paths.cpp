@@ -22,8 +22,8 @@ using dos_names::join_host;
 
 namespace {
 
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-int drive_of_letter(char c) { return dos_names::upper(std::string(1, c))[0] - 'A'; }
+using dos_names::drive_of_letter;
+using dos_names::is_letter;
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 // An absolute, lexically normal host directory without a trailing slash
@@ -212,7 +212,7 @@ Result<DosFiles::Parsed> DosFiles::parse(std::string_view dos_path) const {
   Parsed p;
   p.drive = current_drive_;
   std::string_view rest = dos_path;
-  if (rest.size() >= 2 && is_letter(rest[0]) && rest[1] == ':') {
+  if (dos_names::has_drive_prefix(rest)) {
     p.drive = drive_of_letter(rest[0]);
     rest.remove_prefix(2);
   }

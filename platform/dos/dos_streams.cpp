@@ -117,6 +117,34 @@ int limited_close(void* cookie) {
   return r;
 }
 
+struct Failing {
+  int fd;
+  std::uint64_t left;
+  int error;
+};
+ssize_t failing_read(void* cookie, char* buffer, std::size_t size) {
+  Failing& f = *static_cast<Failing*>(cookie);
+  if (f.left == 0) {
+    if (f.error == 0) return 0;
+    errno = f.error;
+    return -1;
+  }
+  const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, f.left));
+  const ssize_t got = ::read(f.fd, buffer, n);
+  if (got > 0) f.left -= static_cast<std::uint64_t>(got);
+  return got;
+}
+ssize_t failing_write(void*, const char*, std::size_t) {
+  errno = EBADF;
+  return 0;
+}
+int failing_close(void* cookie) {
+  auto* f = static_cast<Failing*>(cookie);
+  const int r = ::close(f->fd);
+  delete f;
+  return r;
+}
+
 ssize_t null_read(void*, char*, std::size_t) { return 0; }
 ssize_t null_write(void*, const char*, std::size_t size) { return static_cast<ssize_t>(size); }
 int null_seek(void*, off64_t* offset, int) {
@@ -220,6 +248,25 @@ std::FILE* limited(int fd, const char* mode, std::shared_ptr<std::uint64_t> room
     return nullptr;
   }
   const cookie_io_functions_t io{limited_read, limited_write, limited_seek, limited_close};
+  std::FILE* f = fopencookie(cookie.get(), mode, io);
+  if (f == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return nullptr;
+  }
+  cookie.release();
+  return f;
+}
+
+std::FILE* failing_reads(int fd, const char* mode, std::uint64_t after, int error) {
+  auto cookie = std::unique_ptr<Failing>(new (std::nothrow) Failing{fd, after, error});
+  if (!cookie) {
+    ::close(fd);
+    errno = ENOMEM;
+    return nullptr;
+  }
+  const cookie_io_functions_t io{failing_read, failing_write, nullptr, failing_close};
   std::FILE* f = fopencookie(cookie.get(), mode, io);
   if (f == nullptr) {
     const int err = errno;

@@ -28,6 +28,11 @@ std::FILE* on_disk_of_set(int fd, const char* mode, std::shared_ptr<const int> i
 // (shared with other files of the same drive), then fail with ENOSPC.
 std::FILE* limited(int fd, const char* mode, std::shared_ptr<std::uint64_t> room);
 
+// Tests: the file open on fd for reading, whose reads give `after` bytes
+// and then fail with `error` (EIO, as a bad sector does), or end there
+// when error is 0 (a file cut while it is read).
+std::FILE* failing_reads(int fd, const char* mode, std::uint64_t after, int error);
+
 // NUL: writes are swallowed whole, reads are at the end at once.
 std::FILE* null_device(const char* mode);
 

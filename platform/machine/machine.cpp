@@ -1,6 +1,7 @@
 // The one machine of the process: how a program run is set up from its
 // settings, and what its end does with the screen and the terminal.
 #include "platform/machine/machine.h"
+#include "platform/machine/disk_change.h"
 
 #include <errno.h>
 #include <pwd.h>
@@ -31,6 +32,10 @@ class MachineKeys : public KeySource {
   }
   bool key_waiting() override {
     return script_.left() > 0 || (terminal_ != nullptr && terminal_->key_waiting());
+  }
+  int peek_key() override {
+    if (script_.left() > 0) return script_.peek_key();
+    return terminal_ != nullptr ? terminal_->peek_key() : no_key_waiting;
   }
   std::string used_up_message() const override {
     return terminal_ != nullptr ? "no more keys: the terminal was closed" : no_more_;
@@ -137,13 +142,22 @@ Machine::Machine(MachineSetup setup)
       headless_display(make_headless_display(setup, console, terminal.get())),
       keyboard(make_keys(setup, terminal.get()), console),
       commands(console, dos, terminal.get(), &keyboard),
-      redirected_input(setup.redirected_input) {
+      redirected_input(setup.redirected_input),
+      answers(std::move(setup.answers)),
+      answer_record(std::move(setup.answer_record)) {
   if (terminal) {
     console.attach(terminal.get());
   } else {
     console.attach(headless_display.get());
   }
   dos.set_devices(machine_device_links(console, keyboard));
+  if (dos.changeable_drive() >= 0) {
+    keyboard.set_machine_key([this](std::uint16_t code) {
+      if (code != disk_change_key) return false;
+      change_disk_shown(*this);
+      return true;
+    });
+  }
 }
 
 Machine::~Machine() = default;
@@ -164,27 +178,43 @@ void start_machine(const Settings& settings, const char* program_path) {
   if (ec) fail_start(program, "cannot find the current directory: " + ec.message());
   std::string error;
   if (setup.dos.start(settings.drives, start_dir, home_directory(), error) != 0) {
+    // Taking an image's files out is the one long step here: an ending
+    // signal that cut it short ends the run as a signal does.
+    check_signals();
     fail_start(program, error);
   }
+  // From here a failed start also removes the files taken out of images,
+  // which the drives hold until the machine that owns them ends.
+  const auto fail_after_drives = [&setup, &program](const std::string& message) {
+    setup.dos = DosFiles();
+    fail_start(program, message);
+  };
 
   const bool scripted = !settings.key_script.empty();
   if (scripted) {
     KeyScript script = load_key_script(settings.key_script);
     // The read of a key script is short, but an ending signal that came
     // during it is honoured before anything else starts.
+    if (pending_signal_number() != 0) setup.dos = DosFiles();
     check_signals();
-    if (!script) fail_start(program, script.error);
+    if (!script) fail_after_drives(script.error);
     setup.key_script = std::move(script.keys);
   }
   if (settings.headless() && !settings.screen_dump.empty()) {
-    if (!begin_screen_dump(settings.screen_dump, error)) fail_start(program, error);
+    if (!begin_screen_dump(settings.screen_dump, error)) fail_after_drives(error);
     setup.screen_dump = settings.screen_dump;
+  }
+  if (!settings.answers.empty() && !setup.answers.load(settings.answers, error)) {
+    fail_start(program, error);
+  }
+  if (!settings.record.empty() && !setup.answer_record.begin(settings.record, error)) {
+    fail_start(program, error);
   }
   // The printer and the speaker: a device that cannot be opened is said now,
   // while the terminal is in its normal state.
   const DeviceSettings device_settings{settings.printer, settings.print_command, settings.speaker};
   if (!setup.devices.start(device_settings, error)) {
-    fail_start(program, error);
+    fail_after_drives(error);
   }
   setup.redirected_input = (!scripted && isatty(STDIN_FILENO) == 0) ? stdin : nullptr;
   setup.no_more_keys = no_more_keys_message(scripted, setup.redirected_input != nullptr);
@@ -210,6 +240,7 @@ void start_machine(const Settings& settings, const char* program_path) {
           "; to run without a terminal, set WINLIB_SCREEN=headless and give the keys in a key "
           "script (WINLIB_KEYS)";
     }
+    m.reset();
     fail_start(program, terminal_error);
   }
   install_machine(std::move(m));
@@ -220,6 +251,8 @@ void install_machine(std::unique_ptr<Machine> m) {
   if (!m) m = std::make_unique<Machine>();
   s.machine = std::move(m);
   hand_end_to(*s.machine);
+  // Long commands look for a Ctrl+C typed while they work.
+  set_long_work_hook([&keyboard = s.machine->keyboard] { return keyboard.take_typed_ahead_ctrl_c(); });
 }
 
 Machine& machine() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/base/base.h"
+#include "platform/machine/answer_file.h"
 #include "platform/console/console.h"
 #include "platform/devices/devices.h"
 #include "platform/dos/dos_files.h"
@@ -39,6 +40,8 @@ struct MachineSetup {
   // Where a redirected standard input comes from; null: the keyboard.
   std::FILE* redirected_input = nullptr;
   Devices devices;          // the printer and the speaker of the settings
+  Answers answers;          // read from Settings::answers
+  AnswerRecord answer_record;
 };
 
 // Members are built in this order, once, each from those above it.
@@ -59,6 +62,8 @@ struct Machine {
   // or device here must be unbuffered (start_machine makes stdin so): its
   // read waits on the descriptor, which cannot see bytes read ahead.
   std::FILE* redirected_input = nullptr;
+  Answers answers;          // the answer file of the run; inactive when none
+  AnswerRecord answer_record;  // the record of the answers given; inactive when none
 };
 
 // Builds the machine of a program run from the settings: drive map, screen
@@ -98,6 +103,27 @@ int run_command(std::string_view line);
 // where Ctrl+C ends the run as DOS's console input does; from a redirected
 // file otherwise. 1 when stored, -1 at the end of input.
 int scan_one_char(char* out);
+
+// Answer files. The questions the platform itself may ask in a run, whatever
+// the program; a program's own questions are checked together with them.
+std::span<const Question> platform_questions();
+// At start, once the machine is built: every answer of the run's answer
+// file fits one of the program's questions or the platform's. False and a
+// message naming the answer that fits none.
+bool accept_answers(std::span<const Question> program_questions, std::string& error);
+// The run has an answer file: its questions take their answers from it.
+bool answering();
+// The answer file's answer to the question name (q.name, or "path2" of the
+// family "path#"). Without an answer file: nullopt, the question is asked.
+// An answer file without the answer ends the run with status 1 and a
+// message that names the question: an unattended run never guesses.
+std::optional<std::string> answer_to(const Question& q, std::string_view name);
+inline std::optional<std::string> answer_to(const Question& q) { return answer_to(q, q.name); }
+// Ends the run with status 1 for an answer that does not fit where it is
+// taken (a package number the menu lacks): the message names the answer file.
+[[noreturn]] void refuse_answer(std::string_view why);
+// Notes an answer given at a question in the run's record, when it keeps one.
+void record_answer(std::string_view name, std::string_view value);
 
 // The program's own path as a DOS path on a mapped drive; a program outside
 // every mapped drive gets a free drive letter for its directory.

@@ -23,6 +23,12 @@ constexpr Setting rows[] = {
      &Settings::print_command},
     {"WINLIB_SPEAKER", "silent (default), alsa[:DEVICE], wav:FILE or pcspeaker[:PATH]",
      &Settings::speaker},
+    {"WINLIB_ANSWERS",
+     "answer file: named answers (drive=C, mode=install, ...) that the\n"
+     "questions take instead of keys; a question without one ends the run",
+     &Settings::answers},
+    {"WINLIB_RECORD", "file the answers given in this run are written to, as an answer file",
+     &Settings::record},
 };
 
 // The meanings start in this column; a longer name keeps two blanks.

@@ -18,6 +18,8 @@ struct Settings {
   std::string printer;        // WINLIB_PRINTER
   std::string print_command;  // WINLIB_PRINT_COMMAND
   std::string speaker;        // WINLIB_SPEAKER
+  std::string answers;        // WINLIB_ANSWERS
+  std::string record;         // WINLIB_RECORD
 
   bool headless() const { return screen == "headless"; }
   // Every row's variable, as it stands (unset reads as empty). Nothing is

@@ -14,7 +14,7 @@ namespace {
 // end stops here with a message instead of using up the stack.
 constexpr int batch_depth_max = 32;
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+using dos_names::is_blank;
 
 class DepthCount {
  public:
@@ -37,14 +37,17 @@ int CommandInterpreter::run_batch(std::string path, std::vector<std::string> par
   }
   const DepthCount depth(batch_depth_);
   const bool echo_before = echo_;
-  BatchFile batch{std::move(path), std::move(parameters), 0, false, std::nullopt};
+  BatchFile batch{std::move(path), std::move(parameters), 0, false, std::nullopt, nullptr};
   int result = 0;
   for (;;) {
     // A batch file that loops for ever can still be ended by a signal, or
-    // by Ctrl+C as DOS checks for it before each line.
-    check_signals();
+    // by Ctrl+C as DOS checks for it before each line; a Ctrl+C that broke
+    // off the last line's command (a long COPY) asks the same question.
+    long_work_tick();
     if (exit_requested_) break;
-    if (batch_stopped_ || (keyboard_ != nullptr && keyboard_->take_waiting_ctrl_c() &&
+    const bool ctrl_c =
+        take_break() || (keyboard_ != nullptr && keyboard_->take_waiting_ctrl_c());
+    if (batch_stopped_ || (ctrl_c && keyboard_ != nullptr &&
                            (batch_stopped_ = terminate_batch_job()))) {
       result = 1;
       break;
@@ -79,7 +82,7 @@ int CommandInterpreter::run_batch(std::string path, std::vector<std::string> par
     if (counts || r != 0) result = r;
     if (batch.chain) {
       BatchStart next = std::move(*batch.chain);
-      batch = BatchFile{std::move(next.path), std::move(next.parameters), 0, false, std::nullopt};
+      batch = BatchFile{std::move(next.path), std::move(next.parameters), 0, false, std::nullopt, nullptr};
       continue;
     }
     if (batch.ended || exit_requested_) break;

@@ -38,7 +38,6 @@ namespace {
 
 constexpr std::string_view bad_command = "Bad command or file name\r\n";
 
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool is_host_executable(const std::string& host) {
   struct stat st {};
@@ -116,7 +115,7 @@ namespace {
 // backslash in it) becomes the host path; a final separator is kept, so
 // that "C:\DEMO\" still reads as a directory. Other words stay as they are.
 std::string host_argument(const DosFiles& dos, const std::string& word) {
-  const bool drive = word.size() >= 2 && is_letter(word[0]) && word[1] == ':';
+  const bool drive = dos_names::has_drive_prefix(word);
   if (!drive && word.find('\\') == std::string::npos) return word;
   auto host = dos.host_path(word);
   if (!host) return word;

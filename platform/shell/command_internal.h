@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,14 +82,19 @@ struct BatchStart {
   std::vector<std::string> parameters;  // %0 (the name as typed), %1, ...
 };
 
+struct BatchSource;
+
 // The batch file being run. It is read afresh from the disk at every line,
-// as DOS reads it, so no file stays open while its commands run.
+// as DOS reads it, so that a change to the file is seen at its next line.
 struct BatchFile {
   std::string path;                     // full DOS path
   std::vector<std::string> parameters;  // %0 (the name as typed), %1, ...
   long offset = 0;                      // of the next line to run
   bool ended = false;                   // stop after the current line
   std::optional<BatchStart> chain;      // run this batch file in its place
+  // The open file and the labels found in it (batch_file.h); made at the
+  // first read.
+  std::shared_ptr<BatchSource> source;
 };
 
 struct CommandCall {

@@ -12,6 +12,7 @@
 #include "platform/base/base.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos_files.h"
+#include "platform/base/base.h"
 
 namespace platform {
 
@@ -44,8 +45,8 @@ constexpr std::array internal_commands = {
     InternalCommand{"XCOPY", run_xcopy, true},
 };
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+using dos_names::is_blank;
+using dos_names::is_letter;
 
 // Characters that end the name of an internal command without a blank, as
 // in "CD\", "CD..", "ECHO." and "DIR/W".
@@ -214,7 +215,14 @@ int CommandInterpreter::run(std::string_view line) {
     CommandOutput out(console_, &console_is_nul_);
     CommandInput in(keyboard_, &console_is_nul_);
     bool counts = true;
+    // A Ctrl+C noted after the last line ended belongs to no command.
+    take_break();
     result = run_line(line, out, in, nullptr, counts);
+    // Ctrl+C broke off a long command of this line: it has failed.
+    if (take_break()) {
+      report_failure("^C\r\n");
+      if (result == 0) result = 1;
+    }
   }
   console_.end_dos_output(program_output);
   return result;
@@ -293,8 +301,8 @@ int CommandInterpreter::run_command_text(std::string_view text, CommandOutput& o
   // with %1 = "C:").
   const std::string& first = words.front();
   if ((first.size() == 2 || (first.size() == 3 && (first[2] == '\\' || first[2] == '/'))) &&
-      is_letter(first[0]) && first[1] == ':') {
-    const int drive = dos_names::upper(first)[0] - 'A';
+      dos_names::has_drive_prefix(first)) {
+    const int drive = dos_names::drive_of_letter(first[0]);
     if (!dos_.is_mapped(drive)) {
       report_failure("Invalid drive\r\n");
       return 1;

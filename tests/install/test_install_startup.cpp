@@ -228,7 +228,7 @@ TEST_F(InstallStartup, OverlongTitleIsCutToFitInsideTheFrame) {
   // The dialogue then finds no line it can read: the information files and
   // the package menu each report their failure, a key for each.
   disks.machine().keyboard.set_source(std::make_unique<WatchedKeys>(keys_of("C\r \r  "), watch));
-  EXPECT_EQ(installer::run_install_program(), 0);
+  EXPECT_EQ(installer::run_install_program(), installer::exit_status::not_completed);
   EXPECT_TRUE(checked);
 }
 
