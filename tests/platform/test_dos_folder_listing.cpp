@@ -62,7 +62,7 @@ void let_the_folder_settle() { std::this_thread::sleep_for(std::chrono::millisec
 TEST(DosFolderListing, ShortFormsAreThoseOfTheEarlierLookup) {
   // Each line: host name|DOS name, in host order, as the quadratic lookup
   // numbered them: groups past ~9 and ~99, real 8.3 names that take a
-  // number, case twins, hidden names, names with characters code page 437
+  // number, case twins, names with characters code page 437
   // lacks, odd characters.
   std::ifstream fixture(std::string(WINLIB_SOURCE_DIR) +
                         "/tests/fixtures/long_names_short_forms.txt");
