@@ -116,7 +116,7 @@ TEST_F(InstallOnTerminal, InstallsPackageTwoThenDeinstallsIt) {
   term.send("\r");  // Enter keeps Installation
   ASSERT_TRUE(term.wait_for_text(" About this package ")) << term.screen_text();
   EXPECT_TRUE(term.wait_for_text("A small sample package for the installer."));
-  EXPECT_NE(term.row_text(25).find(" PgUp/PgDn ESC "), std::string::npos) << term.row_text(25);
+  EXPECT_NE(term.row_text(25).find(" PgUp/PgDn Home/End ESC "), std::string::npos) << term.row_text(25);
   term.send("\x1b[6~");  // PgDn: the last page stays
   term.send("\x1b");
   ASSERT_TRUE(term.wait_for_text(" Installation Package ")) << term.screen_text();
