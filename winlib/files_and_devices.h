@@ -37,7 +37,7 @@ std::int16_t list_files(char (*names)[file_name_size], std::int16_t count, const
 std::int16_t view_text_file(const char* name, std::int16_t wrap);
 // The viewer's keys as its callers show them on the bottom frame row of a
 // full-screen window, centred at view_keys_column.
-inline constexpr const char* view_keys_hint = " PgUp/PgDn Home/End ESC ";
+inline constexpr const char* view_keys_hint = " PgUp/PgDn/Home/End ESC ";
 inline constexpr std::int16_t view_keys_column = (80 - 24) / 2;
 
 // --- Record files
