@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/devices/devices.h"
+#include "platform/emulator/dos_program.h"
 #include "platform/console/headless_display.h"
 #include "platform/terminal/terminal_backend.h"
 
@@ -100,6 +101,34 @@ MachineState& state() {
   return s;
 }
 
+// The environment a DOS program gets. Temporary: the interpreter's own
+// environment (SET) takes its place.
+std::string dos_environment() {
+  using namespace std::string_literals;
+  return "COMSPEC=C:\\COMMAND.COM\0PATH=\0PROMPT=$P$G\0\0"s;
+}
+
+// A line for the install log, when the run keeps one.
+void note_in_log(const std::string& log, std::string_view line) {
+  if (log.empty()) return;
+  std::FILE* f = std::fopen(log.c_str(), "ab");
+  if (f == nullptr) return;
+  std::fprintf(f, "%.*s\n", static_cast<int>(line.size()), line.data());
+  std::fclose(f);
+}
+
+void wire_dos_programs(Machine& m) {
+  m.commands.set_dos_program_runner([&m](const DosProgramRun& run) {
+    DosProgramServices services{m.console, m.keyboard, m.dos,
+                                [&m](std::string_view line) { return m.commands.run(line); },
+                                dos_environment,
+                                [&m](std::string_view line) { note_in_log(m.install_log, line); }};
+    const DosProgramEnd end =
+        run_dos_program(services, DosProgramStart{run.path, run.tail, run.input, run.output});
+    return DosProgramResult{end.code, end.completed};
+  });
+}
+
 // Tells the run's ending what the machine's end does with its screen.
 void hand_end_to(Machine& m) {
   RunEnd end;
@@ -144,6 +173,7 @@ Machine::Machine(MachineSetup setup)
     console.attach(headless_display.get());
   }
   dos.set_devices(machine_device_links(console, keyboard));
+  if (setup.dos_programs) wire_dos_programs(*this);
 }
 
 Machine::~Machine() = default;
@@ -158,6 +188,14 @@ Settings Settings::from_environment() {
   s.key_script = get("WINLIB_KEYS");
   s.screen_dump = get("WINLIB_SCREEN_DUMP");
   s.install_log = get("WINLIB_INSTALL_LOG");
+  const std::string dos_programs = get("WINLIB_DOS_PROGRAMS");
+  if (dos_programs == "off") {
+    s.dos_programs = false;
+  } else if (!dos_programs.empty() && dos_programs != "on") {
+    std::fprintf(stderr, "%s: WINLIB_DOS_PROGRAMS must be \"on\" or \"off\", not \"%s\"\n",
+                 program_invocation_short_name, dos_programs.c_str());
+    std::exit(1);
+  }
   const std::string screen = get("WINLIB_SCREEN");
   if (screen == "headless") {
     s.headless = true;
@@ -198,6 +236,7 @@ void start_machine(const Settings& settings, const char* program_path) {
     setup.screen_dump = settings.screen_dump;
   }
   setup.install_log = settings.install_log;
+  setup.dos_programs = settings.dos_programs;
   // The printer and the speaker: a device that cannot be opened is said now,
   // while the terminal is in its normal state.
   if (!devices().start(DeviceSettings::from_environment(), error)) fail_start(program, error);

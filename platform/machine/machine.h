@@ -29,12 +29,15 @@ class TerminalBackend;
 //   WINLIB_KEYS         key script file; keys come from it instead of the terminal
 //   WINLIB_SCREEN_DUMP  file to which a headless run appends the screen at every wait
 //   WINLIB_INSTALL_LOG  host file to which the installer appends every command it runs
+//   WINLIB_DOS_PROGRAMS "on" (default): DOS programs run on the emulated PC; "off":
+//                       they are not found ("Bad command or file name")
 struct Settings {
   std::string drives;
   bool headless = false;
   std::string key_script;
   std::string screen_dump;
   std::string install_log;
+  bool dos_programs = true;
   static Settings from_environment();
 };
 
@@ -53,6 +56,7 @@ struct MachineSetup {
   // Where a redirected standard input comes from; null: the keyboard.
   std::FILE* redirected_input = nullptr;
   std::string install_log;  // Settings::install_log
+  bool dos_programs = true;  // Settings::dos_programs
 };
 
 // Members are built in this order, once, each from those above it.

@@ -271,12 +271,15 @@ int CommandInterpreter::run_command_text(std::string_view text, CommandOutput& o
     dos_.select_drive(drive);
     return 0;
   }
-  return run_program(words, out, in, batch, counts);
+  std::string_view tail = text;
+  take_command_word(tail);
+  return run_program(words, tail, out, in, batch, counts);
 }
 
-int CommandInterpreter::run_program(const std::vector<std::string>& words, CommandOutput& out,
-                                    CommandInput& in, BatchFile* batch, bool& counts) {
-  const auto program = find_program(dos_, words.front());
+int CommandInterpreter::run_program(const std::vector<std::string>& words, std::string_view tail,
+                                    CommandOutput& out, CommandInput& in, BatchFile* batch,
+                                    bool& counts) {
+  const auto program = find_program(dos_, words.front(), static_cast<bool>(dos_runner_));
   if (!program) {
     report_failure("Bad command or file name\r\n");
     return 1;
@@ -290,6 +293,12 @@ int CommandInterpreter::run_program(const std::vector<std::string>& words, Comma
       return 0;
     }
     return run_batch(program->path, words, out, in);
+  }
+  if (program->dos) {
+    const DosProgramResult r =
+        dos_runner_(DosProgramRun{program->path, std::string(tail), in.file(), out.file()});
+    // A program that was stopped failed, whatever its code.
+    return r.completed || r.code != 0 ? r.code : 1;
   }
   return run_external(program->path, {words.begin() + 1, words.end()}, out, in);
 }

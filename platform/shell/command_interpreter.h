@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,21 @@ class DosFiles;
 class Keyboard;
 class Terminal;
 struct BatchFile;
+
+// A DOS program the lookup found (a .COM or .EXE that is no host
+// executable), to be run by whoever can: the interpreter itself runs only
+// host programs and batch files.
+struct DosProgramRun {
+  std::string path;  // full DOS path
+  std::string tail;  // the command tail as typed, redirections cut out
+  std::FILE* input = nullptr;   // a "<" file; null: the keyboard
+  std::FILE* output = nullptr;  // a ">" file; null: the console
+};
+struct DosProgramResult {
+  int code = 0;            // the exit code: the error level
+  bool completed = false;  // false: stopped (an unserved call, Ctrl+C, no room)
+};
+using DosProgramRunner = std::function<DosProgramResult(const DosProgramRun&)>;
 
 class CommandInterpreter {
  public:
@@ -40,6 +57,10 @@ class CommandInterpreter {
   // as in one session of the interpreter.
   int run(std::string_view line);
 
+  // Who runs DOS programs; unset, they are passed over by the lookup as
+  // programs that cannot run here ("Bad command or file name").
+  void set_dos_program_runner(DosProgramRunner runner) { dos_runner_ = std::move(runner); }
+
   // The result of the last command that counted (see CommandCall::counts):
   // what IF ERRORLEVEL tests.
   int error_level() const { return error_level_; }
@@ -57,8 +78,8 @@ class CommandInterpreter {
  private:
   int run_line(std::string_view line, CommandOutput& out, CommandInput& in, BatchFile* batch,
                bool& counts);
-  int run_program(const std::vector<std::string>& words, CommandOutput& out, CommandInput& in,
-                  BatchFile* batch, bool& counts);
+  int run_program(const std::vector<std::string>& words, std::string_view tail,
+                  CommandOutput& out, CommandInput& in, BatchFile* batch, bool& counts);
   int run_external(const std::string& program, const std::vector<std::string>& args,
                    CommandOutput& out, CommandInput& in);
   void report_failure(std::string_view message);
@@ -72,6 +93,7 @@ class CommandInterpreter {
   int error_level_ = 0;
   int batch_depth_ = 0;   // batch files running inside one another
   bool batch_stopped_ = false;  // Ctrl+C ended the batch job, callers and all
+  DosProgramRunner dos_runner_;
 };
 
 // Splits a DOS command line into words at blanks and tabs ("..." keeps blanks;
