@@ -43,6 +43,7 @@ int run_docmenu(const char* program_path) {
     dos.change_directory(program.substr(0, keep));
   }
 
+  bool reader_failed = false;
   start_window_system();
   draw_menu_screen();
   for (;;) {
@@ -54,7 +55,7 @@ int run_docmenu(const char* program_path) {
     if (choice == 1) {
       winlib::close_window(1);
       winlib::end_window();
-      platform::run_command("tindera.exe");
+      if (platform::run_command("tindera.exe") != 0) reader_failed = true;
       start_window_system();
       draw_menu_screen();
     } else if (choice == 2) {
@@ -65,8 +66,8 @@ int run_docmenu(const char* program_path) {
   }
 
   dos.select_drive(start_drive);
-  // As the C library's chdir answers: 0, or -1 when it failed.
-  return dos.change_directory(start_directory) == 0 ? 0 : -1;
+  if (dos.change_directory(start_directory) != 0) return exit_status::not_returned;
+  return reader_failed ? exit_status::reader_failed : exit_status::done;
 }
 
 }  // namespace launcher

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "install/answers.h"
 #include "install/installer_state.h"
 #include "install/installer_steps.h"
 #include "install/script_reader.h"
@@ -48,9 +49,20 @@ std::int16_t choose_package() {
   }
   winlib::print_at(26, static_cast<std::int16_t>(n + 3), "Choice ?");
   winlib::show_cursor();
-  winlib::input_int(&s.package_choice, 2, 36, static_cast<std::int16_t>(n + 3));
+  if (const std::optional<std::string> answer = platform::answer_to(questions::package)) {
+    const int chosen = std::stoi(*answer);
+    if (chosen > n) {
+      platform::refuse_answer("package=" + *answer + " is no entry of the package menu, which has " +
+                              std::to_string(n));
+    }
+    s.package_choice = static_cast<std::int16_t>(chosen);
+    winlib::print_at(36, static_cast<std::int16_t>(n + 3), "%d", chosen);
+  } else {
+    winlib::input_int(&s.package_choice, 2, 36, static_cast<std::int16_t>(n + 3));
+  }
   winlib::hide_cursor();
   if (s.package_choice < 1 || s.package_choice > n) s.package_choice = 1;
+  platform::record_answer(questions::package.name, std::to_string(s.package_choice));
 
   winlib::close_window(3);
   open_working_window();

@@ -6,11 +6,12 @@
 #include <new>
 #include <string_view>
 
+#include "install/answers.h"
 #include "install/installer_state.h"
 #include "install/installer_steps.h"
 #include "install/script_reader.h"
 #include "install/slot_text.h"
-#include "platform/console/keyboard.h"
+#include "platform/console/console.h"
 #include "winlib/input_widgets.h"
 #include "winlib/window_manager.h"
 
@@ -57,6 +58,24 @@ int load_labels() {
   return scan_script(labels) == 0 ? count : -1;
 }
 
+// The paths as an answer file gives them, each in its row's slot; the
+// dialogue then shows them and asks as usual.
+void take_answered_paths(PathTable& paths, int path_count) {
+  for (int k = 0; k < path_count; ++k) {
+    const std::string name = "path" + std::to_string(k + 1);
+    if (const std::optional<std::string> answer = platform::answer_to(questions::path, name))
+      set_slot(paths[static_cast<std::size_t>(k)], *answer);
+  }
+}
+
+void record_paths(const PathTable& paths, int path_count, bool confirmed) {
+  for (int k = 0; k < path_count; ++k) {
+    platform::record_answer("path" + std::to_string(k + 1),
+                            slot_text(paths[static_cast<std::size_t>(k)]));
+  }
+  platform::record_answer(questions::confirm.name, confirmed ? "yes" : "no");
+}
+
 }  // namespace
 
 std::int16_t edit_paths() {
@@ -83,8 +102,11 @@ std::int16_t edit_paths() {
   winlib::print_at(static_cast<std::int16_t>((62 - 10 - mode_length) / 2), 1, " %s Paths ",
                    s.mode_name->data());
 
+  const bool answered = platform::answering();
+  if (answered) take_answered_paths(paths, path_count);
   int w = 0;
-  int r = 0;
+  // Answered paths are not edited: the rows are drawn, then the question.
+  int r = answered ? path_count : 0;
   bool going_up = false;
   bool drawn = false;
   for (;;) {
@@ -132,6 +154,7 @@ std::int16_t edit_paths() {
         key = going_up && r > 0 ? platform::key::up : platform::key::down;
       }
       if (key == platform::key::esc || key == no_work_buffer) {
+        if (key == platform::key::esc) record_paths(paths, path_count, false);
         winlib::close_window(3);
         return 1;
       }
@@ -148,9 +171,17 @@ std::int16_t edit_paths() {
     const int question = (60 - 13 - mode_length) / 2;
     winlib::print_at(static_cast<std::int16_t>(question), static_cast<std::int16_t>(path_count + 3),
                      "%s paths OK ?", s.mode_name->data());
+    if (const std::optional<std::string> answer = platform::answer_to(questions::confirm)) {
+      if (*answer == "yes") break;
+      // No: the installation is not to be made, as after Esc.
+      winlib::close_window(3);
+      return 1;
+    }
     if (winlib::ask_yes_no(static_cast<std::int16_t>(question + mode_length + 13),
-                           static_cast<std::int16_t>(path_count + 3), "Y") != 0)
+                           static_cast<std::int16_t>(path_count + 3), "Y") != 0) {
+      record_paths(paths, path_count, true);
       break;
+    }
     r = 0;
     going_up = false;
     winlib::fill_window(0);

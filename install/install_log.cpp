@@ -2,15 +2,17 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "install/installer_state.h"
 #include "platform/machine/machine.h"
 
 namespace installer {
 
 namespace {
 
-const std::string& log_path() { return platform::machine().install_log; }
+const std::string& log_path() { return state().install_log; }
 
 void append_line(std::string_view dir, std::string_view command, std::string_view outcome) {
   if (log_path().empty()) return;
@@ -28,7 +30,10 @@ void append_line(std::string_view dir, std::string_view command, std::string_vie
 
 }  // namespace
 
-bool install_log_set() { return !log_path().empty(); }
+void read_install_log_setting() {
+  const char* path = std::getenv(program_usage::install_settings[0].variable);
+  state().install_log = path != nullptr ? path : "";
+}
 
 std::string current_directory() { return platform::dos().current_directory(0).value; }
 
@@ -52,6 +57,11 @@ bool check_install_log(std::string& error) {
     return false;
   }
   std::fclose(f);
+  // A DOS program that had to be stopped says why on the screen; the log
+  // keeps it beside the command that ran it.
+  platform::machine().note_dos_program = [](std::string_view why) {
+    append_line(current_directory(), why, "stopped, error level 255");
+  };
   return true;
 }
 

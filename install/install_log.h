@@ -16,8 +16,9 @@
 
 namespace installer {
 
-// Whether a log is set.
-bool install_log_set();
+// Takes the log's file from the installer's own setting (WINLIB_INSTALL_LOG).
+void read_install_log_setting();
+
 // Appends "<current directory>> <command> => <result>".
 void log_command(std::string_view command, int result);
 // The same for a command that changed the directory: the one it ran in.

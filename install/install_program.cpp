@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "install/answers.h"
 #include "install/install_log.h"
 #include "install/installer_state.h"
 #include "platform/machine/machine.h"
@@ -21,11 +22,20 @@ void say(const char* text) { platform::console().write_text(text); }
 bool read_destination_drive(InstallerState& s) {
   say("Enter Destination drive: ");
   s.dest_drive.fill('\0');
-  if (platform::scan_one_char(s.dest_drive.data()) != 1) return false;
+  if (const std::optional<std::string> answer = platform::answer_to(questions::drive)) {
+    // Shown as if typed, with the line's end.
+    s.dest_drive[0] = (*answer)[0];
+    say((*answer + "\r\n").c_str());
+    platform::console().flush();
+  } else if (platform::scan_one_char(s.dest_drive.data()) != 1) {
+    return false;
+  }
   // Upper case as DOS has it, a-z only: the host's locale has no say.
   char& letter = s.dest_drive[0];
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-  return letter >= 'A' && letter <= 'Z';
+  letter = platform::dos_names::upper_char(letter);
+  if (letter < 'A' || letter > 'Z') return false;
+  platform::record_answer(questions::drive.name, std::string_view(&letter, 1));
+  return true;
 }
 
 // The title is the script's first line, cut at its carriage return, and cut
@@ -84,13 +94,25 @@ int run_install_program() {
   cut_title(*s.script_line);
   show_title_screen(s.script_line->data());
 
+  s.outcome = Outcome::not_completed;
   while (run_installation() == 0) {
   }
 
   winlib::show_cursor();
   winlib::end_window();
   release_tables();
-  return platform::run_command("cls");
+  // The final clear screen is no part of the work: its result says nothing
+  // a caller could use.
+  platform::run_command("cls");
+  switch (s.outcome) {
+    case Outcome::completed:
+      return exit_status::completed;
+    case Outcome::follow_up_failed:
+      return exit_status::follow_up_failed;
+    case Outcome::not_completed:
+      break;
+  }
+  return exit_status::not_completed;
 }
 
 }  // namespace installer

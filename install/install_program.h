@@ -5,9 +5,17 @@
 
 namespace installer {
 
+// The exit statuses of install, for the scripts that run it. A key script
+// used up ends a run with 2 and an ending signal with 128 + its number.
+namespace exit_status {
+inline constexpr int completed = 0;         // the chosen mode and its follow-up calls
+inline constexpr int not_completed = 1;     // also every start-up failure
+inline constexpr int usage = 2;             // an argument the program does not take
+inline constexpr int follow_up_failed = 3;  // completed, but a follow-up call failed
+}  // namespace exit_status
+
 // Runs the whole program: drive prompt, tables, window system, script check,
-// title screen, the dialogue, shutdown. Returns the exit status: 1 after a
-// start-up failure, else the status of the final clear-screen command.
+// title screen, the dialogue, shutdown. Returns the exit status above.
 int run_install_program();
 
 // The longest title that fits inside the title screen's frame when centred.

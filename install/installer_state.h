@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace installer {
 
@@ -31,6 +32,13 @@ using CommandTable = Table<command_slots, command_slot_size>;
 using CreatedDirTable = Table<created_dir_slots, created_dir_slot_size>;
 using Line = std::array<char, script_line_size>;
 
+// How the dialogue ended, for the program's exit status.
+enum class Outcome : std::uint8_t {
+  not_completed,     // a step failed or the user cancelled
+  completed,         // the chosen mode and its follow-up calls
+  follow_up_failed,  // the chosen mode completed, a follow-up call failed
+};
+
 struct InstallerState {
   std::int16_t start_drive = 0;                // 0 = A
   std::array<char, 256> start_directory{};    // with drive, at most 255 characters
@@ -38,6 +46,9 @@ struct InstallerState {
   std::int16_t dest_drive_number = 0;          // 0 = A
   std::int16_t package_choice = 1;
   std::int16_t path_count = 0;
+  Outcome outcome = Outcome::not_completed;  // set by run_installation
+  // The host file of the install log (WINLIB_INSTALL_LOG); empty: no log.
+  std::string install_log;
 
   // The nine tables, allocated on the heap at start-up in this order and
   // released at shutdown; null outside that time.

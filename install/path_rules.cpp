@@ -1,5 +1,7 @@
 #include "install/path_rules.h"
 
+#include "platform/dos/dos_files.h"
+
 namespace installer {
 
 std::string_view without_final_backslash(std::string_view path) {
@@ -7,7 +9,7 @@ std::string_view without_final_backslash(std::string_view path) {
     while (!path.empty() && path.back() == ' ') path.remove_suffix(1);
   };
   trim();
-  const bool root = path == "\\" || (path.size() == 3 && path[1] == ':');
+  const bool root = path == "\\" || (path.size() == 3 && platform::dos_names::has_drive_prefix(path));
   if (!root && !path.empty() && path.back() == '\\') path.remove_suffix(1);
   trim();
   return path;

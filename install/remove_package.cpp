@@ -97,9 +97,9 @@ void remove_directories() {
   // user moved it to another one in the paths dialog: its own drive is the
   // one whose directories the dialog made.
   const std::string_view first = slot_text(dirs[0]);
-  const bool has_drive = first.size() >= 2 && first[1] == ':';
+  const bool has_drive = platform::dos_names::has_drive_prefix(first);
   const std::string root = has_drive ? std::string(first.substr(0, 2)) + "\\" : destination_root();
-  dos.select_drive(root[0] - 'A');
+  dos.select_drive(platform::dos_names::drive_of_letter(root[0]));
   std::string was = dos.current_directory(0).value;
   const int entered = dos.change_directory(first);
   log_command_in(was, "CD " + std::string(first), entered);

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "install/answers.h"
 #include "install/install_program.h"
 #include "install/installer_state.h"
 #include "install/installer_steps.h"
@@ -20,14 +21,15 @@ void open_error_window(std::int16_t number) {
   winlib::open_window(number, 10, 10, 70, 12, 1, 1, 14, 4, 1, 8, 0, 0, 0);
 }
 
-void wait_for_key() { platform::keyboard().read_key(); }
+void wait_for_key() { acknowledge(); }
 
 // Text printed from column 3 of an error window ends in column 60, inside
 // its right frame: a longer command line is shown cut.
 constexpr std::size_t message_room = 58;
 
 std::int16_t report_failure() {
-  const InstallerState& s = state();
+  InstallerState& s = state();
+  s.outcome = Outcome::not_completed;
   open_error_window(2);
   winlib::print_at(3, 2, "%s error, %s not complete!", s.mode_name->data(), s.mode_name->data());
   wait_for_key();
@@ -57,7 +59,12 @@ std::int16_t run_installation() {
   winlib::print_at(5, 5, "Default is install");
   winlib::print_at(5, 7, "Choice ?");
   winlib::show_cursor();
-  winlib::input_int(&mode, 1, 14, 7);
+  if (const std::optional<std::string> answer = platform::answer_to(questions::mode)) {
+    mode = *answer == "deinstall" ? 2 : 1;
+    winlib::print_at(14, 7, "%d", mode);
+  } else {
+    winlib::input_int(&mode, 1, 14, 7);
+  }
   winlib::hide_cursor();
   winlib::close_window(1);
 
@@ -74,6 +81,7 @@ std::int16_t run_installation() {
     set_slot(*s.mode_name, "Installation");
     mode = 1;
   }
+  platform::record_answer(questions::mode.name, mode == 2 ? "deinstall" : "install");
 
   open_working_window();
   // Each is called even after an earlier one failed.
@@ -90,7 +98,11 @@ std::int16_t run_installation() {
   winlib::print_at(3, 3, "%s is complete.", s.mode_name->data());
   winlib::print_at((31 - 13) / 2, 5, " HIT ANY KEY ");
   wait_for_key();
-  if (run_child_calls(mode) != 0) report_failed_call();
+  s.outcome = Outcome::completed;
+  if (run_child_calls(mode) != 0) {
+    s.outcome = Outcome::follow_up_failed;
+    report_failed_call();
+  }
   winlib::close_window(2);
   return_to_start();
   return 1;

@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "install/answers.h"
 #include "install/installer_state.h"
 #include "install/installer_steps.h"
 #include "install/script_reader.h"
@@ -36,7 +37,12 @@ std::int16_t show_info_files(std::int16_t mode) {
     winlib::print_at(32, 25, " PgUp/PgDn ESC ");
     winlib::print_at(static_cast<std::int16_t>((80 - static_cast<int>(shown.size())) / 2), 1,
                      " %.*s ", static_cast<int>(shown.size()), shown.data());
-    const std::int16_t viewed = winlib::view_text_file(file.data(), 1);
+    // An unattended run reads nothing: the answer says to pass them by.
+    std::int16_t viewed = 0;
+    if (!platform::answer_to(questions::info)) {
+      viewed = winlib::view_text_file(file.data(), 1);
+      platform::record_answer(questions::info.name, "skip");
+    }
     winlib::close_window(4);
     return viewed == 0 ? ScanStep::go_on : ScanStep::fail;
   };

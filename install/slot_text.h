@@ -10,6 +10,8 @@
 #include <span>
 #include <string_view>
 
+#include "platform/dos/dos_files.h"
+
 namespace installer {
 
 // The text of a slot, up to its terminator (the whole slot when it has none).
@@ -56,7 +58,7 @@ bool compose(std::array<char, N>& slot, std::initializer_list<std::string_view> 
 inline void upper_case(std::span<char> text) {
   for (char& c : text) {
     if (c == '\0') return;
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    c = platform::dos_names::upper_char(c);
   }
 }
 

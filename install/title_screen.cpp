@@ -1,3 +1,4 @@
+#include "install/answers.h"
 #include "install/install_program.h"
 #include "platform/machine/machine.h"
 #include "winlib/window_manager.h"
@@ -11,7 +12,7 @@ void show_title_screen(const char* title) {
   const int length = static_cast<int>(std::char_traits<char>::length(title));
   winlib::print_at(static_cast<std::int16_t>((80 - length) / 2), 19, "%s", title);
   winlib::print_at(35, 25, " HIT ANY KEY");
-  platform::keyboard().read_key();
+  acknowledge();
   winlib::draw_horizontal_line(196, 196, 196, 2, 79, 25);
 }
 

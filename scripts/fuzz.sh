@@ -81,7 +81,7 @@ for t in "${targets[@]}"; do
     # The finding, the frames of our own code and the input (base64), so that
     # a run whose build folder is gone can still be reproduced.
     grep -E 'ERROR:|runtime error:|SUMMARY:|^Base64:' "$log" | head -8 >&2 || true
-    grep -E '^ +#[0-9]+ .* in .*/(platform|winlib|install|docmenu|tools|tests)/' "$log" \
+    grep -E '^ +#[0-9]+ .* in .*/(platform|winlib|install|docmenu|reader|tools|tests)/' "$log" \
       | head -12 >&2 || true
     failed+=("$t")
   fi

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tools/program_usage.h"
+#include "platform/machine/machine.h"
 #include "tools/script_check.h"
 
 namespace {

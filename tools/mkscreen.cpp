@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tools/program_usage.h"
+#include "platform/machine/machine.h"
 #include "tools/screen_picture.h"
 
 namespace {

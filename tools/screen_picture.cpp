@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "platform/base/cp437.h"
+#include "platform/base/base.h"
 
 namespace screen_picture {
 

@@ -7,11 +7,11 @@ namespace script_check {
 
 namespace {
 
-bool on_drive_a(std::string_view word) {
-  return word.size() >= 2 && (word[0] == 'A' || word[0] == 'a') && word[1] == ':';
-}
+using platform::dos_names::has_drive_prefix;
 
-bool has_drive(std::string_view word) { return word.size() >= 2 && word[1] == ':'; }
+bool on_drive_a(std::string_view word) {
+  return has_drive_prefix(word) && platform::dos_names::upper_char(word[0]) == 'A';
+}
 
 // As the interpreter finds a program: the name as given, and without an
 // extension also with .COM, .EXE and .BAT.
@@ -44,7 +44,7 @@ void check_command_files(std::string_view command, int line, Report& report) {
     if (i == 0) {
       // A bare name is an internal command or a program found on the
       // search path; only a name with a place on this disk is looked up.
-      const bool placed = on_drive_a(word) || (!has_drive(word) && word.find('\\') != std::string::npos);
+      const bool placed = on_drive_a(word) || (!has_drive_prefix(word) && word.find('\\') != std::string::npos);
       if (placed && !program_on_disk(word)) {
         report.error(line, "program " + word + " is not on the disk");
       }

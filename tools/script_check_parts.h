@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "install/install_program.h"
+#include "install/installer_state.h"
+#include "platform/dos/dos_files.h"
 #include "tools/script_check.h"
 
 namespace script_check {
@@ -71,11 +74,14 @@ void check_sections(const ScriptLines& script, const std::vector<Section>& secti
 bool disk_has_file(std::string_view dos_name);
 void check_command_files(std::string_view command, int line, Report& report);
 
-// The longest text the line editor and the paths of the dialog can hold.
-inline constexpr std::size_t command_line_max = 255;
-inline constexpr std::size_t title_max = 76;
-inline constexpr std::size_t entry_max = 79;
-inline constexpr std::size_t list_max = 15;
-inline constexpr std::size_t commands_max = 25;
+// The installer's limits, from its own tables: the longest command line (a
+// slot and its terminator), title, menu entry, and the most entries of a
+// list (menu, paths and labels alike) and commands of a section.
+inline constexpr std::size_t command_line_max = installer::command_slot_size - 1;
+inline constexpr std::size_t title_max = installer::title_width_max;
+inline constexpr std::size_t entry_max = installer::menu_slot_size - 1;
+inline constexpr std::size_t list_max = installer::menu_slots;
+inline constexpr std::size_t commands_max = installer::command_slots;
+static_assert(installer::path_slots == list_max && installer::label_slots == list_max);
 
 }  // namespace script_check

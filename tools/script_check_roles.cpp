@@ -1,7 +1,6 @@
 // Lines that take no part the author meant them to: the title, text that no
 // section takes, and keywords the installer does not know.
 #include <algorithm>
-#include <cctype>
 
 #include "tools/script_check_parts.h"
 
@@ -9,11 +8,7 @@ namespace script_check {
 
 namespace {
 
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
+using platform::dos_names::upper;
 
 // The "<<" line that holds no keyword: what the author probably meant.
 std::string unknown_keyword_text(std::string_view text) {

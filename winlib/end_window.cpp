@@ -1,6 +1,5 @@
 // Shutdown of the window system: the swap files go, the buffers are freed;
 // the window states and current_window stay for a later start-up.
-#include "platform/devices/devices.h"
 #include "platform/machine/machine.h"
 #include "winlib/library_state.h"
 #include "winlib/window_manager.h"

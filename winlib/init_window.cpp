@@ -194,9 +194,7 @@ std::int16_t init_window(std::int16_t window_slots, std::int16_t page_count,
   }
 
   // As DOS upper-cases: a-z only, whatever the host's locale says.
-  for (char* c = swap_drive; *c != '\0'; ++c) {
-    if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
-  }
+  for (char* c = swap_drive; *c != '\0'; ++c) *c = platform::dos_names::upper_char(*c);
   if (!choose_directory(swap_drive, drive) || !build_paths()) {
     // No usable name: the creation of WIN.DAT cannot happen.
     end_window();

@@ -1,6 +1,5 @@
 // The print page to the printer, line by line, with Esc to stop it.
-#include "platform/devices/devices.h"
-#include "platform/console/keyboard.h"
+#include "platform/console/console.h"
 #include "platform/machine/machine.h"
 #include "winlib/files_and_devices.h"
 #include "winlib/library_state.h"

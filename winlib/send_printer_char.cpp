@@ -1,7 +1,7 @@
 // One character to the printer through the BIOS printer service, with the
 // library's own wait: up to 10,000,000 polls while the printer is busy, and
 // as many hand-overs while it does not take the character.
-#include "platform/devices/devices.h"
+#include "platform/machine/machine.h"
 #include "winlib/files_and_devices.h"
 #include "winlib/library_state.h"
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "platform/devices/devices.h"
+#include "platform/machine/machine.h"
 #include "winlib/files_and_devices.h"
 
 namespace winlib {

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/console/keyboard.h"
+#include "platform/console/console.h"
 #include "platform/machine/machine.h"
 #include "winlib/files_and_devices.h"
 #include "winlib/window_manager.h"

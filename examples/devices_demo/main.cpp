@@ -2,7 +2,7 @@
 // tune player at work. Run it in a directory that holds DEMO.TUN.
 #include "examples/devices_demo/devices_demo.h"
 #include "platform/machine/machine.h"
-#include "platform/base/run_ending.h"
+#include "platform/base/base.h"
 
 int main(int, char** argv) {
   platform::start_machine(platform::Settings::from_environment(), argv[0]);

@@ -135,7 +135,9 @@ void set_run_end(RunEnd end) {
   }
 }
 
-void end_program(int status) {
+void end_program(int status) { end_program(status, std::string()); }
+
+void end_program(int status, const std::string& message) {
   EndingState& s = state();
   if (!s.shutting_down) {
     s.shutting_down = true;
@@ -145,6 +147,7 @@ void end_program(int status) {
     // until it is given back.
     if (s.end.last_picture) s.end.last_picture();
     give_terminal_back(s, status > 0 && status < 128);
+    if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
   }
   std::fflush(nullptr);
   std::exit(status);

@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/base/cp437.h"
+#include "platform/base/base.h"
 
 namespace platform {
 

@@ -1,6 +1,9 @@
 // The PC text screen: 80 x 25 cells of code page 437 character and attribute,
 // a text window, a text attribute and a cursor, with the console rules of DOS
 // text output. The cells live here; a Display only shows them to a person.
+//
+// The face of the console floor: with the screen come the keyboard (key
+// codes, key sources, key scripts) and the headless display.
 #pragma once
 
 #include <array>
@@ -8,6 +11,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/console/keyboard.h"
 
 namespace platform {
 
@@ -127,3 +132,6 @@ class Console {
 };
 
 }  // namespace platform
+
+// Built on the Console above.
+#include "platform/console/headless_display.h"

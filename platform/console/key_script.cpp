@@ -22,9 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/base/cp437.h"
+#include "platform/base/base.h"
 #include "platform/console/keyboard.h"
-#include "platform/base/run_ending.h"
 
 namespace platform {
 
@@ -164,7 +163,10 @@ std::optional<std::uint16_t> code_of_name(std::string_view token) {
   return std::nullopt;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+// Key names are separated by any white space of a text file.
+bool is_white_space(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
 
 std::string where(int line) { return "key script line " + std::to_string(line) + ": "; }
 
@@ -182,7 +184,7 @@ bool parse_key_script(std::string_view text, std::vector<std::uint16_t>& keys,
     if (c == '\n') {
       ++line;
       ++i;
-    } else if (is_blank(c)) {
+    } else if (is_white_space(c)) {
       ++i;
     } else if (c == '#') {
       while (i < text.size() && text[i] != '\n') ++i;
@@ -232,14 +234,14 @@ bool parse_key_script(std::string_view text, std::vector<std::uint16_t>& keys,
         error = where(line) + "quoted text not closed: " + std::string(text.substr(start, i - start));
         return false;
       }
-      if (i < text.size() && !is_blank(text[i]) && text[i] != '\n' && text[i] != '#') {
+      if (i < text.size() && !is_white_space(text[i]) && text[i] != '\n' && text[i] != '#') {
         error = where(line) + "a blank must follow the quoted text " +
                 std::string(text.substr(start, i - start));
         return false;
       }
     } else {
       const std::size_t start = i;
-      while (i < text.size() && !is_blank(text[i]) && text[i] != '\n') ++i;
+      while (i < text.size() && !is_white_space(text[i]) && text[i] != '\n') ++i;
       const std::string_view token = text.substr(start, i - start);
       const auto code = code_of_name(token);
       if (!code) {

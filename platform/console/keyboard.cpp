@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/console/console.h"
-#include "platform/base/run_ending.h"
+#include "platform/base/base.h"
 
 namespace platform {
 
@@ -65,6 +65,15 @@ bool Keyboard::take_waiting_ctrl_c() {
   if (!held_key_) held_key_ = source_->next_key(false);
   if (held_key_ != key::ctrl_c) return false;
   held_key_.reset();
+  return true;
+}
+
+bool Keyboard::take_typed_ahead_ctrl_c() {
+  if (held_key_) return take_waiting_ctrl_c();
+  const int waiting = source_->peek_key();
+  if (waiting == KeySource::cannot_look_ahead) return take_waiting_ctrl_c();
+  if (waiting != key::ctrl_c) return false;
+  source_->next_key(false);
   return true;
 }
 

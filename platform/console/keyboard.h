@@ -83,6 +83,12 @@ class KeySource {
   virtual std::optional<std::uint16_t> next_key(bool wait) = 0;
   // Peek: is a key waiting now (no wait)?
   virtual bool key_waiting() = 0;
+  // The key waiting, left waiting, where the source can look ahead (keys in
+  // memory); no_key_waiting when there is none. cannot_look_ahead: the key
+  // must be taken to be seen (the terminal).
+  static constexpr int no_key_waiting = -1;
+  static constexpr int cannot_look_ahead = -2;
+  virtual int peek_key() { return cannot_look_ahead; }
   // Why next_key(true) gave nothing: the message a run ends with.
   virtual std::string used_up_message() const {
     return "key script used up; no terminal to read keys from";
@@ -100,6 +106,7 @@ class KeyQueue : public KeySource {
   std::size_t left() const { return keys_.size(); }
   std::optional<std::uint16_t> next_key(bool wait) override;
   bool key_waiting() override { return !keys_.empty(); }
+  int peek_key() override { return keys_.empty() ? no_key_waiting : keys_.front(); }
 
  private:
   std::deque<std::uint16_t> keys_;
@@ -122,6 +129,9 @@ class Keyboard {
   // DOS's break check between the lines of a batch file: true when the key
   // waiting is Ctrl+C, which is then taken; any other key stays waiting.
   bool take_waiting_ctrl_c();
+  // The same check while a long command works (long_work_tick): a source
+  // that can look ahead gives up no other key for it.
+  bool take_typed_ahead_ctrl_c();
   // The shift-state byte: Ctrl/Alt bits of the key just read, Insert toggle.
   std::uint8_t shift_state() const { return shift_state_; }
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/clock.h"
+#include "platform/base/base.h"
 
 namespace platform {
 

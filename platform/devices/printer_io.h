@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "platform/base/clock.h"
+#include "platform/base/base.h"
 
 namespace platform {
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/base/clock.h"
+#include "platform/base/base.h"
 
 namespace platform {
 

@@ -216,6 +216,7 @@ Result<Place> resolve(const Root& root, const std::vector<std::string>& componen
   Position pos = std::move(*start);
   std::vector<std::string> spelled;
   spelled.reserve(components.size());
+  std::vector<std::string> out_beyond;
   for (std::size_t i = 0; i < components.size(); ++i) {
     const std::string& component = components[i];
     const bool last_component = i + 1 == components.size();
@@ -224,12 +225,16 @@ Result<Place> resolve(const Root& root, const std::vector<std::string>& componen
       if (found.error != ENOENT) return Result<Place>::failure(found.error);
       if (!last_component && missing == MissingFolders::refuse)
         return Result<Place>::failure(ENOENT);
-      spelled.insert(spelled.end(), components.begin() + static_cast<long>(i), components.end());
+      // A name that is not there yet is the host's spelling of the DOS name.
+      for (std::size_t k = i; k < components.size(); ++k) {
+        spelled.push_back(dos_names::host_name_of(components[k]));
+        if (k > i) out_beyond.push_back(spelled.back());
+      }
       Place out;
-      out.beyond.assign(components.begin() + static_cast<long>(i) + 1, components.end());
+      out.beyond = std::move(out_beyond);
       out.folder = std::move(pos.folder);
       out.real = std::move(pos.real);
-      out.name = component;
+      out.name = dos_names::host_name_of(component);
       out.spelled = std::move(spelled);
       return success(std::move(out));
     }

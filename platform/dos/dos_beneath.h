@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "platform/dos/dos_folder_cache.h"
-#include "platform/base/result.h"
-#include "platform/base/unique_fd.h"
+#include "platform/base/base.h"
 
 namespace platform::beneath {
 

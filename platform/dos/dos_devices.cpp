@@ -50,7 +50,7 @@ int DosFilesInside::folder_of_name_exists(const DosFiles& dos, std::string_view 
   const auto sep = dos_path.find_last_of("\\/:");
   std::string folder(sep == std::string_view::npos ? std::string_view(".")
                                                    : dos_path.substr(0, sep + 1));
-  if (folder.size() == 2 && folder[1] == ':') folder += '.';  // "C:NUL"
+  if (dos_names::is_drive_only(folder)) folder += '.';  // "C:NUL"
   const auto located = locate(dos, folder);
   if (!located) return located.error;
   if (!located->place.exists) return ENOENT;

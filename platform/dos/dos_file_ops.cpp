@@ -109,6 +109,11 @@ std::FILE* DosFiles::open(std::string_view dos_path, const char* mode) const {
   auto opened = [&](UniqueFd fd, bool read_only) -> std::FILE* {
     if (const int err = check_opened(fd.get(), read_only ? O_RDWR : flags); err != 0)
       return fail(err);
+    if (const auto& fault = (*drive)->read_fault; fault && !writes(flags))
+      return streams::failing_reads(fd.release(), mode, fault->after, fault->error);
+    if ((*drive)->in_drive)
+      return streams::on_disk_of_set(fd.release(), mode, (*drive)->in_drive, (*drive)->disk,
+                                     read_only);
     if (read_only) return streams::read_only_medium(fd.release(), mode);
     if (room && writes(flags)) return streams::limited(fd.release(), mode, room);
     return file_of(std::move(fd), mode);
@@ -156,6 +161,8 @@ std::FILE* DosFiles::open(std::string_view dos_path, const char* mode) const {
   UniqueFd fd(openat(at, name, flags | open_flags, 0666));
   if (!fd) return fail(errno);
   Inside::cache(*this).note_added(at, place.name);
+  if ((*drive)->in_drive)
+    return streams::on_disk_of_set(fd.release(), mode, (*drive)->in_drive, (*drive)->disk, false);
   if (room) return streams::limited(fd.release(), mode, room);
   return file_of(std::move(fd), mode);
 }
@@ -169,7 +176,7 @@ int DosFiles::create(std::string_view dos_path, CreateAs as) const {
   const Drive* drive = nullptr;
   if (as == CreateAs::own_file) {
     // The folder as DOS finds it; the name exactly as written.
-    std::string name = std::move(parsed->components.back());
+    std::string name = dos_names::host_name_of(parsed->components.back());
     parsed->components.pop_back();
     auto folder = Inside::locate(*this, std::move(*parsed));
     if (!folder) return folder.error;
@@ -240,7 +247,7 @@ int DosFiles::rename(std::string_view from, std::string_view to) const {
   if (!p_to) return p_to.error;
   if (p_from->drive != p_to->drive) return EXDEV;
   if (p_from->components.empty() || p_to->components.empty()) return EACCES;  // a root
-  const std::string new_name = p_to->components.back();
+  const std::string new_name = dos_names::host_name_of(p_to->components.back());
   if (const int err = check_new_name(new_name); err != 0) return err;
 
   const auto source = Inside::locate(*this, *p_from, LastLink::keep);

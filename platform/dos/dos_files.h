@@ -13,11 +13,14 @@
 //   EROFS   write-protected disk: a write on a read-only medium
 //   EINVAL  a name DOS cannot have: a malformed path, or a new name with
 //           nothing before its dot (".CFG", a hidden file on the host)
+//   EMEDIUMTYPE  invalid disk change: a file opened on a disk of a set that
+//           is no longer in the drive
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,7 +28,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/base/result.h"
+#include "platform/base/base.h"
+#include "platform/dos/dos_environment.h"
+#include "platform/dos/dos_names.h"
 
 namespace platform {
 
@@ -51,9 +56,70 @@ namespace attr {
 inline constexpr std::uint8_t read_only = 0x01;
 inline constexpr std::uint8_t hidden = 0x02;
 inline constexpr std::uint8_t system = 0x04;
+inline constexpr std::uint8_t volume = 0x08;  // the volume label, searched for alone
 inline constexpr std::uint8_t directory = 0x10;
 inline constexpr std::uint8_t archive = 0x20;
 }  // namespace attr
+
+// What a copy needs to know of a file besides its bytes.
+struct FileStatus {
+  std::int64_t length = 0;
+  std::uint32_t mode = 0;  // the host's permission bits (0777)
+  std::timespec accessed{};
+  std::timespec modified{};
+  bool device = false;     // a DOS device: no length, no bits, no times
+};
+
+// The identity of a file or folder on the host, whatever names lead to it.
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileId&) const = default;
+  auto operator<=>(const FileId&) const = default;
+};
+
+class FolderCache;
+
+// A file written in the place of another, as a copy makes its target: a
+// new file beside the target under a name DOS never sees, put in the
+// target's place by commit() only when it is whole, so that a copy that
+// fails half way leaves the old target as it was. Removed again on every
+// other way out, also when the run is ended by a signal.
+class ReplacementFile {
+ public:
+  ReplacementFile() = default;
+  ~ReplacementFile();
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+  ReplacementFile(ReplacementFile&& other) noexcept;
+  ReplacementFile& operator=(ReplacementFile&& other) noexcept;
+
+  // Where the bytes go.
+  std::FILE* file() const { return file_; }
+  // The times the target gets at commit (a copy keeps its source's).
+  void keep_times(std::timespec accessed, std::timespec modified);
+  // Writes out what is buffered, gives the file its bits and times and
+  // renames it over the target. 0 or the errno (then nothing is replaced
+  // and the new file is gone).
+  int commit();
+
+ private:
+  friend class DosFiles;
+  void discard();
+
+  std::FILE* file_ = nullptr;
+  int fd_ = -1;          // the descriptor under file_ (stays file_'s)
+  int folder_ = -1;      // O_PATH descriptor of the target's folder (ours)
+  std::string temp_name_;
+  std::string target_name_;
+  std::string temp_host_;  // registered for the run's ending
+  std::uint32_t mode_ = 0;
+  bool times_ = false;
+  std::timespec accessed_{};
+  std::timespec modified_{};
+  bool target_existed_ = true;
+  FolderCache* cache_ = nullptr;
+};
 
 // What the character devices CON, PRN and LPT1 are connected to. A device
 // whose link is left empty is not there: opening it fails with ENODEV, as
@@ -69,13 +135,6 @@ struct DeviceLinks {
   std::function<void()> printer_close;
 };
 
-// The links of a machine: CON is the console's text output and its read of
-// a character with echo, PRN and LPT1 the printer of LPT1.
-class Console;
-class Keyboard;
-DeviceLinks machine_device_links(Console& console, Keyboard& keyboard);
-
-class FolderCache;
 struct DosFilesInside;
 
 class DosFiles {
@@ -92,10 +151,15 @@ class DosFiles {
   // becomes its root. No DOS path on the drive reaches outside that
   // directory, also not through a link (such a link gives EACCES).
   void map_drive(int drive, std::string host_dir);
-  // Parses "A=/media/disk,C=/srv/dos" and replaces the map with it. 0, or
-  // EINVAL (malformed text, a letter given twice, no drive) or ENOTDIR (not a
-  // directory) with the map unchanged and `why` saying what is wrong. A path
-  // cannot hold a comma.
+  // Parses "A=/media/disk,C=/srv/dos" and replaces the map with it. A
+  // drive may be a disk image or an archive (FAT, ISO 9660, zip: its files
+  // are taken out, see dos_media.h, and the drive is a write-protected
+  // disk), or a set of disks, folders or images, separated by ";"
+  // ("A=/d/disk1.img;/d/disk2.img"): the first is in the drive, change_disk
+  // puts in the next. 0, or EINVAL (malformed text, a letter given twice, no
+  // drive, an image that cannot be read) or ENOTDIR (neither a directory nor
+  // a file) with the map unchanged and `why` saying what is wrong, naming the
+  // drive and the file. A path cannot hold a comma or a semicolon.
   int map_drives(std::string_view map_text, std::string& why);
   // The setup of a program start: the map from the text (may be empty: A is
   // start_dir, C is home), current drive and directory from start_dir. With a
@@ -105,6 +169,23 @@ class DosFiles {
   int start(std::string_view drive_spec, const std::string& start_dir, const std::string& home,
             std::string& why);
   bool is_mapped(int drive) const;
+
+  // Sets of disks. The number of disks of a drive's set (1 for a drive of
+  // one folder or image, 0 when not mapped), the one in the drive (0 =
+  // the first), and the lowest drive whose set has more than one disk
+  // (-1: none), the drive a disk-change key acts on.
+  int disk_count(int drive) const;
+  int disk_in_drive(int drive) const;
+  int changeable_drive() const;
+  // Puts the next disk of the set in the drive (after the last, the first
+  // again), as a floppy is swapped: the drive's current directory is its
+  // root again, listings of the old disk are not used, and files opened on
+  // it fail with EMEDIUMTYPE while it is out. The file it came from (the
+  // image or folder as the map names it). ENXIO unmapped, EINVAL a single disk.
+  Result<std::string> change_disk(int drive);
+  // The volume label of the disk in the drive (images have them); empty
+  // when it has none.
+  std::string volume_label(int drive) const;
   Result<std::string> drive_root(int drive) const;  // ENXIO when not mapped
 
   int current_drive() const { return current_drive_; }  // 0 = A
@@ -163,6 +244,20 @@ class DosFiles {
   static bool is_device_name(std::string_view dos_path);
   // Length in bytes; EISDIR for a directory.
   Result<std::int64_t> file_length(std::string_view dos_path) const;
+  // Length, permission bits and times of a file (a link inside the drive
+  // followed); a device name gives FileStatus{.device = true}.
+  Result<FileStatus> file_status(std::string_view dos_path) const;
+  // The host identity of the file or folder a path leads to.
+  Result<FileId> file_id(std::string_view dos_path) const;
+
+  // The new file that is to take the place of target (see
+  // ReplacementFile). A target that exists keeps its permission bits; a
+  // new one gets new_mode, less the user's umask. Refused as open(target,
+  // "wb") refuses: EACCES for a read-only file or a link out of the drive,
+  // EISDIR, EROFS, EINVAL for a name DOS cannot have. A device target is
+  // written directly (commit closes it).
+  Result<ReplacementFile> open_replacement(std::string_view target,
+                                           std::uint32_t new_mode = 0666) const;
 
   // Free space of a drive (0 = current, 1 = A); ENXIO unmapped, EINVAL for a
   // number past Z.
@@ -187,6 +282,14 @@ class DosFiles {
   // Tests: a drive (0 = A) whose files opened by open() take only this many
   // bytes more, then fail with ENOSPC as a full disk does. nullopt: no limit.
   void set_write_room(int drive, std::optional<std::uint64_t> bytes);
+  // Tests: files of a drive (0 = A) opened for reading give this many bytes
+  // and then fail with error (EIO as a bad sector does), or end early when
+  // error is 0, as a file cut while it is read. nullopt: read as they are.
+  struct ReadFault {
+    std::uint64_t after = 0;
+    int error = 0;
+  };
+  void set_read_fault(int drive, std::optional<ReadFault> fault);
 
   // Directory search with a DOS pattern ("C:\DEMO\*.TXT") and attribute mask.
   // The matches in directory order (host names sorted bytewise, "." and ".."
@@ -204,7 +307,29 @@ class DosFiles {
     std::optional<std::uint64_t> free_bytes_override;
     bool read_only_medium = false;
     std::shared_ptr<std::uint64_t> write_room;  // tests: bytes writes may still take
+    std::optional<ReadFault> read_fault;        // tests: reads that fail
+    std::string volume_label;
+    // A drive of a set: which of its disks is in (shared with the files
+    // opened on it) and which one this is.
+    std::shared_ptr<const int> in_drive;
+    int disk = 0;
   };
+  // One disk of a drive's set: a folder, or an image's files taken out.
+  struct Disk {
+    std::string source;        // as the map names it
+    std::string folder;        // the host folder the drive maps
+    std::string private_root;  // what was taken out (empty for a folder)
+    std::string label;
+  };
+  struct DiskSet {
+    std::vector<Disk> disks;
+    std::shared_ptr<int> in_drive = std::make_shared<int>(0);
+  };
+  static int read_disks(int drive, std::string_view text, std::vector<Disk>& disks,
+                        std::string& why);
+  void map_folder(int drive, std::string host_dir);
+  void put_disk_in(int drive);
+  void drop_disk_set(int drive);  // removes the disks taken out
   struct Parsed {
     int drive = 0;
     std::vector<std::string> components;  // normalised, . and .. applied
@@ -213,11 +338,54 @@ class DosFiles {
   void close_drive(int drive);
 
   std::array<std::optional<Drive>, drive_count_max> drives_{};
+  std::array<std::optional<DiskSet>, drive_count_max> sets_{};
   int current_drive_ = 0;
   std::unique_ptr<FolderCache> cache_;
   DeviceLinks devices_;
   std::string private_folder_host_;
   int private_folder_drive_ = -1;
+};
+
+// A file read again and again at offsets, a part at a time: the install
+// script during one scan, a batch file while it runs. The DOS path is
+// resolved and the file opened at the first read and held open; each later
+// read first asks the open file whether anything has happened to it (its
+// size, times and links), and reads at the offset. A file that has changed
+// in any way since the last read, or so recently that its clock could not
+// show a second change, is opened by its DOS path again before the read, so
+// that a file written, replaced, renamed or deleted is seen at the next
+// read, as DOS, which opens it by name each time, would see it.
+class DosFileReader {
+ public:
+  DosFileReader(const DosFiles& dos, std::string dos_path);
+  ~DosFileReader();
+  DosFileReader(const DosFileReader&) = delete;
+  DosFileReader& operator=(const DosFileReader&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Reads up to size bytes at offset into buffer: the number read (fewer at
+  // the end of the file, 0 past it), or the errno of the open or the read
+  // (ENOENT when the file has gone).
+  Result<std::size_t> read(char* buffer, std::size_t size, std::int64_t offset);
+  // A number that stays the same for as long as the file stays the same
+  // (checked now); what a caller derived from the file's bytes (a batch
+  // file's labels) holds while it does. ENOENT when the file has gone.
+  Result<std::uint64_t> version();
+
+ private:
+  struct Seen {
+    std::uint64_t dev = 0, ino = 0, links = 0;
+    std::int64_t size = 0, mtime_ns = 0, ctime_ns = 0;
+    bool operator==(const Seen&) const = default;
+  };
+  int check();  // 0 with fd_ on the file as it is now, or errno
+
+  const DosFiles& dos_;
+  std::string path_;
+  int fd_ = -1;          // -1: not open (or a device, which is opened each time)
+  Seen seen_;
+  bool settled_ = false;  // seen_ is old enough to tell the next change
+  std::uint64_t version_ = 0;
 };
 
 }  // namespace platform

@@ -20,7 +20,7 @@ namespace {
 // What DOS would hold as an entry's attributes. Host entries that are
 // neither files nor directories (devices, sockets, pipes) count as system
 // entries, so that an ordinary search never offers them for opening.
-std::uint8_t attributes_of(const std::string& host_name, const struct stat& st) {
+std::uint8_t attributes_of(std::string_view host_name, const struct stat& st) {
   std::uint8_t a = 0;
   if (S_ISDIR(st.st_mode)) {
     a |= attr::directory;
@@ -45,7 +45,7 @@ Result<std::vector<FoundFile>> DosFiles::find_files(std::string_view pattern,
       sep == std::string_view::npos ? pattern : pattern.substr(sep + 1);
   std::string dir_part(sep == std::string_view::npos ? std::string_view(".")
                                                      : pattern.substr(0, sep + 1));
-  if (dir_part.size() == 2 && dir_part[1] == ':') dir_part += '.';  // "C:*.TXT"
+  if (dos_names::is_drive_only(dir_part)) dir_part += '.';  // "C:*.TXT"
   auto dir = parse(dir_part);
   if (!dir) return Found::failure(dir.error);
   const bool subfolder = !dir->components.empty();
@@ -57,6 +57,13 @@ Result<std::vector<FoundFile>> DosFiles::find_files(std::string_view pattern,
   if (!place.exists || Inside::stat_place(place, dir_st) != 0 || !S_ISDIR(dir_st.st_mode))
     return Found::failure(ENOTDIR);
   if (name_pattern.empty()) return Found::failure(ENOENT);
+  // The volume label alone, as DOS answers a search for it: one entry in
+  // the root, when the disk has a label.
+  if (mask == attr::volume) {
+    const std::string label = volume_label(located->parsed.drive);
+    if (subfolder || label.empty()) return Found::failure(ENOENT);
+    return success(std::vector<FoundFile>{{label, attr::volume, 0}});
+  }
   UniqueFd folder(place.is_root()
                       ? fcntl(place.folder.get(), F_DUPFD_CLOEXEC, 0)
                       : openat(place.folder.get(), place.name.c_str(),
@@ -74,7 +81,7 @@ Result<std::vector<FoundFile>> DosFiles::find_files(std::string_view pattern,
   if (!plain.empty() && !dos_names::has_wildcard(plain)) {
     if (auto host = Inside::cache(*this).find(folder.get(), plain)) named = std::move(*host);
   }
-  auto matches = [&](const std::string& host_name, const std::string& dos_name) {
+  auto matches = [&](std::string_view host_name, std::string_view dos_name) {
     return named ? host_name == *named
                  : dos_names::padded_match(wanted, dos_names::pad_name(dos_name));
   };
@@ -86,9 +93,9 @@ Result<std::vector<FoundFile>> DosFiles::find_files(std::string_view pattern,
                                : 0u;
   };
   std::vector<FoundFile> found;
-  auto offer = [&](const std::string& dos_name, std::uint8_t a, const struct stat& st) {
+  auto offer = [&](std::string_view dos_name, std::uint8_t a, const struct stat& st) {
     if ((a & selective & ~mask) != 0) return;
-    found.push_back({dos_name, a, size_of(st)});
+    found.push_back({std::string(dos_name), a, size_of(st)});
   };
 
   // A subdirectory holds "." and ".." as DOS directories do; the root does not.
@@ -107,16 +114,19 @@ Result<std::vector<FoundFile>> DosFiles::find_files(std::string_view pattern,
   {
     const auto entries = Inside::cache(*this).entries(folder.get());
     if (!entries) return Found::failure(entries.error);
-    for (const FolderCache::Entry& e : **entries) {
-      if (!matches(e.host, e.dos)) continue;
+    const SortedNames& names = **entries;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const char* host = names.host(i);
+      const std::string_view dos = names.dos(i);
+      if (!matches(host, dos)) continue;
       struct stat st {};
-      if (fstatat(folder.get(), e.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (fstatat(folder.get(), host, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
       if (S_ISLNK(st.st_mode)) {
-        links.push_back({found.size(), e.host});
-        found.push_back({e.dos, 0, 0});
+        links.push_back({found.size(), host});
+        found.push_back({std::string(dos), 0, 0});
         continue;
       }
-      offer(e.dos, attributes_of(e.host, st), st);
+      offer(dos, attributes_of(host, st), st);
     }
   }
   std::vector<bool> keep(found.size(), true);

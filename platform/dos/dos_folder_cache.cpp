@@ -2,11 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/dos/dos_names.h"
 
@@ -21,6 +25,9 @@ constexpr std::size_t folders_max = 16;
 // coarsest tick the kernel uses for file times (10 ms at HZ=100).
 constexpr std::int64_t racy_ns = 20'000'000;
 
+constexpr std::uint32_t watched_changes =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR;
+
 bool same_time(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
@@ -29,14 +36,54 @@ std::int64_t ns_of(const timespec& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-bool is_racy(const struct stat& st) {
+// When a listing taken now of a folder with these times must be read again
+// (0: never, the times will show every later change).
+std::int64_t recheck_time(const struct stat& st) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  return ns_of(now) - ns_of(st.st_ctim) < racy_ns || ns_of(now) - ns_of(st.st_mtim) < racy_ns;
+  const std::int64_t last = std::max(ns_of(st.st_ctim), ns_of(st.st_mtim));
+  return ns_of(now) - last < racy_ns ? last + racy_ns : 0;
 }
 
-// The names of a folder except "." and "..", in the order read. 0 or errno.
-int read_names(int folder, std::vector<std::string>& names) {
+bool recheck_due(std::int64_t at) {
+  if (at == 0) return false;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return ns_of(now) >= at;
+}
+
+// File systems whose folders can change without the kernel here knowing:
+// the server's or the daemon's changes send no report.
+bool reports_every_change(int folder) {
+  struct statfs fs {};
+  if (fstatfs(folder, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case NFS_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:
+    case 0xFE534D42ul:  // SMB2
+    case 0xFF534D42ul:  // CIFS
+    case 0x65735546ul:  // FUSE
+    case V9FS_MAGIC:
+    case CODA_SUPER_MAGIC:
+    case AFS_SUPER_MAGIC:
+    case 0x6B414653ul:  // AFS (kernel client)
+    case 0x00C36400ul:  // Ceph
+    case NCP_SUPER_MAGIC:
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool is_ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool is_long_name(std::string_view name) { return !dos_names::own_dos_name(name).has_value(); }
+
+// The names of a folder except "." and "..". 0 or errno.
+int read_names(int folder, NameSet& names, std::size_t& long_names) {
   const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
   DIR* dir = fdopendir(fd);
@@ -46,10 +93,13 @@ int read_names(int folder, std::vector<std::string>& names) {
     return err;
   }
   names.clear();
+  long_names = 0;
   errno = 0;
   while (const dirent* e = readdir(dir)) {
     const std::string_view name = e->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
+    if (name == "." || name == "..") continue;
+    if (names.insert(name) && is_long_name(name)) ++long_names;
+    errno = 0;
   }
   const int err = errno;
   closedir(dir);
@@ -58,16 +108,86 @@ int read_names(int folder, std::vector<std::string>& names) {
 
 }  // namespace
 
-FolderCache::Listing* FolderCache::cached(int folder, struct stat& st) {
+FolderCache::FolderCache() : reports_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+
+FolderCache::~FolderCache() {
+  if (reports_ >= 0) ::close(reports_);
+}
+
+void FolderCache::set_change_reports(bool enabled) {
+  if (enabled && reports_ < 0) reports_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (enabled || reports_ < 0) return;
+  for (Listing& l : listings_)
+    if (l.watch >= 0) drop(l);
+  ::close(reports_);
+  reports_ = -1;
+}
+
+int FolderCache::start_watch(int folder) {
+  if (reports_ < 0 || !reports_every_change(folder)) return -1;
+  // The descriptor may be O_PATH: the watch is set through its /proc name.
+  const std::string path = "/proc/self/fd/" + std::to_string(folder);
+  const int watch = inotify_add_watch(reports_, path.c_str(), watched_changes);
+  return watch >= 0 ? watch : -1;
+}
+
+void FolderCache::drop(Listing& l) {
+  if (l.watch >= 0 && reports_ >= 0) inotify_rm_watch(reports_, l.watch);
+  l = Listing{};  // an empty slot matches no folder (inode 0)
+}
+
+void FolderCache::add_name(Listing& l, std::string_view name) {
+  if (!l.names.insert(name)) return;
+  if (is_long_name(name)) ++l.long_names;
+  l.sorted = false;
+}
+
+void FolderCache::remove_name(Listing& l, std::string_view name) {
+  if (!l.names.erase(name)) return;
+  if (is_long_name(name)) --l.long_names;
+  l.sorted = false;
+}
+
+void FolderCache::take_reports() {
+  if (reports_ < 0) return;
+  alignas(inotify_event) char buffer[16 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(reports_, buffer, sizeof buffer);
+    if (n <= 0) return;  // EAGAIN: nothing more
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      if ((e->mask & IN_Q_OVERFLOW) != 0) {
+        // Reports were lost: no watched listing can be trusted.
+        for (Listing& l : listings_)
+          if (l.watch >= 0) drop(l);
+        continue;
+      }
+      const auto l = std::find_if(listings_.begin(), listings_.end(),
+                                  [e](const Listing& x) { return x.watch == e->wd; });
+      if (l == listings_.end()) continue;  // a watch given up since
+      if ((e->mask & (IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT)) != 0) {
+        l->watch = -1;  // the kernel has ended the watch itself
+        drop(*l);
+        continue;
+      }
+      if (e->len == 0) continue;
+      const std::string_view name(e->name, strnlen(e->name, e->len));
+      if ((e->mask & (IN_CREATE | IN_MOVED_TO)) != 0) add_name(*l, name);
+      if ((e->mask & (IN_DELETE | IN_MOVED_FROM)) != 0) remove_name(*l, name);
+    }
+  }
+}
+
+FolderCache::Listing* FolderCache::unwatched(int folder, struct stat& st) {
   if (listings_.empty() || fstat(folder, &st) != 0) return nullptr;
   for (Listing& l : listings_)
-    if (l.dev == st.st_dev && l.ino == st.st_ino) return &l;
+    if (l.dev == st.st_dev && l.ino == st.st_ino && l.watch < 0) return &l;
   return nullptr;
 }
 
 FolderCache::Listing* FolderCache::listing_of(int folder, int& error) {
-  // The times are taken before the names are read, so that a change made
-  // while they are read shows as a change next time.
+  take_reports();
   struct stat st {};
   if (fstat(folder, &st) != 0) {
     error = errno;
@@ -76,7 +196,10 @@ FolderCache::Listing* FolderCache::listing_of(int folder, int& error) {
   Listing* slot = nullptr;
   for (Listing& l : listings_) {
     if (l.dev != st.st_dev || l.ino != st.st_ino) continue;
-    if (l.trusted && same_time(l.mtime, st.st_mtim) && same_time(l.ctime, st.st_ctim)) {
+    const bool current = l.watch >= 0 || (same_time(l.mtime, st.st_mtim) &&
+                                          same_time(l.ctime, st.st_ctim) &&
+                                          !recheck_due(l.recheck_at));
+    if (current) {
       l.last_use = ++uses_;
       return &l;
     }
@@ -94,53 +217,90 @@ FolderCache::Listing* FolderCache::listing_of(int folder, int& error) {
                                 });
     }
   }
-  Listing fresh;
-  fresh.dev = st.st_dev;
-  fresh.ino = st.st_ino;
-  fresh.mtime = st.st_mtim;
-  fresh.ctime = st.st_ctim;
-  fresh.trusted = !is_racy(st);
-  if (const int err = read_names(folder, fresh.names); err != 0) {
-    *slot = Listing{};  // an empty slot matches no folder (inode 0)
+  drop(*slot);
+  // The watch is set before the names are read, and the times taken before
+  // they are read, so that a change made while they are read is reported,
+  // or shows as a change next time.
+  Listing& l = *slot;
+  l.watch = start_watch(folder);
+  l.dev = st.st_dev;
+  l.ino = st.st_ino;
+  l.mtime = st.st_mtim;
+  l.ctime = st.st_ctim;
+  l.recheck_at = recheck_time(st);
+  if (const int err = read_names(folder, l.names, l.long_names); err != 0) {
+    drop(l);
     error = err;
     return nullptr;
   }
   ++listings_made_;
-  fresh.last_use = ++uses_;
-  *slot = std::move(fresh);
-  return slot;
+  l.last_use = ++uses_;
+  return &l;
 }
 
-const std::vector<FolderCache::Entry>& FolderCache::sorted(Listing& l) {
-  if (l.sorted) return l.sorted_entries;
-  std::vector<std::string> hosts = l.names;
-  std::sort(hosts.begin(), hosts.end());
-  std::vector<std::string> dos = dos_names::dos_names_of(hosts);
-  l.sorted_entries.clear();
-  l.sorted_entries.reserve(hosts.size());
-  for (std::size_t i = 0; i < hosts.size(); ++i)
-    l.sorted_entries.push_back({std::move(hosts[i]), std::move(dos[i])});
+const SortedNames& FolderCache::sorted(Listing& l) {
+  SortedNames& v = l.view;
+  if (l.sorted) return v;
+  v.names_ = &l.names;
+  v.order_.clear();
+  v.order_.reserve(l.names.size());
+  l.names.for_each([&v](NameSet::Place p) { v.order_.push_back(p); });
+  const NameSet& names = l.names;
+  std::sort(v.order_.begin(), v.order_.end(), [&names](NameSet::Place a, NameSet::Place b) {
+    return std::strcmp(names.name_at(a), names.name_at(b)) < 0;
+  });
+  std::vector<std::string> hosts;
+  hosts.reserve(v.order_.size());
+  for (const NameSet::Place p : v.order_) hosts.emplace_back(names.name_at(p));
+  const std::vector<std::string> dos = dos_names::dos_names_of(hosts);
+  hosts = {};
+  v.dos_.assign(dos.size(), SortedNames::DosName{});
+  for (std::size_t i = 0; i < dos.size(); ++i)
+    dos[i].copy(v.dos_[i].data(), std::min(dos[i].size(), v.dos_[i].size() - 1));
+  v.by_dos_.resize(v.dos_.size());
+  for (std::uint32_t i = 0; i < v.by_dos_.size(); ++i) v.by_dos_[i] = i;
+  std::sort(v.by_dos_.begin(), v.by_dos_.end(), [&v](std::uint32_t a, std::uint32_t b) {
+    return v.dos(a) < v.dos(b);
+  });
   l.sorted = true;
-  return l.sorted_entries;
+  return v;
 }
 
 Result<std::string> FolderCache::find(int folder, std::string_view dos_name) {
   if (dos_name.empty()) return Result<std::string>::failure(ENOENT);
-  const std::string exact(dos_name);
-  struct stat st {};
-  if (fstatat(folder, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return success(exact);
-  if (errno != ENOENT) return Result<std::string>::failure(errno);
+  // The name as the host spells it (UTF-8), then its bytes as older versions
+  // wrote them: either is that entry as written.
+  const std::string utf8 = dos_names::host_name_of(dos_name);
+  const std::string raw(dos_name);
+  for (const std::string* exact : {&utf8, &raw}) {
+    if (exact == &raw && raw == utf8) break;
+    struct stat st {};
+    if (fstatat(folder, exact->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return success(*exact);
+    if (errno != ENOENT) return Result<std::string>::failure(errno);
+  }
   int error = 0;
   Listing* l = listing_of(folder, error);
   if (l == nullptr) return Result<std::string>::failure(error);
-  const std::string* best = nullptr;
-  for (const std::string& name : l->names)
-    if (dos_names::iequals(name, dos_name) && (best == nullptr || name < *best)) best = &name;
-  if (best != nullptr) return success(*best);
-  if (dos_names::may_be_short_form(dos_name)) {
-    const std::string wanted = dos_names::upper(dos_name);
-    for (const Entry& e : sorted(*l))
-      if (e.dos == wanted) return success(e.host);
+  const bool ascii_wanted = is_ascii(dos_name);
+  const char* best = nullptr;
+  l->names.for_each_candidate(dos_name, [&](NameSet::Place p) {
+    const char* name = l->names.name_at(p);
+    bool same = false;
+    if (is_ascii(name)) {
+      same = ascii_wanted && dos_names::iequals(name, dos_name);
+    } else if (const auto bytes = dos_names::dos_bytes_of(name)) {
+      same = dos_names::dos_iequals(*bytes, dos_name);
+    }
+    if (same && (best == nullptr || std::strcmp(name, best) < 0)) best = name;
+  });
+  if (best != nullptr) return success(std::string(best));
+  if (l->long_names > 0 && dos_names::may_be_short_form(dos_name)) {
+    const std::string wanted = dos_names::dos_upper(dos_name);
+    const SortedNames& v = sorted(*l);
+    const auto it = std::lower_bound(
+        v.by_dos_.begin(), v.by_dos_.end(), wanted,
+        [&v](std::uint32_t i, const std::string& w) { return v.dos(i) < w; });
+    if (it != v.by_dos_.end() && v.dos(*it) == wanted) return success(std::string(v.host(*it)));
   }
   return Result<std::string>::failure(ENOENT);
 }
@@ -149,45 +309,50 @@ std::string FolderCache::dos_name_of(int folder, const std::string& host_name) {
   if (auto own = dos_names::own_dos_name(host_name)) return *own;
   int error = 0;
   if (Listing* l = listing_of(folder, error)) {
-    const auto& entries = sorted(*l);
-    const auto it =
-        std::lower_bound(entries.begin(), entries.end(), host_name,
-                         [](const Entry& e, const std::string& h) { return e.host < h; });
-    if (it != entries.end() && it->host == host_name) return it->dos;
+    const SortedNames& v = sorted(*l);
+    std::size_t lo = 0;
+    std::size_t hi = v.size();
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (std::strcmp(v.host(mid), host_name.c_str()) < 0) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    if (lo < v.size() && host_name == v.host(lo)) return std::string(v.dos(lo));
   }
-  return dos_names::upper(host_name);
+  return dos_names::dos_upper(dos_names::dos_bytes_of(host_name).value_or(host_name));
 }
 
-Result<const std::vector<FolderCache::Entry>*> FolderCache::entries(int folder) {
+Result<const SortedNames*> FolderCache::entries(int folder) {
   int error = 0;
   Listing* l = listing_of(folder, error);
-  if (l == nullptr) return Result<const std::vector<Entry>*>::failure(error);
+  if (l == nullptr) return Result<const SortedNames*>::failure(error);
   return success(&sorted(*l));
 }
 
+// A listing kept by the times takes the change and the folder's times after
+// it. A change by another program in the same clock tick would leave those
+// times as they are: the listing is read again once the tick has passed.
 void FolderCache::note_added(int folder, const std::string& host_name) {
   struct stat st {};
-  Listing* l = cached(folder, st);
+  Listing* l = unwatched(folder, st);
   if (l == nullptr) return;
-  if (std::find(l->names.begin(), l->names.end(), host_name) == l->names.end()) {
-    l->names.push_back(host_name);
-    l->sorted = false;
-  }
+  add_name(*l, host_name);
   l->mtime = st.st_mtim;
   l->ctime = st.st_ctim;
+  if (l->recheck_at == 0) l->recheck_at = recheck_time(st);
 }
 
 void FolderCache::note_removed(int folder, const std::string& host_name) {
   struct stat st {};
-  Listing* l = cached(folder, st);
+  Listing* l = unwatched(folder, st);
   if (l == nullptr) return;
-  const auto it = std::find(l->names.begin(), l->names.end(), host_name);
-  if (it != l->names.end()) {
-    l->names.erase(it);
-    l->sorted = false;
-  }
+  remove_name(*l, host_name);
   l->mtime = st.st_mtim;
   l->ctime = st.st_ctim;
+  if (l->recheck_at == 0) l->recheck_at = recheck_time(st);
 }
 
 }  // namespace platform

@@ -1,29 +1,65 @@
-// The names in host folders, listed once and reused while a folder is
-// unchanged, and what DOS makes of them: lookup of a DOS name without regard
-// to case or by its short form, and the DOS names of the entries in
-// directory order. Folders are given as open descriptors (O_PATH will do).
-// Internal to platform/.
+// The names in host folders, listed once and kept up to date, and what DOS
+// makes of them: lookup of a DOS name without regard to case or by its short
+// form, and the DOS names of the entries in directory order. Folders are
+// given as open descriptors (O_PATH will do). Internal to platform/.
+//
+// A listing stays valid without being read again:
+// - on a local file system, the kernel reports every change of the folder's
+//   names (inotify, watched from before the listing is read), this run's own
+//   changes and those of other programs alike, and the listing takes each
+//   change as it comes;
+// - where no such report comes (network and user-space file systems, or no
+//   watch to be had), the folder's change and modification times tell: this
+//   run's own changes are taken into the listing as it makes them, and a
+//   listing whose folder changed within a clock tick of the last look (a
+//   change in the same tick leaves the times as they were) is read again
+//   once that tick has passed.
+// What is kept of a folder is its names, compactly (NameSet); the DOS names
+// in directory order, which a short form needs (short forms are numbered
+// over the whole folder in host order), are worked out when a search or a
+// short form asks for them and kept until the names change.
 #pragma once
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/base/result.h"
+#include "platform/base/base.h"
+#include "platform/dos/dos_name_set.h"
 
 namespace platform {
 
+// A folder's entries sorted by host name (bytewise), with their DOS names.
+class SortedNames {
+ public:
+  std::size_t size() const { return order_.size(); }
+  // The host name of entry i, 0-terminated.
+  const char* host(std::size_t i) const { return names_->name_at(order_[i]); }
+  std::string_view dos(std::size_t i) const { return dos_[i].data(); }
+
+ private:
+  friend class FolderCache;
+  using DosName = std::array<char, 13>;  // 8 + "." + 3 and its 0 byte
+  const NameSet* names_ = nullptr;
+  std::vector<NameSet::Place> order_;
+  std::vector<DosName> dos_;
+  std::vector<std::uint32_t> by_dos_;  // entry numbers, sorted by DOS name
+};
+
 class FolderCache {
  public:
-  struct Entry {
-    std::string host;  // the host spelling
-    std::string dos;   // upper-case 8.3 name or short form
-  };
+  // Opens the descriptor the kernel's reports come through (one for the
+  // cache's life, so that no call leaves a descriptor behind).
+  FolderCache();
+  FolderCache(const FolderCache&) = delete;
+  FolderCache& operator=(const FolderCache&) = delete;
+  ~FolderCache();
 
   // The host spelling of a DOS name in a folder: the exact name, else a
   // name equal without regard to case (the first by host order), else the
@@ -32,15 +68,18 @@ class FolderCache {
   Result<std::string> find(int folder, std::string_view dos_name);
   // The DOS name under which a host entry of the folder shows.
   std::string dos_name_of(int folder, const std::string& host_name);
-  // The entries except "." and "..", sorted by host name (bytewise), with
-  // their DOS names. The vector lives until the next call on this cache.
-  Result<const std::vector<Entry>*> entries(int folder);
+  // The entries except "." and "..", sorted by host name, with their DOS
+  // names. Valid until the next call on this cache.
+  Result<const SortedNames*> entries(int folder);
 
-  // What this process itself changed in a folder: the listing, when there is
-  // one, takes the change and stays valid (one look at the folder instead of
-  // a new listing).
+  // What this process itself changed in a folder, told right after the
+  // change. A listing kept by the folder's times takes it and stays valid.
   void note_added(int folder, const std::string& host_name);
   void note_removed(int folder, const std::string& host_name);
+
+  // With false, no folder is watched and the times alone keep the listings
+  // (as on a network file system); true watches again. For tests.
+  void set_change_reports(bool enabled);
 
   // How many times a folder was read whole; for tests of the reuse.
   std::uint64_t listings_made() const { return listings_made_; }
@@ -49,23 +88,35 @@ class FolderCache {
   struct Listing {
     dev_t dev = 0;
     ino_t ino = 0;
+    int watch = -1;  // the inotify watch that keeps it current; -1: the times do
     timespec mtime{};
     timespec ctime{};
-    // A listing made within a clock tick of the folder's last change might
-    // miss a change in the same tick that leaves the times as they are; it
-    // is used once and made again next time.
-    bool trusted = false;
-    std::vector<std::string> names;  // in the order read
-    bool sorted = false;             // `sorted_entries` matches `names`
-    std::vector<Entry> sorted_entries;
+    // Without a watch: a listing that may miss a change made in the same
+    // clock tick as the last one it knows is read again from this time
+    // (ns of CLOCK_REALTIME) on; 0 when it may not.
+    std::int64_t recheck_at = 0;
+    NameSet names;
+    // Names that are not their own DOS name and so may show as a short
+    // form; with none, no short form can name an entry.
+    std::size_t long_names = 0;
+    bool sorted = false;  // `view` matches `names`
+    SortedNames view;
     std::uint64_t last_use = 0;
   };
   // The folder's current listing, made or reused. nullptr with the error.
   Listing* listing_of(int folder, int& error);
-  Listing* cached(int folder, struct stat& st);
-  const std::vector<Entry>& sorted(Listing& l);
+  // The listing of a folder without a watch, when there is one.
+  Listing* unwatched(int folder, struct stat& st);
+  const SortedNames& sorted(Listing& l);
+  void add_name(Listing& l, std::string_view name);
+  void remove_name(Listing& l, std::string_view name);
+  // Takes in what the kernel reported of the watched folders.
+  void take_reports();
+  int start_watch(int folder);
+  void drop(Listing& l);
 
   std::vector<Listing> listings_;
+  int reports_ = -1;  // the inotify descriptor; -1: none to be had
   std::uint64_t uses_ = 0;
   std::uint64_t listings_made_ = 0;
 };

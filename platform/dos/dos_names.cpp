@@ -1,19 +1,78 @@
 #include "platform/dos/dos_names.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
+
+#include "platform/base/base.h"
 
 namespace platform::dos_names {
 
 namespace {
 
-char upper_char(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool is_name_char(char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
   constexpr std::string_view punctuation = "!#$%&'()-@^_`{}~";
   return punctuation.find(c) != std::string_view::npos;
+}
+
+// A DOS name may also hold the code page's characters above 127.
+bool is_dos_name_char(char c) { return static_cast<unsigned char>(c) >= 0x80 || is_name_char(c); }
+
+// The capitals of code page 437's small accented letters, where it has them.
+char dos_upper_char(char c) {
+  switch (static_cast<unsigned char>(c)) {
+    case 0x81: return static_cast<char>(0x9A);  // u-umlaut
+    case 0x82: return static_cast<char>(0x90);  // e-acute
+    case 0x84: return static_cast<char>(0x8E);  // a-umlaut
+    case 0x86: return static_cast<char>(0x8F);  // a-ring
+    case 0x87: return static_cast<char>(0x80);  // c-cedilla
+    case 0x91: return static_cast<char>(0x92);  // ae
+    case 0x94: return static_cast<char>(0x99);  // o-umlaut
+    case 0xA4: return static_cast<char>(0xA5);  // n-tilde
+    default: return upper_char(c);
+  }
+}
+
+// The next code point of UTF-8 text at i (advanced past it); nullopt for a
+// byte that starts no well-formed sequence (overlong forms, surrogates and
+// code points past U+10FFFF included).
+std::optional<char32_t> next_code_point(std::string_view text, std::size_t& i) {
+  const auto byte = [&text](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  if (lead < 0x80) {
+    ++i;
+    return lead;
+  }
+  std::size_t length = 0;
+  char32_t u = 0;
+  char32_t least = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, u = lead & 0x1F, least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, u = lead & 0x0F, least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, u = lead & 0x07, least = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  if (i + length > text.size()) return std::nullopt;
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return std::nullopt;
+    u = (u << 6) | (byte(i + k) & 0x3F);
+  }
+  if (u < least || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return std::nullopt;
+  i += length;
+  return u;
+}
+
+// The byte of code page 437 above 127 whose glyph is u (the exact glyph, no
+// look-alike, so that the name maps back to the same host name).
+std::optional<char> high_byte_of(char32_t u) {
+  const auto byte = unicode_to_cp437(u);
+  if (!byte || *byte < 0x80 || cp437_to_unicode(*byte) != u) return std::nullopt;
+  return static_cast<char>(*byte);
 }
 
 // One part of a short form: name characters upper-cased, blanks and dots
@@ -70,6 +129,50 @@ bool iequals(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string host_name_of(std::string_view dos_name) {
+  std::string out;
+  out.reserve(dos_name.size());
+  for (char c : dos_name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x80) {
+      out += c;
+    } else {
+      out += cp437_to_utf8(u);
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> dos_bytes_of(std::string_view host_name) {
+  std::string out;
+  out.reserve(host_name.size());
+  for (std::size_t i = 0; i < host_name.size();) {
+    const auto u = next_code_point(host_name, i);
+    if (!u) return std::string(host_name);  // not UTF-8: a DOS name's own bytes
+    if (*u < 0x80) {
+      out += static_cast<char>(*u);
+      continue;
+    }
+    const auto byte = high_byte_of(*u);
+    if (!byte) return std::nullopt;
+    out += *byte;
+  }
+  return out;
+}
+
+std::string dos_upper(std::string_view dos_name) {
+  std::string out(dos_name);
+  for (char& c : out) c = dos_upper_char(c);
+  return out;
+}
+
+bool dos_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (dos_upper_char(a[i]) != dos_upper_char(b[i])) return false;
+  return true;
+}
+
 bool is_valid_short_name(std::string_view name) {
   const auto dot = name.find('.');
   const std::string_view base = name.substr(0, dot);
@@ -77,8 +180,8 @@ bool is_valid_short_name(std::string_view name) {
       dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
   if (base.empty() || base.size() > 8) return false;
   if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
-  return std::all_of(base.begin(), base.end(), is_name_char) &&
-         std::all_of(ext.begin(), ext.end(), is_name_char);
+  return std::all_of(base.begin(), base.end(), is_dos_name_char) &&
+         std::all_of(ext.begin(), ext.end(), is_dos_name_char);
 }
 
 bool has_wildcard(std::string_view name) {
@@ -98,7 +201,7 @@ std::string join_host(const std::string& dir, const std::string& name) {
 std::optional<std::string> own_dos_name(std::string_view host_name) {
   if (!is_valid_short_name(host_name)) return std::nullopt;
   for (char c : host_name)
-    if (c >= 'a' && c <= 'z') return std::nullopt;
+    if ((c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
   return std::string(host_name);
 }
 
@@ -111,8 +214,9 @@ std::vector<std::string> dos_names_of(const std::vector<std::string>& sorted_hos
   taken.reserve(count * 2);
   std::vector<bool> needs_short(count, true);
   for (std::size_t i = 0; i < count; ++i) {
-    if (!is_valid_short_name(sorted_host_names[i])) continue;
-    std::string name = upper(sorted_host_names[i]);
+    const auto bytes = dos_bytes_of(sorted_host_names[i]);
+    if (!bytes || !is_valid_short_name(*bytes)) continue;
+    std::string name = dos_upper(*bytes);
     if (taken.insert(name).second) {
       dos[i] = std::move(name);
       needs_short[i] = false;
@@ -158,7 +262,7 @@ Padded pad_name(std::string_view name) {
                   out.begin() + static_cast<long>(first + width), '?');
         return;
       }
-      out[first + i] = upper_char(part[i]);
+      out[first + i] = dos_upper_char(part[i]);
     }
   };
   const auto dot = name.find('.');

@@ -22,8 +22,8 @@ using dos_names::join_host;
 
 namespace {
 
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-int drive_of_letter(char c) { return dos_names::upper(std::string(1, c))[0] - 'A'; }
+using dos_names::drive_of_letter;
+using dos_names::is_letter;
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 // An absolute, lexically normal host directory without a trailing slash
@@ -104,6 +104,7 @@ DosFiles::DosFiles() : cache_(std::make_unique<FolderCache>()) {}
 DosFiles::~DosFiles() {
   for (int d = 0; d < drive_count_max; ++d) close_drive(d);
   if (!private_folder_host_.empty()) ::rmdir(private_folder_host_.c_str());
+  for (int d = 0; d < drive_count_max; ++d) drop_disk_set(d);
 }
 
 DosFiles::DosFiles(DosFiles&& other) noexcept { *this = std::move(other); }
@@ -112,10 +113,13 @@ DosFiles& DosFiles::operator=(DosFiles&& other) noexcept {
   if (this == &other) return *this;
   for (int d = 0; d < drive_count_max; ++d) close_drive(d);
   if (!private_folder_host_.empty()) ::rmdir(private_folder_host_.c_str());
-  // The root descriptors change hands: the other object forgets its drives
-  // without closing them.
+  for (int d = 0; d < drive_count_max; ++d) drop_disk_set(d);
+  // The root descriptors and the disks taken out change hands: the other
+  // object forgets its drives without closing or removing them.
   drives_ = std::move(other.drives_);
   for (auto& d : other.drives_) d.reset();
+  sets_ = std::move(other.sets_);
+  for (auto& s : other.sets_) s.reset();
   current_drive_ = other.current_drive_;
   cache_ = std::move(other.cache_);
   other.cache_ = std::make_unique<FolderCache>();
@@ -133,6 +137,11 @@ void DosFiles::close_drive(int drive) {
 
 void DosFiles::map_drive(int drive, std::string host_dir) {
   if (drive < 0 || drive >= drive_count_max) return;
+  drop_disk_set(drive);
+  map_folder(drive, std::move(host_dir));
+}
+
+void DosFiles::map_folder(int drive, std::string host_dir) {
   close_drive(drive);
   Drive d;
   d.host_root = normal_host_dir(host_dir);
@@ -142,50 +151,6 @@ void DosFiles::map_drive(int drive, std::string host_dir) {
   drives_[static_cast<std::size_t>(drive)] = std::move(d);
 }
 
-int DosFiles::map_drives(std::string_view map_text, std::string& why) {
-  std::array<std::optional<std::string>, drive_count_max> dirs{};
-  bool any = false;
-  while (!map_text.empty()) {
-    const auto comma = map_text.find(',');
-    std::string_view item = map_text.substr(0, comma);
-    map_text = comma == std::string_view::npos ? std::string_view() : map_text.substr(comma + 1);
-    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
-    while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
-    if (item.empty()) continue;
-    if (item.size() < 3 || !is_letter(item[0]) || item[1] != '=') {
-      why = "drive map entry \"" + std::string(item) + "\" is not of the form X=/directory";
-      return EINVAL;
-    }
-    const int drive = drive_of_letter(item[0]);
-    const std::string dir(item.substr(2));
-    const auto d = static_cast<std::size_t>(drive);
-    if (dirs[d]) {
-      why = std::string("drive ") + static_cast<char>('A' + drive) + ": is mapped twice";
-      return EINVAL;
-    }
-    if (!is_directory_on_host(dir)) {
-      why = std::string("drive ") + static_cast<char>('A' + drive) + ": " + dir +
-            " is not a directory";
-      return ENOTDIR;
-    }
-    dirs[d] = dir;
-    any = true;
-  }
-  if (!any) {
-    why = "the drive map maps no drive";
-    return EINVAL;
-  }
-  for (int d = 0; d < drive_count_max; ++d) {
-    close_drive(d);
-    if (dirs[static_cast<std::size_t>(d)]) map_drive(d, *dirs[static_cast<std::size_t>(d)]);
-  }
-  if (!is_mapped(current_drive_)) {
-    for (int d = drive_count_max - 1; d >= 0; --d)
-      if (is_mapped(d)) current_drive_ = d;
-  }
-  return 0;
-}
-
 int DosFiles::start(std::string_view drive_spec, const std::string& start_dir,
                     const std::string& home, std::string& why) {
   if (start_dir.empty()) {
@@ -193,7 +158,10 @@ int DosFiles::start(std::string_view drive_spec, const std::string& start_dir,
     return EINVAL;
   }
   if (drive_spec.empty()) {
-    for (int d = 0; d < drive_count_max; ++d) close_drive(d);
+    for (int d = 0; d < drive_count_max; ++d) {
+      close_drive(d);
+      drop_disk_set(d);
+    }
     map_drive(0, start_dir);
     if (!home.empty() && is_directory_on_host(home)) map_drive(2, home);
     current_drive_ = 0;
@@ -244,7 +212,7 @@ Result<DosFiles::Parsed> DosFiles::parse(std::string_view dos_path) const {
   Parsed p;
   p.drive = current_drive_;
   std::string_view rest = dos_path;
-  if (rest.size() >= 2 && is_letter(rest[0]) && rest[1] == ':') {
+  if (dos_names::has_drive_prefix(rest)) {
     p.drive = drive_of_letter(rest[0]);
     rest.remove_prefix(2);
   }
@@ -341,7 +309,8 @@ std::string DosFilesInside::dos_form(const DosFiles& dos, const Drive& drive, in
     auto place =
         beneath::resolve(root_of(drive), prefix, cache(dos), beneath::LastLink::keep);
     out += place && place->exists ? cache(dos).dos_name_of(place->folder.get(), place->name)
-                                  : dos_names::upper(components[i]);
+                                  : dos_names::dos_upper(dos_names::dos_bytes_of(components[i])
+                                                             .value_or(components[i]));
   }
   return out;
 }
@@ -356,7 +325,8 @@ Result<std::string> DosFiles::current_directory(int drive) const {
     std::string out = std::string(1, static_cast<char>('A' + d)) + ":\\";
     const Drive& gone = *drives_[static_cast<std::size_t>(d)];
     for (std::size_t i = 0; i < gone.current.size(); ++i)
-      out += (i > 0 ? "\\" : "") + dos_names::upper(gone.current[i]);
+      out += (i > 0 ? "\\" : "") +
+             dos_names::dos_upper(dos_names::dos_bytes_of(gone.current[i]).value_or(gone.current[i]));
     return success(std::move(out));
   }
   return success(DosFilesInside::dos_form(*this, **info, d, (*info)->current));
@@ -389,7 +359,7 @@ Result<std::string> DosFiles::full_path(std::string_view dos_path) const {
   std::string out = std::string(1, static_cast<char>('A' + p->drive)) + ":\\";
   for (std::size_t i = 0; i < p->components.size(); ++i) {
     if (i > 0) out += '\\';
-    out += dos_names::upper(p->components[i]);
+    out += dos_names::dos_upper(p->components[i]);
   }
   return success(std::move(out));
 }

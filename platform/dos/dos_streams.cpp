@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 namespace platform::streams {
 
@@ -42,6 +43,48 @@ int medium_close(void* cookie) {
   return ::close(static_cast<int>(reinterpret_cast<std::intptr_t>(cookie)));
 }
 
+struct OnDisk {
+  int fd;
+  std::shared_ptr<const int> in_drive;
+  int disk;
+  bool read_only;
+  bool changed() const { return *in_drive != disk; }
+};
+ssize_t on_disk_read(void* cookie, char* buffer, std::size_t size) {
+  const OnDisk& d = *static_cast<OnDisk*>(cookie);
+  if (d.changed()) {
+    errno = EMEDIUMTYPE;
+    return -1;
+  }
+  return ::read(d.fd, buffer, size);
+}
+ssize_t on_disk_write(void* cookie, const char* buffer, std::size_t size) {
+  const OnDisk& d = *static_cast<OnDisk*>(cookie);
+  if (d.changed() || d.read_only) {
+    errno = d.changed() ? EMEDIUMTYPE : EROFS;
+    return 0;
+  }
+  const ssize_t written = ::write(d.fd, buffer, size);
+  return written < 0 ? 0 : written;
+}
+int on_disk_seek(void* cookie, off64_t* offset, int whence) {
+  const OnDisk& d = *static_cast<OnDisk*>(cookie);
+  if (d.changed()) {
+    errno = EMEDIUMTYPE;
+    return -1;
+  }
+  const off64_t at = ::lseek64(d.fd, *offset, whence);
+  if (at < 0) return -1;
+  *offset = at;
+  return 0;
+}
+int on_disk_close(void* cookie) {
+  auto* d = static_cast<OnDisk*>(cookie);
+  const int r = ::close(d->fd);
+  delete d;
+  return r;
+}
+
 struct Limited {
   int fd;
   std::shared_ptr<std::uint64_t> room;
@@ -71,6 +114,34 @@ int limited_close(void* cookie) {
   auto* l = static_cast<Limited*>(cookie);
   const int r = ::close(l->fd);
   delete l;
+  return r;
+}
+
+struct Failing {
+  int fd;
+  std::uint64_t left;
+  int error;
+};
+ssize_t failing_read(void* cookie, char* buffer, std::size_t size) {
+  Failing& f = *static_cast<Failing*>(cookie);
+  if (f.left == 0) {
+    if (f.error == 0) return 0;
+    errno = f.error;
+    return -1;
+  }
+  const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, f.left));
+  const ssize_t got = ::read(f.fd, buffer, n);
+  if (got > 0) f.left -= static_cast<std::uint64_t>(got);
+  return got;
+}
+ssize_t failing_write(void*, const char*, std::size_t) {
+  errno = EBADF;
+  return 0;
+}
+int failing_close(void* cookie) {
+  auto* f = static_cast<Failing*>(cookie);
+  const int r = ::close(f->fd);
+  delete f;
   return r;
 }
 
@@ -147,6 +218,28 @@ std::FILE* read_only_medium(int fd, const char* mode) {
   return unbuffered(f);
 }
 
+std::FILE* on_disk_of_set(int fd, const char* mode, std::shared_ptr<const int> in_drive, int disk,
+                          bool read_only) {
+  auto cookie = std::unique_ptr<OnDisk>(
+      new (std::nothrow) OnDisk{fd, std::move(in_drive), disk, read_only});
+  if (!cookie) {
+    ::close(fd);
+    errno = ENOMEM;
+    return nullptr;
+  }
+  const cookie_io_functions_t io{on_disk_read, on_disk_write, on_disk_seek, on_disk_close};
+  std::FILE* f = fopencookie(cookie.get(), mode, io);
+  if (f == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return nullptr;
+  }
+  cookie.release();
+  const bool writes = mode[0] != 'r' || std::string_view(mode).find('+') != std::string_view::npos;
+  return read_only && writes ? unbuffered(f) : f;
+}
+
 std::FILE* limited(int fd, const char* mode, std::shared_ptr<std::uint64_t> room) {
   auto cookie = std::unique_ptr<Limited>(new (std::nothrow) Limited{fd, std::move(room)});
   if (!cookie) {
@@ -155,6 +248,25 @@ std::FILE* limited(int fd, const char* mode, std::shared_ptr<std::uint64_t> room
     return nullptr;
   }
   const cookie_io_functions_t io{limited_read, limited_write, limited_seek, limited_close};
+  std::FILE* f = fopencookie(cookie.get(), mode, io);
+  if (f == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return nullptr;
+  }
+  cookie.release();
+  return f;
+}
+
+std::FILE* failing_reads(int fd, const char* mode, std::uint64_t after, int error) {
+  auto cookie = std::unique_ptr<Failing>(new (std::nothrow) Failing{fd, after, error});
+  if (!cookie) {
+    ::close(fd);
+    errno = ENOMEM;
+    return nullptr;
+  }
+  const cookie_io_functions_t io{failing_read, failing_write, nullptr, failing_close};
   std::FILE* f = fopencookie(cookie.get(), mode, io);
   if (f == nullptr) {
     const int err = errno;

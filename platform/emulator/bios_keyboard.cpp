@@ -1,6 +1,6 @@
 // INT 16h, the BIOS keyboard, from the platform's keyboard (the terminal or
 // a key script).
-#include "platform/console/keyboard.h"
+#include "platform/console/console.h"
 #include "platform/emulator/dos_machine.h"
 
 namespace platform::emulator {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/base/run_ending.h"
+#include "platform/base/base.h"
 #include "platform/console/console.h"
 #include "platform/emulator/unicorn_calls.h"
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/dos/dos_files.h"
-#include "platform/emulator/dos_program.h"
+#include "platform/emulator/emulator.h"
 
 struct uc_struct;
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "platform/dos/dos_names.h"
+#include "platform/dos/dos_files.h"
 #include "platform/emulator/dos_machine.h"
 
 namespace platform::emulator {

@@ -3,7 +3,7 @@
 // the refusal of staying resident (31h).
 #include <cerrno>
 
-#include "platform/dos/dos_names.h"
+#include "platform/dos/dos_files.h"
 #include "platform/emulator/dos_machine.h"
 
 namespace platform::emulator {

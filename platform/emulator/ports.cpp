@@ -57,7 +57,7 @@ void DosMachine::update_tone() {
   const std::uint32_t hz = on ? timer_hz / divisor : 0;
   if (hz == tone_hz) return;
   tone_hz = hz;
-  speaker_tone(hz);
+  services.speaker.tone(hz);
 }
 
 }  // namespace platform::emulator

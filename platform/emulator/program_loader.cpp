@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/dos/dos_names.h"
+#include "platform/dos/dos_files.h"
 #include "platform/emulator/dos_machine.h"
 #include "platform/emulator/fcb_names.h"
 
@@ -69,24 +69,22 @@ std::uint16_t DosMachine::load(const std::string& dos_path, std::string_view tai
 
   // The environment: the parent's (or the one EXEC names), then a count of
   // 1 and the program's full path.
+  // A block is its strings, each ending in 0, and one 0 more (a block
+  // without strings is that 0 alone).
   std::string env;
   const std::uint16_t from = env_seg != 0 ? env_seg : word(current_psp, 0x2C);
   if (current_psp == shell_psp && env_seg == 0) {
     env = services.environment ? services.environment() : std::string();
   } else if (from != 0) {
-    for (std::uint32_t i = 0; i + 1 < 0x8000; ++i) {
+    for (std::uint32_t i = 0; i < 0x8000; ++i) {
       const char c = static_cast<char>(byte(from, static_cast<std::uint16_t>(i)));
       env += c;
-      if (c == '\0' && byte(from, static_cast<std::uint16_t>(i + 1)) == 0) break;
+      if (c == '\0' && (i == 0 || env[i - 1] == '\0')) break;
     }
   }
-  while (env.size() < 2 || env[env.size() - 1] != '\0' || env[env.size() - 2] != '\0') {
-    if (env.empty()) {
-      env.assign(2, '\0');
-      break;
-    }
-    env += '\0';
-  }
+  if (env.empty()) env.assign(1, '\0');
+  if (env.size() > 1 && env.back() == '\0' && env[env.size() - 2] != '\0') env += '\0';
+  if (env.back() != '\0') env += std::string(2, '\0');
   if (env.size() > 0x8000) return dos_error::invalid_environment;
   env += '\x01';
   env += '\0';

@@ -2,7 +2,7 @@
 
 #include "platform/console/console.h"
 #include "platform/emulator/dos_machine.h"
-#include "platform/emulator/dos_program.h"
+#include "platform/emulator/emulator.h"
 #include "platform/emulator/unicorn_calls.h"
 
 namespace platform {

@@ -8,14 +8,14 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/base/held_signals.h"
+#include "platform/base/base.h"
 #include "platform/machine/machine.h"
 
 namespace platform {
 
 namespace {
 
-bool is_blank(int c) { return c == ' ' || c == '\t'; }
+using dos_names::is_blank;
 
 // One line of cooked console input: echo at the cursor, Backspace takes
 // back a character, Esc starts the line again, Enter ends it, Ctrl+C ends

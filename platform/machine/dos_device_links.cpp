@@ -2,10 +2,7 @@
 #include <cerrno>
 #include <chrono>
 
-#include "platform/console/console.h"
-#include "platform/devices/devices.h"
-#include "platform/dos/dos_files.h"
-#include "platform/console/keyboard.h"
+#include "platform/machine/device_links.h"
 
 namespace platform {
 

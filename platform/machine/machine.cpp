@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/devices/devices.h"
-#include "platform/emulator/dos_program.h"
-#include "platform/console/headless_display.h"
+#include "platform/emulator/emulator.h"
+#include "platform/machine/device_links.h"
+#include "platform/console/console.h"
 #include "platform/terminal/terminal_backend.h"
 
 namespace platform {
@@ -32,6 +32,10 @@ class MachineKeys : public KeySource {
   }
   bool key_waiting() override {
     return script_.left() > 0 || (terminal_ != nullptr && terminal_->key_waiting());
+  }
+  int peek_key() override {
+    if (script_.left() > 0) return script_.peek_key();
+    return terminal_ != nullptr ? terminal_->peek_key() : no_key_waiting;
   }
   std::string used_up_message() const override {
     return terminal_ != nullptr ? "no more keys: the terminal was closed" : no_more_;
@@ -62,7 +66,7 @@ std::string program_name(const char* program_path) {
 
 [[noreturn]] void fail_start(const std::string& program, const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
-  std::exit(1);
+  end_program(1);
 }
 
 std::string home_directory() {
@@ -101,34 +105,6 @@ MachineState& state() {
   return s;
 }
 
-// The environment a DOS program gets. Temporary: the interpreter's own
-// environment (SET) takes its place.
-std::string dos_environment() {
-  using namespace std::string_literals;
-  return "COMSPEC=C:\\COMMAND.COM\0PATH=\0PROMPT=$P$G\0\0"s;
-}
-
-// A line for the install log, when the run keeps one.
-void note_in_log(const std::string& log, std::string_view line) {
-  if (log.empty()) return;
-  std::FILE* f = std::fopen(log.c_str(), "ab");
-  if (f == nullptr) return;
-  std::fprintf(f, "%.*s\n", static_cast<int>(line.size()), line.data());
-  std::fclose(f);
-}
-
-void wire_dos_programs(Machine& m) {
-  m.commands.set_dos_program_runner([&m](const DosProgramRun& run) {
-    DosProgramServices services{m.console, m.keyboard, m.dos,
-                                [&m](std::string_view line) { return m.commands.run(line); },
-                                dos_environment,
-                                [&m](std::string_view line) { note_in_log(m.install_log, line); }};
-    const DosProgramEnd end =
-        run_dos_program(services, DosProgramStart{run.path, run.tail, run.input, run.output});
-    return DosProgramResult{end.code, end.completed};
-  });
-}
-
 // Tells the run's ending what the machine's end does with its screen.
 void hand_end_to(Machine& m) {
   RunEnd end;
@@ -159,14 +135,43 @@ std::string no_more_keys_message(bool scripted, bool input_redirected) {
 
 }  // namespace
 
+namespace {
+
+// DOS programs run on the emulated PC, served by this machine; EXEC of a
+// batch file or COMMAND.COM /C comes back to its interpreter.
+void wire_dos_programs(Machine& m) {
+  m.commands.set_dos_program_runner([&m](const DosProgramRun& run) {
+    DosProgramServices services{
+        m.console,
+        m.keyboard,
+        m.dos,
+        *m.devices.speaker,
+        [&m](std::string_view line) { return m.commands.run(line); },
+        [&m] {
+          const std::vector<std::uint8_t> block = m.commands.environment().block();
+          return std::string(block.begin(), block.end());
+        },
+        [&m](std::string_view line) {
+          if (m.note_dos_program) m.note_dos_program(line);
+        }};
+    const DosProgramEnd end =
+        run_dos_program(services, DosProgramStart{run.path, run.tail, run.input, run.output});
+    return DosProgramResult{end.code, end.completed};
+  });
+}
+
+}  // namespace
+
 Machine::Machine(MachineSetup setup)
-    : dos(std::move(setup.dos)),
+    : devices(std::move(setup.devices)),
+      dos(std::move(setup.dos)),
       terminal(setup.open_terminal ? setup.open_terminal(console) : nullptr),
       headless_display(make_headless_display(setup, console, terminal.get())),
       keyboard(make_keys(setup, terminal.get()), console),
       commands(console, dos, terminal.get(), &keyboard),
       redirected_input(setup.redirected_input),
-      install_log(std::move(setup.install_log)) {
+      answers(std::move(setup.answers)),
+      answer_record(std::move(setup.answer_record)) {
   if (terminal) {
     console.attach(terminal.get());
   } else {
@@ -178,42 +183,23 @@ Machine::Machine(MachineSetup setup)
 
 Machine::~Machine() = default;
 
-Settings Settings::from_environment() {
-  auto get = [](const char* name) {
-    const char* value = std::getenv(name);
-    return std::string(value != nullptr ? value : "");
-  };
-  Settings s;
-  s.drives = get("WINLIB_DRIVES");
-  s.key_script = get("WINLIB_KEYS");
-  s.screen_dump = get("WINLIB_SCREEN_DUMP");
-  s.install_log = get("WINLIB_INSTALL_LOG");
-  const std::string dos_programs = get("WINLIB_DOS_PROGRAMS");
-  if (dos_programs == "off") {
-    s.dos_programs = false;
-  } else if (!dos_programs.empty() && dos_programs != "on") {
-    std::fprintf(stderr, "%s: WINLIB_DOS_PROGRAMS must be \"on\" or \"off\", not \"%s\"\n",
-                 program_invocation_short_name, dos_programs.c_str());
-    std::exit(1);
-  }
-  const std::string screen = get("WINLIB_SCREEN");
-  if (screen == "headless") {
-    s.headless = true;
-  } else if (!screen.empty() && screen != "terminal") {
-    // Read before the machine knows the program's path: the name the C
-    // library keeps from argument 0 says whose message it is.
-    std::fprintf(stderr, "%s: WINLIB_SCREEN must be \"terminal\" or \"headless\", not \"%s\"\n",
-                 program_invocation_short_name, screen.c_str());
-    std::exit(1);
-  }
-  return s;
-}
-
 void start_machine(const Settings& settings, const char* program_path) {
   const std::string program = program_name(program_path);
   install_ending_handlers();
+  // A start that fails leaves only its message, never a screen of before.
+  set_run_end({});
 
+  if (!settings.dos_programs.empty() && settings.dos_programs != "on" &&
+      settings.dos_programs != "off") {
+    fail_start(program, "WINLIB_DOS_PROGRAMS must be \"on\" or \"off\", not \"" +
+                            settings.dos_programs + "\"");
+  }
+  if (!settings.screen.empty() && settings.screen != "terminal" && !settings.headless()) {
+    fail_start(program, "WINLIB_SCREEN must be \"terminal\" or \"headless\", not \"" +
+                            settings.screen + "\"");
+  }
   MachineSetup setup;
+  setup.dos_programs = settings.dos_programs != "off";
   std::error_code ec;
   const std::string start_dir = std::filesystem::current_path(ec).string();
   if (ec) fail_start(program, "cannot find the current directory: " + ec.message());
@@ -231,15 +217,22 @@ void start_machine(const Settings& settings, const char* program_path) {
     if (!script) fail_start(program, script.error);
     setup.key_script = std::move(script.keys);
   }
-  if (settings.headless && !settings.screen_dump.empty()) {
+  if (settings.headless() && !settings.screen_dump.empty()) {
     if (!begin_screen_dump(settings.screen_dump, error)) fail_start(program, error);
     setup.screen_dump = settings.screen_dump;
   }
-  setup.install_log = settings.install_log;
-  setup.dos_programs = settings.dos_programs;
+  if (!settings.answers.empty() && !setup.answers.load(settings.answers, error)) {
+    fail_start(program, error);
+  }
+  if (!settings.record.empty() && !setup.answer_record.begin(settings.record, error)) {
+    fail_start(program, error);
+  }
   // The printer and the speaker: a device that cannot be opened is said now,
   // while the terminal is in its normal state.
-  if (!devices().start(DeviceSettings::from_environment(), error)) fail_start(program, error);
+  const DeviceSettings device_settings{settings.printer, settings.print_command, settings.speaker};
+  if (!setup.devices.start(device_settings, error)) {
+    fail_start(program, error);
+  }
   setup.redirected_input = (!scripted && isatty(STDIN_FILENO) == 0) ? stdin : nullptr;
   setup.no_more_keys = no_more_keys_message(scripted, setup.redirected_input != nullptr);
   // Unbuffered: the wait for a pipe then never sleeps while the next line is
@@ -250,13 +243,13 @@ void start_machine(const Settings& settings, const char* program_path) {
   // The terminal is opened last: every message above is printed while the
   // terminal is still in its normal state.
   std::string terminal_error;
-  if (!settings.headless) {
+  if (!settings.headless()) {
     setup.open_terminal = [&terminal_error](Console& console) {
       return open_terminal(console, terminal_error);
     };
   }
   auto m = std::make_unique<Machine>(std::move(setup));
-  if (!settings.headless && !m->terminal) {
+  if (!settings.headless() && !m->terminal) {
     // Whatever kept the terminal from being used, the way to run without
     // one is named, unless the message names it already.
     if (terminal_error.find("WINLIB_SCREEN") == std::string::npos) {
@@ -274,6 +267,8 @@ void install_machine(std::unique_ptr<Machine> m) {
   if (!m) m = std::make_unique<Machine>();
   s.machine = std::move(m);
   hand_end_to(*s.machine);
+  // Long commands look for a Ctrl+C typed while they work.
+  set_long_work_hook([&keyboard = s.machine->keyboard] { return keyboard.take_typed_ahead_ctrl_c(); });
 }
 
 Machine& machine() {

@@ -1,11 +1,12 @@
 // Reading a batch file a line at a time, its parameters and its labels.
 #include "platform/shell/batch_file.h"
 
+#include <array>
 #include <cstdio>
+#include <memory>
 
 #include "platform/shell/command_files.h"
 #include "platform/dos/dos_files.h"
-#include "platform/dos/dos_names.h"
 
 namespace platform {
 
@@ -14,7 +15,7 @@ namespace {
 constexpr int dos_end_of_file = 0x1A;  // Ctrl+Z
 constexpr std::size_t label_significant = 8;
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+using dos_names::is_blank;
 
 // A label word: up to a blank or one of DOS's delimiters, its first eight
 // characters, upper case.
@@ -29,25 +30,52 @@ std::string label_key(std::string_view text) {
 
 }  // namespace
 
-BatchLine read_batch_line(const DosFiles& dos, BatchFile& batch, std::string& line) {
+namespace {
+
+BatchSource& source_of(const DosFiles& dos, BatchFile& batch) {
+  if (!batch.source || batch.source->reader.path() != batch.path)
+    batch.source = std::make_shared<BatchSource>(dos, batch.path);
+  return *batch.source;
+}
+
+// Reads the line at offset, a block at a time, and moves offset past it.
+BatchLine read_line_at(DosFileReader& reader, long& offset, std::string& line) {
   line.clear();
-  int error = 0;
-  FilePtr f = open_dos_file(dos, batch.path, "rb", error);
-  if (!f || std::fseek(f.get(), batch.offset, SEEK_SET) != 0) return BatchLine::missing;
-  int c = std::fgetc(f.get());
-  if (c == EOF || c == dos_end_of_file) return BatchLine::end;
+  constexpr std::size_t block_size = 512;
+  std::array<char, block_size> block{};
+  std::int64_t at = offset;
   bool too_long = false;
-  for (; c != EOF && c != '\n' && c != dos_end_of_file; c = std::fgetc(f.get())) {
-    if (line.size() <= command_line_max) {
-      line += static_cast<char>(c);
-    } else {
-      too_long = true;
+  for (bool first = true;; first = false) {
+    const auto got = reader.read(block.data(), block.size(), at);
+    if (!got) return BatchLine::missing;
+    if (*got == 0) {
+      if (first) return BatchLine::end;
+      break;  // a last line without its line feed
     }
+    if (first && block[0] == dos_end_of_file) return BatchLine::end;
+    for (std::size_t i = 0; i < *got; ++i) {
+      const char c = block[i];
+      if (c == '\n' || c == dos_end_of_file) {
+        // A Ctrl+Z ends the file: the offset stays on it, so the next read ends.
+        at += static_cast<std::int64_t>(c == '\n' ? i + 1 : i);
+        offset = static_cast<long>(at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (too_long || line.size() > command_line_max) {
+          line.clear();
+          return BatchLine::too_long;
+        }
+        return BatchLine::line;
+      }
+      if (line.size() <= command_line_max) {
+        line += c;
+      } else {
+        too_long = true;
+      }
+    }
+    at += static_cast<std::int64_t>(*got);
+    if (*got < block.size()) break;
   }
-  if (std::ferror(f.get())) return BatchLine::missing;
-  // A Ctrl+Z ends the file: the offset stays on it, so the next read ends.
-  const long at = std::ftell(f.get());
-  batch.offset = c == dos_end_of_file ? at - 1 : at;
+  offset = static_cast<long>(at);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (too_long || line.size() > command_line_max) {
     line.clear();
@@ -56,7 +84,14 @@ BatchLine read_batch_line(const DosFiles& dos, BatchFile& batch, std::string& li
   return BatchLine::line;
 }
 
-std::string expand_parameters(std::string_view line, const std::vector<std::string>& parameters) {
+}  // namespace
+
+BatchLine read_batch_line(const DosFiles& dos, BatchFile& batch, std::string& line) {
+  return read_line_at(source_of(dos, batch).reader, batch.offset, line);
+}
+
+std::string expand_parameters(std::string_view line, const std::vector<std::string>& parameters,
+                              const DosEnvironment* environment) {
   std::string out;
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (line[i] != '%') {
@@ -73,9 +108,13 @@ std::string expand_parameters(std::string_view line, const std::vector<std::stri
       if (index < parameters.size()) out += parameters[index];
       ++i;
     } else {
-      // %NAME%: no environment, so nothing; a % without its partner is dropped.
+      // %NAME%, or a % without its partner, which is dropped.
       const auto close = line.find('%', i + 1);
-      if (close != std::string_view::npos) i = close;
+      if (close == std::string_view::npos) continue;
+      if (environment != nullptr) {
+        if (const auto value = environment->get(line.substr(i + 1, close - i - 1))) out += *value;
+      }
+      i = close;
     }
   }
   return out;
@@ -84,19 +123,59 @@ std::string expand_parameters(std::string_view line, const std::vector<std::stri
 bool find_label(const DosFiles& dos, BatchFile& batch, std::string_view label) {
   const std::string wanted = label_key(label);
   if (wanted.empty()) return false;
-  BatchFile scan{batch.path, {}, 0, false, std::nullopt};
-  std::string line;
-  for (;;) {
-    const BatchLine got = read_batch_line(dos, scan, line);
-    if (got == BatchLine::end || got == BatchLine::missing) return false;
-    if (got == BatchLine::too_long) continue;
-    std::string_view text = line;
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    if (!text.empty() && text.front() == ':' && label_key(text) == wanted) {
-      batch.offset = scan.offset;
+  BatchSource& source = source_of(dos, batch);
+  const auto version = source.reader.version();
+  if (!version) return false;
+  if (!source.labels_known || source.labels_of != *version) {
+    source.labels.clear();
+    source.labels_scanned_to = 0;
+    source.labels_complete = false;
+    source.labels_known = true;
+    source.labels_of = *version;
+  }
+  for (const auto& [key, after] : source.labels) {
+    if (key == wanted) {
+      batch.offset = after;
       return true;
     }
   }
+  if (source.labels_complete) return false;
+
+  // The lines not looked at yet, from where the last search stopped.
+  long offset = source.labels_scanned_to;
+  std::string line;
+  bool found = false;
+  for (;;) {
+    const BatchLine got = read_line_at(source.reader, offset, line);
+    if (got == BatchLine::missing) {
+      source.labels_known = false;
+      return false;
+    }
+    if (got == BatchLine::end) {
+      source.labels_complete = true;
+      break;
+    }
+    source.labels_scanned_to = offset;
+    if (got == BatchLine::too_long) continue;
+    std::string_view text = line;
+    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    if (text.empty() || text.front() != ':') continue;
+    std::string key = label_key(text);
+    if (key.empty()) continue;
+    bool known = false;
+    for (const auto& entry : source.labels) known = known || entry.first == key;
+    if (!known) source.labels.emplace_back(key, offset);
+    if (key == wanted) {
+      batch.offset = offset;
+      found = true;
+      break;
+    }
+  }
+  // A file that changed while it was read: what was found holds for this
+  // GOTO, as DOS would have read it, but not for the next.
+  const auto after = source.reader.version();
+  if (!after || *after != source.labels_of) source.labels_known = false;
+  return found;
 }
 
 }  // namespace platform

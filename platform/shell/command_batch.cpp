@@ -4,8 +4,7 @@
 #include "platform/shell/command_interpreter.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos_files.h"
-#include "platform/console/keyboard.h"
-#include "platform/base/run_ending.h"
+#include "platform/base/base.h"
 
 namespace platform {
 
@@ -15,7 +14,7 @@ namespace {
 // end stops here with a message instead of using up the stack.
 constexpr int batch_depth_max = 32;
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+using dos_names::is_blank;
 
 class DepthCount {
  public:
@@ -37,15 +36,18 @@ int CommandInterpreter::run_batch(std::string path, std::vector<std::string> par
     return 1;
   }
   const DepthCount depth(batch_depth_);
-  // ECHO OFF lasts until the outermost batch file ends, as under DOS.
   const bool echo_before = echo_;
-  BatchFile batch{std::move(path), std::move(parameters), 0, false, std::nullopt};
+  BatchFile batch{std::move(path), std::move(parameters), 0, false, std::nullopt, nullptr};
   int result = 0;
   for (;;) {
     // A batch file that loops for ever can still be ended by a signal, or
-    // by Ctrl+C as DOS checks for it before each line.
-    check_signals();
-    if (batch_stopped_ || (keyboard_ != nullptr && keyboard_->take_waiting_ctrl_c() &&
+    // by Ctrl+C as DOS checks for it before each line; a Ctrl+C that broke
+    // off the last line's command (a long COPY) asks the same question.
+    long_work_tick();
+    if (exit_requested_) break;
+    const bool ctrl_c =
+        take_break() || (keyboard_ != nullptr && keyboard_->take_waiting_ctrl_c());
+    if (batch_stopped_ || (ctrl_c && keyboard_ != nullptr &&
                            (batch_stopped_ = terminate_batch_job()))) {
       result = 1;
       break;
@@ -58,7 +60,7 @@ int CommandInterpreter::run_batch(std::string path, std::vector<std::string> par
       result = 1;
       break;
     }
-    std::string line = got == BatchLine::line ? expand_parameters(raw, batch.parameters) : "";
+    std::string line = got == BatchLine::line ? expand_parameters(raw, batch.parameters, &environment_) : "";
     if (got == BatchLine::too_long || line.size() > command_line_max) {
       report_failure("Command line too long\r\n");
       result = 1;
@@ -66,31 +68,29 @@ int CommandInterpreter::run_batch(std::string path, std::vector<std::string> par
     }
     std::string_view text = line;
     while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    if (text.empty() || text.front() == ':') continue;
-    const bool quiet = text.front() == '@';
+    if (!text.empty() && text.front() == ':') continue;
+    const bool quiet = !text.empty() && text.front() == '@';
     if (echo_ && !quiet) {
+      // An empty line shows the prompt alone.
       out.write("\r\n");
-      out.write(dos_.current_directory().value);
-      out.write(">");
+      out.write(prompt_text());
       out.line(text);
     }
+    if (text.empty()) continue;
     bool counts = true;
     const int r = run_line(text, out, in, &batch, counts);
-    if (counts || r != 0) {
-      result = r;
-      error_level_ = r;
-    }
+    if (counts || r != 0) result = r;
     if (batch.chain) {
       BatchStart next = std::move(*batch.chain);
-      batch = BatchFile{std::move(next.path), std::move(next.parameters), 0, false, std::nullopt};
+      batch = BatchFile{std::move(next.path), std::move(next.parameters), 0, false, std::nullopt, nullptr};
       continue;
     }
-    if (batch.ended) break;
+    if (batch.ended || exit_requested_) break;
   }
-  if (batch_depth_ == 1) {
-    echo_ = echo_before;
-    batch_stopped_ = false;
-  }
+  // Each batch file gives back the ECHO state it was called with (a called
+  // file's ECHO ON does not last into its caller).
+  echo_ = echo_before;
+  if (batch_depth_ == 1) batch_stopped_ = false;
   return result;
 }
 
@@ -113,8 +113,11 @@ int run_call(CommandCall& call) {
     call.counts = false;
     return 0;
   }
-  if (const auto program = find_program(call.dos, call.words.front()); program && program->batch)
-    return call.shell.run_batch(program->path, call.words, call.out, call.in);
+  if (const auto program = find_program(call.dos, call.words.front(),
+                                        call.shell.environment().get("PATH").value_or(""));
+      program && program->batch)
+    return call.shell.run_batch(program->path, split_batch_parameters(call.tail), call.out,
+                                call.in);
   return call.shell.run_command_text(call.tail, call.out, call.in, call.batch, call.counts);
 }
 
@@ -129,6 +132,14 @@ int run_goto(CommandCall& call) {
     call.batch->ended = true;
     return 1;
   }
+  return 0;
+}
+
+// EXIT: ends the batch job (the batch file and those that called it); at a
+// command line of its own it does nothing more.
+int run_exit(CommandCall& call) {
+  call.shell.request_exit();
+  if (call.batch != nullptr) call.batch->ended = true;
   return 0;
 }
 

@@ -2,7 +2,6 @@
 #include "platform/shell/command_files.h"
 #include "platform/shell/command_internal.h"
 #include "platform/dos/dos_files.h"
-#include "platform/dos/dos_names.h"
 
 namespace platform {
 
@@ -16,7 +15,7 @@ int run_cd(CommandCall& call) {
   const std::string arg = call.words.empty() ? std::string() : call.words.front();
   if (arg.empty() || (arg.size() == 2 && arg[1] == ':')) {
     int drive = 0;
-    if (!arg.empty()) drive = dos_names::upper(arg)[0] - 'A' + 1;
+    if (!arg.empty()) drive = dos_names::drive_of_letter(arg[0]) + 1;
     if (drive < 0 || drive > drive_count_max) drive = -1;
     const std::string dir = drive < 0 ? std::string() : call.dos.current_directory(drive).value;
     if (dir.empty()) {

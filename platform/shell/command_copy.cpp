@@ -1,10 +1,10 @@
 // COPY.
+#include <cerrno>
 #include <string>
 
 #include "platform/shell/command_files.h"
 #include "platform/shell/command_internal.h"
 #include "platform/dos/dos_files.h"
-#include "platform/dos/dos_names.h"
 
 namespace platform {
 
@@ -102,8 +102,9 @@ int copy_joined(CommandCall& call, const std::vector<std::string>& patterns, std
   }
   if (append) call.out.line(full_name(call.dos, target));
   for (const std::string& s : sources) call.out.line(full_name(call.dos, s));
-  if (const int e = copy_file_bytes(call.dos, sources, target, append); e != 0) {
-    call.message(dos_error_text(e, "File creation error"));
+  if (const CopyOutcome c = copy_file_bytes(call.dos, sources, target, append); !c) {
+    if (c.error == EINTR) return 1;  // Ctrl+C: the interpreter says so
+    call.message(copy_failure_text(call.dos, c));
     return report_copied(call, 0, 1);
   }
   return report_copied(call, 1, 0);
@@ -174,8 +175,9 @@ int run_copy(CommandCall& call) {
       call.message("File cannot be copied onto itself");
       return report_copied(call, copied, 1);
     }
-    if (const int e = copy_file_bytes(call.dos, {source}, dest, false); e != 0) {
-      call.message(dos_error_text(e, "File creation error"));
+    if (const CopyOutcome c = copy_file_bytes(call.dos, {source}, dest, false); !c) {
+      if (c.error == EINTR) return 1;
+      call.message(copy_failure_text(call.dos, c));
       return report_copied(call, copied, 1);
     }
     ++copied;

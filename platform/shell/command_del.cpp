@@ -6,7 +6,7 @@
 #include "platform/shell/command_internal.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos_files.h"
-#include "platform/dos/dos_names.h"
+#include "platform/base/base.h"
 
 namespace platform {
 
@@ -59,6 +59,7 @@ int run_del(CommandCall& call) {
   if (names_every_file(parts.name) && !confirmed(call)) return 0;
   int result = 0;
   for (const FoundFile& f : files) {
+    if (long_work_tick()) return 1;  // Ctrl+C: the interpreter says so
     if (const int e = call.dos.remove(join_path(parts.dir, f.name)); e != 0) {
       call.message(dos_error_text(e, "File not found"));
       result = 1;

@@ -1,18 +1,21 @@
 // ECHO and REM.
 #include "platform/shell/command_internal.h"
-#include "platform/dos/dos_names.h"
+#include "platform/dos/dos_files.h"
 
 namespace platform {
 
 // ECHO text shows the text; ECHO. an empty line; ECHO ON / ECHO OFF set the
-// echo state and ECHO alone reports it.
+// echo state and ECHO alone reports it. Exactly one character after the name
+// is skipped, as DOS skips it: "ECHO ." shows ".", "ECHO  x" shows " x", and
+// trailing blanks are shown.
 int run_echo(CommandCall& call) {
-  std::string_view text = call.tail;
+  std::string_view text = call.after_name;
   if (!text.empty() && std::string_view(".:;,/[]+=").find(text.front()) != std::string_view::npos) {
     text.remove_prefix(1);
     call.out.line(text);
     return call.out.failed() ? 1 : 0;
   }
+  if (!text.empty()) text.remove_prefix(1);  // the blank after the name
   std::string_view trimmed = text;
   while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t'))
     trimmed.remove_prefix(1);

@@ -2,8 +2,9 @@
 // run on the host directly (never through a shell) with an argument vector.
 //
 // The name is tried as given and, when it has no extension, with .COM, .EXE
-// and .BAT appended, each found without regard to case, in the current
-// directory of the current drive or at the DOS path given. The first
+// and .BAT appended, each found without regard to case, at the DOS path
+// given, or for a bare name in the current directory of the current drive
+// and then in each directory of PATH. The first
 // candidate that is a host executable runs: a regular file with an execute
 // bit that starts with an ELF header or "#!". A .BAT file that is not one is
 // a batch file, which the interpreter reads itself. A .COM or .EXE that is
@@ -29,11 +30,8 @@
 #include "platform/shell/command_internal.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos_files.h"
-#include "platform/dos/dos_names.h"
-#include "platform/base/held_signals.h"
+#include "platform/base/base.h"
 #include "platform/shell/program_streams.h"
-#include "platform/base/run_ending.h"
-#include "platform/base/terminal.h"
 
 namespace platform {
 
@@ -41,7 +39,6 @@ namespace {
 
 constexpr std::string_view bad_command = "Bad command or file name\r\n";
 
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool is_host_executable(const std::string& host) {
   struct stat st {};
@@ -86,13 +83,13 @@ bool is_batch_file(const std::string& dos_name, const std::string& host) {
 
 }  // namespace
 
-std::optional<FoundProgram> find_program(const DosFiles& dos, const std::string& name,
-                                         bool dos_programs) {
-  const auto sep = name.find_last_of("\\/:");
-  const std::string dir = sep == std::string::npos ? std::string() : name.substr(0, sep + 1);
-  const std::string base = sep == std::string::npos ? name : name.substr(sep + 1);
-  if (base.empty() || base == "." || base == ".." || dos_names::has_wildcard(base))
-    return std::nullopt;
+namespace {
+
+// The name tried in one directory (dir empty: the current one, else ending
+// in a separator or a drive's colon): as given, then with each extension
+// when it has none.
+std::optional<FoundProgram> find_in(const DosFiles& dos, const std::string& dir,
+                                    const std::string& base, bool dos_programs) {
   std::vector<std::string> candidates{base};
   if (base.find('.') == std::string::npos)
     for (const char* ext : {".COM", ".EXE", ".BAT"}) candidates.push_back(base + ext);
@@ -110,13 +107,38 @@ std::optional<FoundProgram> find_program(const DosFiles& dos, const std::string&
   return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<FoundProgram> find_program(const DosFiles& dos, const std::string& name,
+                                         std::string_view path, bool dos_programs) {
+  const auto sep = name.find_last_of("\\/:");
+  const std::string dir = sep == std::string::npos ? std::string() : name.substr(0, sep + 1);
+  const std::string base = sep == std::string::npos ? name : name.substr(sep + 1);
+  if (base.empty() || base == "." || base == ".." || dos_names::has_wildcard(base))
+    return std::nullopt;
+  if (auto found = find_in(dos, dir, base, dos_programs)) return found;
+  // A name with a drive or a directory is looked for there only.
+  if (!dir.empty()) return std::nullopt;
+  while (!path.empty()) {
+    const auto end = path.find(';');
+    std::string entry(path.substr(0, end));
+    path.remove_prefix(end == std::string_view::npos ? path.size() : end + 1);
+    while (!entry.empty() && (entry.back() == ' ' || entry.back() == '\t')) entry.pop_back();
+    while (!entry.empty() && (entry.front() == ' ' || entry.front() == '\t')) entry.erase(0, 1);
+    if (entry.empty()) continue;
+    if (entry.back() != '\\' && entry.back() != '/' && entry.back() != ':') entry += '\\';
+    if (auto found = find_in(dos, entry, base, dos_programs)) return found;
+  }
+  return std::nullopt;
+}
+
 namespace {
 
 // A word that names a DOS path (a drive letter and colon in front, or a
 // backslash in it) becomes the host path; a final separator is kept, so
 // that "C:\DEMO\" still reads as a directory. Other words stay as they are.
 std::string host_argument(const DosFiles& dos, const std::string& word) {
-  const bool drive = word.size() >= 2 && is_letter(word[0]) && word[1] == ':';
+  const bool drive = dos_names::has_drive_prefix(word);
   if (!drive && word.find('\\') == std::string::npos) return word;
   auto host = dos.host_path(word);
   if (!host) return word;

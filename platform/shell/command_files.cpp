@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
-#include "platform/dos/dos_names.h"
+#include "platform/dos/dos_files.h"
+#include "platform/base/base.h"
 
 namespace platform {
 
@@ -41,16 +43,6 @@ std::optional<std::uint64_t> bytes_free(const DosFiles& dos, std::string_view do
 // given and set no errno met a full disk, as write(2) reports one.
 int write_error() { return errno != 0 ? errno : ENOSPC; }
 
-void keep_time(const DosFiles& dos, const std::string& source, const std::string& target) {
-  if (DosFiles::is_device_name(target)) return;
-  const auto from = dos.host_path(source);
-  const auto to = dos.host_path(target);
-  struct stat st {};
-  if (!from || !to || stat(from->c_str(), &st) != 0) return;
-  const std::array<timespec, 2> times{st.st_atim, st.st_mtim};
-  utimensat(AT_FDCWD, to->c_str(), times.data(), 0);
-}
-
 }  // namespace
 
 PathParts split_path(std::string_view dos_path) {
@@ -69,7 +61,7 @@ std::string join_path(std::string_view dir, std::string_view name) {
 bool names_directory_only(std::string_view dos_path) {
   if (dos_path.empty()) return false;
   if (is_separator(dos_path.back())) return true;
-  return dos_path.size() == 2 && dos_path[1] == ':';
+  return dos_names::is_drive_only(dos_path);
 }
 
 bool is_switch(std::string_view word) { return !word.empty() && word.front() == '/'; }
@@ -98,6 +90,8 @@ std::string_view dos_error_text(int error, std::string_view fallback) {
       return "Write protect error";
     case ENXIO:
       return "Invalid drive";
+    case EMEDIUMTYPE:
+      return "Invalid disk change";
     default:
       return fallback;
   }
@@ -149,69 +143,111 @@ bool same_file(const DosFiles& dos, std::string_view a, std::string_view b) {
   return st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
 }
 
-int copy_file_bytes(const DosFiles& dos, const std::vector<std::string>& sources,
-                    const std::string& target, bool append) {
+namespace {
+
+// One source's bytes to the end of out: all of them, as many as its length
+// said at the start (expected; -1 for a device, read to its end). 0, EINTR
+// for a Ctrl+C, or the errno of the failure; `reading` tells which side
+// failed.
+int copy_stream(std::FILE* in, std::FILE* out, std::int64_t expected, bool& reading) {
+  std::array<char, 64 * 1024> buffer{};
+  std::uint64_t copied = 0;
+  const auto limit = static_cast<std::uint64_t>(expected);
+  for (;;) {
+    if (long_work_tick()) return EINTR;
+    std::size_t want = buffer.size();
+    if (expected >= 0) {
+      if (copied == limit) return 0;
+      want = static_cast<std::size_t>(std::min<std::uint64_t>(want, limit - copied));
+    }
+    errno = 0;
+    const std::size_t n = std::fread(buffer.data(), 1, want, in);
+    const int read_errno = errno;
+    if (n > 0) {
+      errno = 0;
+      if (std::fwrite(buffer.data(), 1, n, out) != n) {
+        reading = false;
+        return write_error();
+      }
+      copied += n;
+    }
+    if (n < want) {
+      if (std::ferror(in)) {
+        reading = true;
+        return read_errno != 0 ? read_errno : EIO;
+      }
+      // The end came early: the file was cut while it was read, and a
+      // copy of what is left would pass for the whole file.
+      if (expected >= 0 && copied != limit) {
+        reading = true;
+        return EIO;
+      }
+      return 0;
+    }
+  }
+}
+
+}  // namespace
+
+CopyOutcome copy_file_bytes(const DosFiles& dos, const std::vector<std::string>& sources,
+                            const std::string& target, bool append) {
+  std::vector<std::string> reads;
+  if (append) reads.push_back(target);
+  reads.insert(reads.end(), sources.begin(), sources.end());
+
   std::uint64_t needed = 0;
   int error = 0;
-  // Every source is opened before the target is: "wb" cuts the target to
-  // nothing, and a source that could not be read would leave nothing of
-  // what the target held. The first ones stay open for the copy (a COPY
-  // has one source); a join of many files would otherwise hold a
-  // descriptor for each, and the rest are opened again in their turn.
+  // Every source is opened before the target's new file is made. The first
+  // ones stay open for the copy (a COPY has one source); a join of many
+  // files would otherwise hold a descriptor for each, and the rest are
+  // opened again in their turn.
   constexpr std::size_t kept_open = 16;
   std::vector<FilePtr> opened;
-  for (const std::string& s : sources) {
-    const Result<std::int64_t> length = dos.file_length(s);
-    if (!length) return length.error;
-    needed += static_cast<std::uint64_t>(*length);
+  std::vector<FileStatus> status;
+  for (const std::string& s : reads) {
+    const Result<FileStatus> st = dos.file_status(s);
+    if (!st) return {st.error, {}};
+    if (!st->device) needed += static_cast<std::uint64_t>(st->length);
+    status.push_back(*st);
     FilePtr in = open_dos_file(dos, s, "rb", error);
-    if (!in) return error;
+    if (!in) return {error, {}};
     if (opened.size() < kept_open) opened.push_back(std::move(in));
   }
-  const bool existed = dos.exists(target);
   // A device (NUL, CON, PRN) takes no room on a disk.
   const bool device = DosFiles::is_device_name(target);
   if (auto room = device ? std::nullopt : bytes_free(dos, target)) {
-    // An existing target that is overwritten gives its space back.
-    if (existed && !append) {
-      *room += static_cast<std::uint64_t>(dos.file_length(target).value_or(0));
-    }
-    if (needed > *room) return ENOSPC;
+    // An existing target gives its space back once it is replaced.
+    *room += static_cast<std::uint64_t>(dos.file_length(target).value_or(0));
+    if (needed > *room) return {ENOSPC, {}};
   }
 
-  FilePtr out = open_dos_file(dos, target, append ? "ab" : "wb", error);
-  if (!out) return error;
-  std::array<char, 32 * 1024> buffer{};
-  for (std::size_t k = 0; k < sources.size(); ++k) {
-    FilePtr in = k < opened.size() ? std::move(opened[k])
-                                   : open_dos_file(dos, sources[k], "rb", error);
-    if (!in) break;
-    for (;;) {
-      const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in.get());
-      errno = 0;
-      if (n > 0 && std::fwrite(buffer.data(), 1, n, out.get()) != n) {
-        error = write_error();
-        break;
-      }
-      if (n < buffer.size()) {
-        if (std::ferror(in.get())) error = errno != 0 ? errno : EIO;
-        break;
-      }
-    }
-    if (error != 0) break;
+  const bool one_file = sources.size() == 1 && !append && !status.front().device;
+  Result<ReplacementFile> out =
+      dos.open_replacement(target, one_file ? status.front().mode : 0666);
+  if (!out) return {out.error, {}};
+  for (std::size_t k = 0; k < reads.size(); ++k) {
+    FilePtr in = k < opened.size() ? std::move(opened[k]) : open_dos_file(dos, reads[k], "rb", error);
+    if (!in) return {error, {}};
+    bool reading = false;
+    const std::int64_t expected = status[k].device ? -1 : status[k].length;
+    if (const int e = copy_stream(in.get(), out->file(), expected, reading); e != 0)
+      return {e, reading ? reads[k] : std::string()};
   }
-  if (error == 0) {
-    errno = 0;
-    if (std::fclose(out.release()) != 0) error = write_error();
-  } else {
-    out.reset();
-  }
-  // A cut copy is worse than none: it would pass for the file it is not.
-  if (error != 0 && !append) dos.remove(target);
   // A copy of one file keeps its date and time, as DOS keeps them; a
   // joined file is new.
-  if (error == 0 && sources.size() == 1 && !append) keep_time(dos, sources.front(), target);
-  return error;
+  if (one_file) out->keep_times(status.front().accessed, status.front().modified);
+  if (const int e = out->commit(); e != 0) return {e, {}};
+  return {};
+}
+
+std::string copy_failure_text(const DosFiles& dos, const CopyOutcome& outcome) {
+  if (outcome.error == 0 || outcome.error == EINTR) return {};
+  if (!outcome.unread.empty()) {
+    const auto full = dos.full_path(outcome.unread);
+    const char drive = full && !full->empty() ? (*full)[0] : 'A';
+    return std::string("Read fault error reading drive ") + drive;
+  }
+  return std::string(dos_error_text(outcome.error, "File creation error"));
 }
 
 int make_directory_tree(const DosFiles& dos, std::string_view dos_path) {

@@ -58,13 +58,33 @@ FilePtr open_dos_file(const DosFiles& dos, std::string_view dos_path, const char
 // True when both DOS paths lead to the same host file or directory.
 bool same_file(const DosFiles& dos, std::string_view a, std::string_view b);
 
-// Copies the bytes of sources, one after the other, into target (truncated,
-// or appended to when append is set). Before the copy the target drive must
-// have room for them. On a failure a target that was made new is removed
-// again, so that no cut file stays behind. 0 or the errno (ENOSPC for a
-// disk without room).
-int copy_file_bytes(const DosFiles& dos, const std::vector<std::string>& sources,
-                    const std::string& target, bool append);
+// How a copy ended.
+struct CopyOutcome {
+  int error = 0;  // 0: the target is whole; EINTR: broken off by Ctrl+C
+  // The DOS path of the source that could not be read whole (a read error,
+  // or a file that ended before its length); empty when writing failed.
+  std::string unread;
+  explicit operator bool() const { return error == 0; }
+};
+
+// Copies the bytes of sources, one after the other, into target; with
+// append the target's own bytes come first (COPY A+B joins onto A). The
+// bytes go to a new file beside the target, which takes the target's place
+// only when every source was read whole, to the byte its length gave at
+// the start: on any failure the old target is as it was and no cut file is
+// left. A new target gets a single source's permission bits (the
+// execute bits too, less the umask; never without the owner's write bit,
+// as DOS copies no read-only attribute); an existing one keeps its own.
+// A copy of one file keeps its times. The target drive must have room
+// before the copy starts (ENOSPC otherwise). Long copies look for Ctrl+C
+// and the ending signals between their pieces (long_work_tick).
+// The transfer loop itself is copy_stream() in command_files.cpp.
+CopyOutcome copy_file_bytes(const DosFiles& dos, const std::vector<std::string>& sources,
+                            const std::string& target, bool append);
+// DOS's words for a failed copy: its read fault for a source that could
+// not be read whole, otherwise those of the errno ("File creation error"
+// when none fits better). Empty for a copy broken off by Ctrl+C.
+std::string copy_failure_text(const DosFiles& dos, const CopyOutcome& outcome);
 
 // Makes a directory and every missing directory above it. 0 (also when it
 // exists already) or the errno of the first that could not be made.

@@ -1,28 +1,29 @@
 // IF [NOT] EXIST name command, IF [NOT] ERRORLEVEL n command and
 // IF [NOT] text1==text2 command.
+#include <algorithm>
 #include <charconv>
+#include <optional>
 #include <string>
 
 #include "platform/shell/command_files.h"
 #include "platform/shell/command_interpreter.h"
 #include "platform/shell/command_internal.h"
 #include "platform/dos/dos_files.h"
-#include "platform/dos/dos_names.h"
 
 namespace platform {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-void skip_blanks(std::string_view& text) {
-  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+void skip_delimiters(std::string_view& text) {
+  while (!text.empty() && is_parameter_delimiter(text.front())) text.remove_prefix(1);
 }
 
+// A word up to the next delimiter (blank, tab, ",", ";" or "="); quotes are
+// ordinary characters, as DOS reads IF.
 std::string_view next_word(std::string_view& text) {
-  skip_blanks(text);
+  skip_delimiters(text);
   std::size_t n = 0;
-  while (n < text.size() && !is_blank(text[n])) ++n;
+  while (n < text.size() && !is_parameter_delimiter(text[n])) ++n;
   const std::string_view word = text.substr(0, n);
   text.remove_prefix(n);
   return word;
@@ -36,8 +37,24 @@ bool exists_for_if(const DosFiles& dos, std::string_view name) {
   return !matching_files(dos, name).empty();
 }
 
+// The number of IF ERRORLEVEL: digits only; nullopt for anything else. A
+// number past 255 is kept as 256, which no error level reaches.
+std::optional<int> level_number(std::string_view word) {
+  if (word.empty() || word.size() > 9 ||
+      word.find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
+  int level = 0;
+  std::from_chars(word.data(), word.data() + word.size(), level);
+  return std::min(level, 256);
+}
+
 }  // namespace
 
+// IF [NOT] EXIST name command, IF [NOT] ERRORLEVEL n command (true when the
+// error level is n or more) and IF [NOT] string1==string2 command, read as
+// DOS reads them: string1 ends at a delimiter and whatever stands between it
+// and the "==" is passed over; the strings are compared with case. A test
+// with no command after it does nothing.
 int run_if(CommandCall& call) {
   std::string_view text = call.tail;
   std::string_view word = next_word(text);
@@ -53,36 +70,27 @@ int run_if(CommandCall& call) {
     syntax_ok = !name.empty();
     holds = syntax_ok && exists_for_if(call.dos, name);
   } else if (dos_names::iequals(word, "ERRORLEVEL")) {
-    const std::string_view number = next_word(text);
-    int level = 0;
-    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), level);
-    syntax_ok = !number.empty() && ec == std::errc() && end == number.data() + number.size() &&
-                level >= 0;
-    holds = syntax_ok && call.shell.error_level() >= level;
+    const std::optional<int> level = level_number(next_word(text));
+    syntax_ok = level.has_value();
+    holds = syntax_ok && call.shell.error_level() >= *level;
   } else if (syntax_ok) {
-    // text1==text2, compared with case as DOS compares them; blanks around
-    // the "==" are allowed.
-    std::string_view rest(word.data(), static_cast<std::size_t>(text.data() + text.size() -
-                                                                 word.data()));
-    const auto equals = rest.find("==");
+    const std::string_view left = word;
+    const auto equals = text.find("==");
     if (equals == std::string_view::npos) {
       syntax_ok = false;
     } else {
-      std::string_view left = rest.substr(0, equals);
-      while (!left.empty() && is_blank(left.back())) left.remove_suffix(1);
-      text = rest.substr(equals + 2);
+      text.remove_prefix(equals + 2);
       const std::string_view right = next_word(text);
-      syntax_ok = !left.empty() && !right.empty() &&
-                  left.find_first_of(" \t") == std::string_view::npos;
+      syntax_ok = !right.empty();
       holds = left == right;
     }
   }
-  skip_blanks(text);
-  if (!syntax_ok || text.empty()) {
+  if (!syntax_ok) {
     call.message("Syntax error");
     return 1;
   }
-  if (holds == negate) {
+  skip_delimiters(text);
+  if (holds == negate || text.empty()) {
     call.counts = false;
     return 0;
   }

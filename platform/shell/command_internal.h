@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ class Keyboard;
 // A longer line is refused whole, never cut: a cut line could run or touch
 // something else.
 inline constexpr std::size_t command_line_max = 255;
+
+// The DOS version the interpreter answers with (VER, PROMPT's $V).
+inline constexpr std::string_view dos_version_text = "DOS Version 5.00";
 
 // Where a command's output goes: the console, or the file or device that a
 // ">" or ">>" named. Messages about failures go to the console itself.
@@ -68,14 +72,19 @@ struct BatchStart {
   std::vector<std::string> parameters;  // %0 (the name as typed), %1, ...
 };
 
+struct BatchSource;
+
 // The batch file being run. It is read afresh from the disk at every line,
-// as DOS reads it, so no file stays open while its commands run.
+// as DOS reads it, so that a change to the file is seen at its next line.
 struct BatchFile {
   std::string path;                     // full DOS path
   std::vector<std::string> parameters;  // %0 (the name as typed), %1, ...
   long offset = 0;                      // of the next line to run
   bool ended = false;                   // stop after the current line
   std::optional<BatchStart> chain;      // run this batch file in its place
+  // The open file and the labels found in it (batch_file.h); made at the
+  // first read.
+  std::shared_ptr<BatchSource> source;
 };
 
 struct CommandCall {
@@ -93,6 +102,7 @@ struct CommandCall {
   // a batch file that ends with "ECHO copy failed" still reports the failure.
   // A failure always counts.
   bool counts = true;
+  std::string_view after_name;     // the line after the command name, nothing skipped
 
   // Shows a message on the console, followed by CR LF.
   void message(std::string_view text) const;
@@ -109,13 +119,18 @@ int run_cls(CommandCall& call);
 int run_copy(CommandCall& call);
 int run_del(CommandCall& call);
 int run_echo(CommandCall& call);
+int run_exit(CommandCall& call);
+int run_for(CommandCall& call);
 int run_goto(CommandCall& call);
 int run_if(CommandCall& call);
 int run_md(CommandCall& call);
+int run_path(CommandCall& call);
 int run_pause(CommandCall& call);
+int run_prompt(CommandCall& call);
 int run_rd(CommandCall& call);
 int run_rem(CommandCall& call);
 int run_ren(CommandCall& call);
+int run_set(CommandCall& call);
 int run_shift(CommandCall& call);
 int run_type(CommandCall& call);
 int run_xcopy(CommandCall& call);
@@ -128,9 +143,11 @@ struct FoundProgram {
   bool dos = false;  // a DOS program: a .COM or .EXE that is no host executable
 };
 // Looks a command name up: as given, then with .COM, .EXE and .BAT when it
-// has no extension, in the current directory or at the DOS path given.
-// dos_programs: DOS programs count as found (else they are passed over).
+// has no extension, at the DOS path given; a bare name in the current
+// directory, then in each directory of path (the PATH variable: DOS paths
+// separated by ";"). dos_programs: DOS programs count as found (else they
+// are passed over).
 std::optional<FoundProgram> find_program(const DosFiles& dos, const std::string& name,
-                                         bool dos_programs = false);
+                                         std::string_view path = {}, bool dos_programs = false);
 
 }  // namespace platform

@@ -10,7 +10,7 @@
 #include "platform/shell/command_internal.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos_files.h"
-#include "platform/dos/dos_names.h"
+#include "platform/base/base.h"
 
 namespace platform {
 
@@ -27,17 +27,19 @@ constexpr std::array internal_commands = {
     InternalCommand{"CHDIR", run_cd, true},    InternalCommand{"CLS", run_cls, false},
     InternalCommand{"COPY", run_copy, true},   InternalCommand{"DEL", run_del, true},
     InternalCommand{"ERASE", run_del, true},   InternalCommand{"ECHO", run_echo, false},
+    InternalCommand{"EXIT", run_exit, false},  InternalCommand{"FOR", run_for, true},
     InternalCommand{"GOTO", run_goto, false},  InternalCommand{"IF", run_if, true},
     InternalCommand{"MD", run_md, true},       InternalCommand{"MKDIR", run_md, true},
-    InternalCommand{"PAUSE", run_pause, false}, InternalCommand{"RD", run_rd, true},
+    InternalCommand{"PATH", run_path, false},
+    InternalCommand{"PAUSE", run_pause, false}, InternalCommand{"PROMPT", run_prompt, false}, InternalCommand{"RD", run_rd, true},
     InternalCommand{"RMDIR", run_rd, true},    InternalCommand{"REM", run_rem, false},
     InternalCommand{"REN", run_ren, true},     InternalCommand{"RENAME", run_ren, true},
-    InternalCommand{"SHIFT", run_shift, false}, InternalCommand{"TYPE", run_type, true},
+    InternalCommand{"SET", run_set, false},    InternalCommand{"SHIFT", run_shift, false}, InternalCommand{"TYPE", run_type, true},
     InternalCommand{"XCOPY", run_xcopy, true},
 };
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+using dos_names::is_blank;
+using dos_names::is_letter;
 
 // Characters that end the name of an internal command without a blank, as
 // in "CD\", "CD..", "ECHO." and "DIR/W".
@@ -88,6 +90,21 @@ std::string take_command_word(std::string_view& text) {
   }
   text.remove_prefix(n);
   return word;
+}
+
+bool is_parameter_delimiter(char c) { return is_blank(c) || c == ',' || c == ';' || c == '='; }
+
+std::vector<std::string> split_batch_parameters(std::string_view line) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  for (;;) {
+    while (i < line.size() && is_parameter_delimiter(line[i])) ++i;
+    if (i == line.size()) break;
+    const std::size_t start = i;
+    while (i < line.size() && !is_parameter_delimiter(line[i])) ++i;
+    words.emplace_back(line.substr(start, i - start));
+  }
+  return words;
 }
 
 std::vector<std::string> split_command_line(std::string_view line) {
@@ -144,10 +161,9 @@ Redirection parse_redirection(std::string_view line) {
       r.output = std::move(name);
       r.append = append;
     }
-    // The blank that stood where the redirection was keeps the words apart.
-    r.command += ' ';
+    // The redirection and its name are cut out; the blanks around them stay
+    // (ECHO hello > F writes "hello ").
   }
-  while (!r.command.empty() && is_blank(r.command.back())) r.command.pop_back();
   return r;
 }
 
@@ -176,15 +192,21 @@ int CommandInterpreter::run(std::string_view line) {
   // into the ten columns of its last window, yellow on red).
   const Console::OutputState program_output = console_.begin_dos_output();
   int result = 1;
+  exit_requested_ = false;
   if (line.size() > command_line_max) {
     report_failure("Command line too long\r\n");
-    error_level_ = 1;
   } else {
     CommandOutput out(console_);
     CommandInput in(keyboard_);
     bool counts = true;
+    // A Ctrl+C noted after the last line ended belongs to no command.
+    take_break();
     result = run_line(line, out, in, nullptr, counts);
-    if (counts || result != 0) error_level_ = result;
+    // Ctrl+C broke off a long command of this line: it has failed.
+    if (take_break()) {
+      report_failure("^C\r\n");
+      if (result == 0) result = 1;
+    }
   }
   console_.end_dos_output(program_output);
   return result;
@@ -250,8 +272,7 @@ int CommandInterpreter::run_command_text(std::string_view text, CommandOutput& o
     std::string_view tail = rest;
     if (!tail.empty() && is_blank(tail.front())) tail.remove_prefix(1);
     CommandCall call{*this, console_, dos_, out, in, split_command_line(rest),
-                     tail,  echo_,    batch};
-    call.counts = c->counts;
+                     tail,  echo_,    batch, c->counts, rest};
     const int result = c->run(call);
     counts = call.counts;
     return result;
@@ -260,10 +281,12 @@ int CommandInterpreter::run_command_text(std::string_view text, CommandOutput& o
   const std::vector<std::string> words = split_command_line(text);
   if (words.empty()) return 0;  // a line of empty quotes
 
-  // "X:" makes drive X current.
+  // "X:" makes drive X current; so do "X:\" and "X:/" (a batch file's "%1\"
+  // with %1 = "C:").
   const std::string& first = words.front();
-  if (first.size() == 2 && is_letter(first[0]) && first[1] == ':') {
-    const int drive = dos_names::upper(first)[0] - 'A';
+  if ((first.size() == 2 || (first.size() == 3 && (first[2] == '\\' || first[2] == '/'))) &&
+      dos_names::has_drive_prefix(first)) {
+    const int drive = dos_names::drive_of_letter(first[0]);
     if (!dos_.is_mapped(drive)) {
       report_failure("Invalid drive\r\n");
       return 1;
@@ -271,15 +294,14 @@ int CommandInterpreter::run_command_text(std::string_view text, CommandOutput& o
     dos_.select_drive(drive);
     return 0;
   }
-  std::string_view tail = text;
-  take_command_word(tail);
-  return run_program(words, tail, out, in, batch, counts);
+  return run_program(text, words, out, in, batch, counts);
 }
 
-int CommandInterpreter::run_program(const std::vector<std::string>& words, std::string_view tail,
+int CommandInterpreter::run_program(std::string_view text, const std::vector<std::string>& words,
                                     CommandOutput& out, CommandInput& in, BatchFile* batch,
                                     bool& counts) {
-  const auto program = find_program(dos_, words.front(), static_cast<bool>(dos_runner_));
+  const auto program = find_program(dos_, words.front(), environment_.get("PATH").value_or(""),
+                                    static_cast<bool>(dos_runner_));
   if (!program) {
     report_failure("Bad command or file name\r\n");
     return 1;
@@ -287,20 +309,26 @@ int CommandInterpreter::run_program(const std::vector<std::string>& words, std::
   if (program->batch) {
     // A batch file named inside a batch file takes its place; the rest of
     // the first one does not run (CALL runs one and comes back).
+    std::vector<std::string> parameters = split_batch_parameters(text);
     if (batch != nullptr) {
-      batch->chain = BatchStart{program->path, words};
+      batch->chain = BatchStart{program->path, std::move(parameters)};
       counts = false;
       return 0;
     }
-    return run_batch(program->path, words, out, in);
+    return run_batch(program->path, std::move(parameters), out, in);
   }
   if (program->dos) {
+    std::string_view tail = text;
+    take_command_word(tail);
     const DosProgramResult r =
         dos_runner_(DosProgramRun{program->path, std::string(tail), in.file(), out.file()});
+    set_error_level(r.code);
     // A program that was stopped failed, whatever its code.
     return r.completed || r.code != 0 ? r.code : 1;
   }
-  return run_external(program->path, {words.begin() + 1, words.end()}, out, in);
+  const int status = run_external(program->path, {words.begin() + 1, words.end()}, out, in);
+  set_error_level(status);
+  return status;
 }
 
 }  // namespace platform

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/dos_files.h"
+
 namespace platform {
 
 class CommandInput;
@@ -44,26 +46,36 @@ class CommandInterpreter {
                      Keyboard* keyboard = nullptr)
       : console_(console), dos_(dos), terminal_(terminal), keyboard_(keyboard) {}
 
-  // Runs one command line; 0 on success, non-zero on failure (the program's
-  // exit status for an external program, 128 + signal when it was killed, the
-  // result of its last command for a batch file). Internal commands: CALL,
-  // CD/CHDIR, CLS, COPY, DEL/ERASE, ECHO, GOTO, IF, MD/MKDIR, PAUSE, RD/RMDIR,
-  // REM, REN/RENAME, SHIFT, TYPE, XCOPY and "X:". Any other name is a batch
-  // file or a host executable (ELF or "#!" script) found as DOS finds
-  // programs; one that is not found gives "Bad command or file name" and 1.
-  // "<", ">" and ">>" redirect the command's input and output; "|" is
-  // refused. A line longer than command_line_max characters is refused with
-  // 1. The error level and the ECHO state last from one line to the next,
-  // as in one session of the interpreter.
+  // Runs one command line; its result: 0 on success, non-zero on failure (the
+  // program's exit status for an external program, 128 + signal when it was
+  // killed, the result of its last command for a batch file). Internal
+  // commands: CALL, CD/CHDIR, CLS, COPY, DEL/ERASE, ECHO, GOTO, IF, MD/MKDIR,
+  // PAUSE, RD/RMDIR, REM, REN/RENAME, SET, SHIFT, TYPE, XCOPY and "X:". Any
+  // other name is a batch file or a host executable (ELF or "#!" script)
+  // found as DOS finds programs (here, then along PATH); one that is not
+  // found gives "Bad command or file name" and 1. "<", ">" and ">>" redirect
+  // the command's input and output; "|" is refused. A line longer than
+  // command_line_max characters is refused with 1. The error level, the
+  // environment and the ECHO state last from one line to the next, as in one
+  // session of the interpreter.
   int run(std::string_view line);
 
-  // Who runs DOS programs; unset, they are passed over by the lookup as
-  // programs that cannot run here ("Bad command or file name").
+  // Who runs DOS programs; unset, the lookup passes them over as programs
+  // that cannot run here ("Bad command or file name").
   void set_dos_program_runner(DosProgramRunner runner) { dos_runner_ = std::move(runner); }
 
-  // The result of the last command that counted (see CommandCall::counts):
-  // what IF ERRORLEVEL tests.
+  // DOS's error level, what IF ERRORLEVEL tests: set only when a program
+  // ends (its exit code), never by internal commands, drive switches or a
+  // name that is not found. Apart from the result that run() returns.
   int error_level() const { return error_level_; }
+  // For whatever runs a program on the interpreter's behalf: its exit code
+  // (0-255) becomes the error level.
+  void set_error_level(int level) { error_level_ = level & 0xFF; }
+
+  // The process's DOS environment (SET, %NAME% in batch lines, PATH for the
+  // program lookup, the block a DOS program is given).
+  DosEnvironment& environment() { return environment_; }
+  const DosEnvironment& environment() const { return environment_; }
 
   // For the internal commands IF and CALL, which run a command of their own.
   // Runs a command whose redirection is already in place; batch: the batch
@@ -74,11 +86,17 @@ class CommandInterpreter {
   // Runs a batch file to its end (CALL, or a batch named on a line of its own).
   int run_batch(std::string path, std::vector<std::string> parameters, CommandOutput& out,
                 CommandInput& in);
+  // EXIT: the batch files running end after the current line, as the
+  // interpreter that COMMAND /C started ends; the line's run() returns.
+  void request_exit() { exit_requested_ = true; }
+  // The prompt as PROMPT makes it ($P$G: "C:\DEMO>"), shown before each
+  // line a batch file echoes.
+  std::string prompt_text() const;
 
  private:
   int run_line(std::string_view line, CommandOutput& out, CommandInput& in, BatchFile* batch,
                bool& counts);
-  int run_program(const std::vector<std::string>& words, std::string_view tail,
+  int run_program(std::string_view text, const std::vector<std::string>& words,
                   CommandOutput& out, CommandInput& in, BatchFile* batch, bool& counts);
   int run_external(const std::string& program, const std::vector<std::string>& args,
                    CommandOutput& out, CommandInput& in);
@@ -91,14 +109,22 @@ class CommandInterpreter {
   Keyboard* keyboard_;
   bool echo_ = true;      // ECHO ON / ECHO OFF
   int error_level_ = 0;
+  DosEnvironment environment_;
   int batch_depth_ = 0;   // batch files running inside one another
   bool batch_stopped_ = false;  // Ctrl+C ended the batch job, callers and all
+  bool exit_requested_ = false;  // EXIT: the batch job ends, callers and all
   DosProgramRunner dos_runner_;
 };
 
 // Splits a DOS command line into words at blanks and tabs ("..." keeps blanks;
 // the quotes themselves are dropped).
 std::vector<std::string> split_command_line(std::string_view line);
+// A batch file's parameters as DOS splits them: at blanks, tabs, ",", ";"
+// and "=", quotes kept as ordinary characters ("T a,b" gives T, a and b;
+// "T \"x y\"" gives T, "x and y").
+std::vector<std::string> split_batch_parameters(std::string_view line);
+// The delimiters between DOS's parameters.
+bool is_parameter_delimiter(char c);
 // The first word of text, read as split_command_line reads each one; text
 // is left at what follows it.
 std::string take_command_word(std::string_view& text);

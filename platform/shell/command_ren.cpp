@@ -4,7 +4,6 @@
 #include "platform/shell/command_files.h"
 #include "platform/shell/command_internal.h"
 #include "platform/dos/dos_files.h"
-#include "platform/dos/dos_names.h"
 
 namespace platform {
 

@@ -4,7 +4,6 @@
 
 #include "platform/shell/command_internal.h"
 #include "platform/console/console.h"
-#include "platform/console/keyboard.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 
 #include "platform/shell/command_files.h"
 #include "platform/shell/command_internal.h"
-#include "platform/dos/dos_names.h"
+#include "platform/dos/dos_files.h"
 
 namespace platform {
 

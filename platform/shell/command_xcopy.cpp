@@ -1,11 +1,12 @@
 // XCOPY.
 #include <cerrno>
+#include <set>
 #include <string>
 
 #include "platform/shell/command_files.h"
 #include "platform/shell/command_internal.h"
 #include "platform/dos/dos_files.h"
-#include "platform/dos/dos_names.h"
+#include "platform/base/base.h"
 
 namespace platform {
 
@@ -13,6 +14,7 @@ namespace {
 
 // XCOPY's results, as DOS numbers them.
 constexpr int xcopy_no_files = 1;
+constexpr int xcopy_broken = 2;        // Ctrl+C
 constexpr int xcopy_cannot_start = 4;  // bad syntax, no room, a directory not made
 constexpr int xcopy_write_error = 5;
 
@@ -22,6 +24,9 @@ struct Tree {
   bool subdirectories = false;
   bool empty_ones = false;
   int copied = 0;
+  // The source folders entered so far, by host identity: links that lead
+  // back into the tree ("UP -> ..", "S -> .") bring no folder twice.
+  std::set<FileId> entered;
 };
 
 std::string full_name(const DosFiles& dos, const std::string& path) {
@@ -35,9 +40,10 @@ int copy_one(Tree& t, const std::string& source, const std::string& dest) {
     t.call.message("File cannot be copied onto itself");
     return xcopy_cannot_start;
   }
-  if (const int e = copy_file_bytes(t.call.dos, {source}, dest, false); e != 0) {
-    t.call.message(dos_error_text(e, "File creation error"));
-    return e == ENOSPC ? xcopy_cannot_start : xcopy_write_error;
+  if (const CopyOutcome c = copy_file_bytes(t.call.dos, {source}, dest, false); !c) {
+    if (c.error == EINTR) return xcopy_broken;
+    t.call.message(copy_failure_text(t.call.dos, c));
+    return c.error == ENOSPC ? xcopy_cannot_start : xcopy_write_error;
   }
   ++t.copied;
   return 0;
@@ -45,10 +51,15 @@ int copy_one(Tree& t, const std::string& source, const std::string& dest) {
 
 // Copies the matching files of one directory, then (with /S) those of its
 // subdirectories. A target directory is made when something goes into it,
-// or with /E for every source directory. A link that loops makes the paths
-// ever longer, and their bound ends the walk.
+// or with /E for every source directory. A folder entered before in this
+// copy (through a link) is passed over, so each folder's files are copied
+// once; the bound on a path's length is a second stop.
 int copy_tree(Tree& t, const std::string& from, const std::string& into) {
   DosFiles& dos = t.call.dos;
+  if (long_work_tick()) return xcopy_broken;
+  if (const Result<FileId> id = dos.file_id(from.empty() ? "." : from);
+      id && !t.entered.insert(*id).second)
+    return 0;
   if (full_name(dos, from).size() > command_line_max ||
       full_name(dos, into).size() > command_line_max) {
     t.call.message("Path too long");
@@ -89,6 +100,7 @@ bool target_inside_source(const DosFiles& dos, const std::string& from, const st
 }
 
 int report(CommandCall& call, int copied, int result) {
+  if (result == xcopy_broken) return result;  // Ctrl+C: the interpreter says so
   call.out.line(std::to_string(copied) + " File(s) copied");
   if (result == 0 && call.out.failed()) return xcopy_write_error;
   return result;
@@ -128,7 +140,7 @@ int run_xcopy(CommandCall& call) {
   const std::string target = names.size() > 1 ? names[1] : std::string();
   DosFiles& dos = call.dos;
 
-  Tree t{call, "*.*", subdirs, empties, 0};
+  Tree t{call, "*.*", subdirs, empties, 0, {}};
   std::string from;
   bool single_file = false;
   if (names_directory_only(source) ||

@@ -3,8 +3,8 @@
 #include <array>
 #include <vector>
 
-#include "platform/base/cp437.h"
-#include "platform/console/keyboard.h"
+#include "platform/base/base.h"
+#include "platform/console/console.h"
 
 // For the KEY_ codes only; the function-like macros would clash with C++.
 #define NCURSES_NOMACROS

@@ -21,8 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/base/cp437.h"
-#include "platform/base/held_signals.h"
+#include "platform/base/base.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal_frame.h"
 #include "platform/terminal/terminal_type.h"

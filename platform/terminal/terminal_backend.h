@@ -7,9 +7,7 @@
 #include <string>
 
 #include "platform/console/console.h"
-#include "platform/console/keyboard.h"
-#include "platform/base/run_ending.h"
-#include "platform/base/terminal.h"
+#include "platform/base/base.h"
 
 namespace platform {
 

@@ -106,7 +106,7 @@ TEST_F(DocmenuOnTerminal, MissingReaderIsReportedAndTheMenuComesBack) {
   term.send("2\r");
   const auto status = term.wait_for_exit();
   ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(*status, 3) << "a run of the reader failed";
   EXPECT_FALSE(testing_support::swap_file_below(docs));
 }
 

@@ -132,7 +132,7 @@ TEST_F(Launcher, MissingReaderIsReportedAndTheMenuComesBack) {
   RecordingDisplay display(disks.console());
   disks.console().attach(&display);
   use_keys("\r2\r");
-  EXPECT_EQ(launcher::run_docmenu("A:\\DOCS\\DOCMENU.EXE"), 0);
+  EXPECT_EQ(launcher::run_docmenu("A:\\DOCS\\DOCMENU.EXE"), launcher::exit_status::reader_failed);
   disks.console().attach(nullptr);
   std::size_t message = display.frames.size();
   for (std::size_t i = 0; i < display.frames.size(); ++i) {
@@ -155,7 +155,7 @@ TEST_F(Launcher, ExitStatusIsThatOfTheWayBackToTheStartDirectory) {
   disks.write_file('A', "DOCS/tindera.exe",
                    "#!/bin/sh\nrm -rf '" + (disks.dir('C') / "WORK").string() + "'\n");
   use_keys("\r2\r");
-  EXPECT_EQ(launcher::run_docmenu("A:\\DOCS\\DOCMENU.EXE"), -1);
+  EXPECT_EQ(launcher::run_docmenu("A:\\DOCS\\DOCMENU.EXE"), launcher::exit_status::not_returned);
   EXPECT_EQ(disks.machine().dos.current_drive(), 2) << "the start drive is selected again";
 }
 

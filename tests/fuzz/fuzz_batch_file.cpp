@@ -96,7 +96,7 @@ void check_parameters(std::string_view line) {
 }
 
 void check_reading(const platform::DosFiles& dos) {
-  platform::BatchFile batch{"C:\\Q.BAT", {}, 0, false, std::nullopt};
+  platform::BatchFile batch{"C:\\Q.BAT", {}, 0, false, std::nullopt, nullptr};
   std::string line;
   std::vector<std::string> labels;
   for (int reads = 0;; ++reads) {
@@ -111,7 +111,7 @@ void check_reading(const platform::DosFiles& dos) {
       labels.push_back(line.substr(start));
   }
   for (const std::string& label : labels) {
-    platform::BatchFile b{"C:\\Q.BAT", {}, 0, false, std::nullopt};
+    platform::BatchFile b{"C:\\Q.BAT", {}, 0, false, std::nullopt, nullptr};
     // A label's word ends at a blank or at one of ",;=": one that ends at
     // once names nothing.
     const auto word = label.find_first_not_of(": \t");

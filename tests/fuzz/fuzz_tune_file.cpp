@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 
-#include "platform/devices/devices.h"
 #include "platform/machine/machine.h"
 #include "tests/fuzz/support/working_folder.h"
 #include "winlib/files_and_devices.h"

@@ -154,7 +154,7 @@ class CommandStepTest : public InstallerTest {
  protected:
   CommandStepTest() {
     put_programs(disks);
-    platform::machine().install_log = (tree / "install.log").string();
+    installer::state().install_log = (tree / "install.log").string();
     set_paths({"C:\\PKG\\", "C:\\PKG\\DATA\\"});
     st().package_choice = 1;
   }

@@ -91,7 +91,7 @@ TEST_F(ChildCalls, ReadErrorFailsAndClosesTheWorkingWindow) {
 }
 
 TEST_F(ChildCalls, NoLogWithoutTheSetting) {
-  platform::machine().install_log.clear();
+  installer::state().install_log.clear();
   write_script(crlf({"T", "<<CHILD>><1><1>", "<REC><1>", "<<END>>"}));
   EXPECT_EQ(installer::run_child_calls(1), 0);
   EXPECT_EQ(calls().size(), 1u);

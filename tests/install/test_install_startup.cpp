@@ -228,7 +228,7 @@ TEST_F(InstallStartup, OverlongTitleIsCutToFitInsideTheFrame) {
   // The dialogue then finds no line it can read: the information files and
   // the package menu each report their failure, a key for each.
   disks.machine().keyboard.set_source(std::make_unique<WatchedKeys>(keys_of("C\r \r  "), watch));
-  EXPECT_EQ(installer::run_install_program(), 0);
+  EXPECT_EQ(installer::run_install_program(), installer::exit_status::not_completed);
   EXPECT_TRUE(checked);
 }
 
@@ -238,7 +238,7 @@ namespace {
 
 TEST_F(InstallStartup, LogThatCannotBeWrittenStopsTheStart) {
   disks.write_file('A', "install.sys", script);
-  platform::machine().install_log = (disks.dir('C') / "no-such-folder" / "install.log").string();
+  installer::state().install_log = (disks.dir('C') / "no-such-folder" / "install.log").string();
   disks.keys().type("C\r ");
   EXPECT_EQ(installer::run_install_program(), 1);
   EXPECT_NE(disks.console().row_text(1).find("Can't write the install log"), std::string::npos)

@@ -52,7 +52,7 @@ TEST_F(UnattendedInstall, FailingCopyIsReportedAsAFailure) {
   auto env = settings("C Enter Space  Enter Esc  2 Enter  Enter Enter Enter  Space\n");
   env["WINLIB_INSTALL_LOG"] = (root / "install.log").string();
   const auto run = run_program(build_program("install"), {}, root / "A", env);
-  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_NE(dump().find("Installation error, Installation not complete!"), std::string::npos)
       << dump();
   const std::string log = testing_support::read_text(root / "install.log");

@@ -126,7 +126,7 @@ TEST_F(PackageDirectories, NoPathsMakeNothing) {
 
 TEST_F(PackageDirectories, LogListsTheDirectoriesMade) {
   testing_support::TempTree tree{"install-log"};
-  platform::machine().install_log = (tree / "install.log").string();
+  installer::state().install_log = (tree / "install.log").string();
   fs::create_directories(c_dir() / "DEMO" / "DATA");
   set_paths({"C:\\DEMO\\", "DATA", "HELP"});
   EXPECT_EQ(installer::make_package_directories(), 0);

@@ -179,7 +179,7 @@ TEST_F(RemovePackage, ReadErrorFailsAndRemovesNoDirectory) {
 
 TEST_F(RemovePackage, LogListsDeletionsProbesAndDirectories) {
   testing_support::TempTree tree{"install-log"};
-  platform::machine().install_log = (tree / "install.log").string();
+  installer::state().install_log = (tree / "install.log").string();
   lay_out({"PKG/A.EXE", "PKG/DATA/USER.CFG", "PKG/SHARED.DAT"});
   write_script(crlf({"T", "<<DFILES>><1><1><0>", "A.EXE", "<<DFILES>><1><1><1>", "<2><USER.CFG>",
                      "<16><SHARED.DAT>", "<<DFILES>><1><2><0>", "USER.CFG", "<<END>>"}));

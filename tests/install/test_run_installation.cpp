@@ -44,7 +44,7 @@ class Driver : public InstallerTest {
     put_programs(disks);
     disks.write_file('A', "INFO1.TXT", "About the package\r\n");
     disks.write_file('A', "INFO3.TXT", "Mode three text\r\n");
-    platform::machine().install_log = (tree / "install.log").string();
+    installer::state().install_log = (tree / "install.log").string();
     write_script(script_with("<REC><one>", "<REC><1>"));
   }
   // Runs the dialogue on the keys; the screen as text is kept as each key

@@ -28,6 +28,17 @@ for f in usr/lib/dosinstall/disk/install usr/lib/dosinstall/disk/docmenu \
          usr/bin/make-disk usr/share/man/man1/make-disk.1; do
   [ -e "$root/$f" ] || fail "missing $f"
 done
+# Of the platform the faces of its floors are shipped (and what they
+# include), never a floor's internal headers.
+inc=$root/usr/include/dosinstall/platform
+for f in base/base.h console/console.h terminal/terminal_backend.h dos/dos_files.h \
+         shell/command_interpreter.h devices/devices.h machine/machine.h; do
+  [ -e "$inc/$f" ] || fail "face platform/$f not installed"
+done
+for f in dos/dos_inside.h dos/dos_beneath.h shell/command_internal.h terminal/key_decoder.h \
+         terminal/terminal_frame.h machine/device_links.h; do
+  [ ! -e "$inc/$f" ] || fail "internal header platform/$f installed"
+done
 [ ! -e "$root/usr/bin/install" ] || fail "install is on the PATH"
 [ ! -e "$root/usr/bin/docmenu" ] || fail "docmenu is on the PATH"
 "$root/usr/bin/check-install-sys" --version | grep -q "check-install-sys (dosinstall)" ||

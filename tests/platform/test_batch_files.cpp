@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/shell/batch_file.h"
@@ -81,7 +82,7 @@ TEST(BatchFile, RunsItsLinesInTurnWithItsParameters) {
        ""},
       {"a line redirected on its own", batch("LOG.BAT", "@ECHO one >> C:\\LOG\r\n@ECHO two\r\n"),
        {"LOG"}, 0, with(batch("LOG.BAT", "@ECHO one >> C:\\LOG\r\n@ECHO two\r\n"),
-                        {"C:LOG=one\r\n"}),
+                        {"C:LOG=one \r\n"}),
        "two"},
   });
 }
@@ -119,9 +120,11 @@ TEST(BatchFile, IfTestsFilesErrorLevelsAndText) {
                            "IF EXIST A:\\PROG\\*.DAT ECHO pattern\r\n"
                            "IF EXIST A:\\PROG\\NUL ECHO directory\r\n"
                            "IF EXIST A:\\NODIR\\NUL ECHO wrong\r\nIF EXIST A:\\PROG ECHO wrong\r\n");
+  // COPY's failure is the line's result, not an error level: that only
+  // programs set.
   const auto level = batch("LEVEL.BAT",
-                           "@ECHO OFF\r\nCOPY A:\\NONE C:\\\r\nIF ERRORLEVEL 1 ECHO failed\r\n"
-                           "IF NOT ERRORLEVEL 1 ECHO wrong\r\nIF ERRORLEVEL 2 ECHO wrong\r\n");
+                           "@ECHO OFF\r\nCOPY A:\\NONE C:\\\r\nIF ERRORLEVEL 1 ECHO wrong\r\n"
+                           "IF NOT ERRORLEVEL 1 ECHO still 0\r\n");
   const auto text = batch("TEXT.BAT",
                           "@ECHO OFF\r\nIF \"%1\"==\"\" ECHO no parameter\r\nIF %1==x ECHO x\r\n"
                           "IF NOT %1==X ECHO case counts\r\nIF %1 == x ECHO blanks\r\n");
@@ -129,7 +132,7 @@ TEST(BatchFile, IfTestsFilesErrorLevelsAndText) {
   run_cases({
       {"IF [NOT] EXIST", exist, {"EXIST"}, 0, exist, "file\nno file\npattern\ndirectory"},
       {"IF [NOT] ERRORLEVEL after a failed COPY", level, {"LEVEL"}, 1, level,
-       "File not found\n0 File(s) copied\nfailed"},
+       "File not found\n0 File(s) copied\nstill 0"},
       {"IF [NOT] a==b", text, {"TEXT x"}, 0, text, "x\ncase counts\nblanks"},
       {"an empty parameter in quotes", text, {"TEXT"}, 1, text,
        "no parameter\nSyntax error\nSyntax error\nSyntax error"},
@@ -137,7 +140,7 @@ TEST(BatchFile, IfTestsFilesErrorLevelsAndText) {
        "Syntax error\nnext"},
       {"IF on a line of its own", prog, {"IF EXIST A:\\PROG\\A.TXT MD C:\\YES"}, 0,
        with(prog, {"C:YES\\"}), ""},
-      {"IF with nothing to run", prog, {"IF EXIST A:\\PROG\\A.TXT"}, 1, prog, "Syntax error"},
+      {"IF with nothing to run", prog, {"IF EXIST A:\\PROG\\A.TXT"}, 0, prog, ""},
       {"IF [NOT] EXIST of a quoted name with a blank", {"A:MY DIR\\A.TXT=a"},
        {"IF EXIST \"A:\\MY DIR\\A.TXT\" ECHO yes",
         "IF NOT EXIST \"A:\\MY DIR\\A.TXT\" ECHO wrong"},
@@ -175,8 +178,9 @@ TEST(BatchFile, EndsWithTheResultOfItsLastCommand) {
       {"a batch file that deletes itself", missing, {"GONE"}, 1, prog, "Batch file missing"},
       {"a line too long once its parameters are in", too_long, {"L " + std::string(90, 'p')}, 1,
        too_long, "Command line too long"},
-      {"a blank batch file", batch("EMPTY.BAT", "\r\n  \r\n"), {"EMPTY"}, 0,
-       batch("EMPTY.BAT", "\r\n  \r\n"), ""},
+      {"a blank batch file: each empty line echoed as a bare prompt",
+       batch("EMPTY.BAT", "\r\n  \r\n"), {"EMPTY"}, 0, batch("EMPTY.BAT", "\r\n  \r\n"),
+       "\nC:\\>\n\nC:\\>"},
   });
 }
 
@@ -237,6 +241,83 @@ TEST(BatchFile, CtrlCBetweenLinesAsksWhetherToEndTheBatchJob) {
 }
 
 // A batch file that loops for ever still ends when the run is told to end.
+// A batch file is read again at every line: what an earlier line does to
+// the file is seen at the next one. Each row runs on a file just written and
+// on one left alone for a while first, whose reads take the held file
+// without opening it anew unless it has changed.
+TEST(BatchFile, SeesItsOwnFileChangedWhileItRuns) {
+  // The running file is overwritten by one of the same size whose label A
+  // stands elsewhere; a GOTO that kept the old label's place would land on
+  // "ECHO stale".
+  const std::string before_copy = "@ECHO OFF\r\nGOTO B\r\n";
+  const std::string after_copy = ":B\r\nCOPY C:\\NEXT.TXT C:\\MOVE.BAT > NUL\r\nGOTO A\r\n:END\r\n";
+  const std::string old_body = ":A\r\nECHO old\r\nGOTO END\r\nREM xxxxxxxxxxx\r\n";
+  const std::string new_body = "REM\r\nECHO stale\r\n:A\r\nECHO new\r\nGOTO END\r\n";
+  ASSERT_EQ(old_body.size(), new_body.size());
+  struct Row {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // on C:
+    const char* command;
+    int result;
+    const char* screen;
+  } rows[] = {
+      {"a line appended by an earlier line runs",
+       {{"GROW.BAT", "@ECHO @ECHO appended>>C:\\GROW.BAT\r\n"}}, "GROW", 0, "appended"},
+      {"a label moved by a rewrite of the file is found where it is now",
+       {{"MOVE.BAT", before_copy + old_body + after_copy},
+        {"NEXT.TXT", before_copy + new_body + after_copy}},
+       "MOVE", 0, "new"},
+      {"a file that deletes itself is missing", {{"GONE.BAT", "@DEL C:\\GONE.BAT\r\n@ECHO no\r\n"}},
+       "GONE", 1, "Batch file missing"},
+      {"a file that renames itself is missing",
+       {{"AWAY.BAT", "@REN C:\\AWAY.BAT OTHER.TXT\r\n@ECHO no\r\n"}}, "AWAY", 1,
+       "Batch file missing"},
+  };
+  for (const bool settled : {false, true}) {
+    for (const Row& r : rows) {
+      HeadlessMachine m({'C'}, 'C');
+      for (const auto& [name, text] : r.files) m.write_file('C', name, text);
+      // Older than a tick of the file clock, so that the fast path is taken.
+      if (settled) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      m.console().clear_screen();
+      EXPECT_EQ(platform::run_command(r.command), r.result) << r.name << (settled ? " (settled)" : "");
+      EXPECT_EQ(testing_support::screen_text(m.console()), r.screen)
+          << r.name << (settled ? " (settled)" : "");
+    }
+  }
+}
+
+// A GOTO in a loop reads the lines before its label once; later jumps take
+// the place found, and a label further down is looked for from where the
+// last search stopped.
+TEST(BatchFile, GotoReadsTheLinesBeforeALabelOnce) {
+  HeadlessMachine m({'C'}, 'C');
+  const std::string text =
+      "@ECHO OFF\r\n:TOP\r\nIF EXIST C:\\X3\\NUL GOTO DONE\r\nIF EXIST C:\\X2\\NUL MD C:\\X3\r\n"
+      "IF NOT EXIST C:\\X2\\NUL IF EXIST C:\\X1\\NUL MD C:\\X2\r\n"
+      "IF NOT EXIST C:\\X1\\NUL MD C:\\X1\r\nGOTO TOP\r\n:DONE\r\nECHO done\r\n";
+  const auto after = [&](const std::string& label_line) {
+    return static_cast<long>(text.find(label_line) + label_line.size());
+  };
+  m.write_file('C', "L.BAT", text);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  platform::BatchFile batch{"C:\\L.BAT", {}, 0, false, std::nullopt, nullptr};
+  ASSERT_TRUE(platform::find_label(m.machine().dos, batch, "top"));
+  EXPECT_EQ(batch.offset, after(":TOP\r\n"));
+  EXPECT_EQ(batch.source->labels_scanned_to, after(":TOP\r\n"));
+  batch.offset = 0;
+  ASSERT_TRUE(platform::find_label(m.machine().dos, batch, "TOP"));
+  EXPECT_EQ(batch.offset, after(":TOP\r\n"));
+  EXPECT_EQ(batch.source->labels_scanned_to, after(":TOP\r\n"));  // nothing read again
+  ASSERT_TRUE(platform::find_label(m.machine().dos, batch, "done"));
+  EXPECT_EQ(batch.offset, after(":DONE\r\n"));
+  EXPECT_FALSE(platform::find_label(m.machine().dos, batch, "none"));
+  EXPECT_TRUE(batch.source->labels_complete);
+  m.console().clear_screen();
+  EXPECT_EQ(platform::run_command("L"), 0);
+  EXPECT_EQ(testing_support::screen_text(m.console()), "done");
+}
+
 TEST(BatchFile, ALoopEndsOnASignal) {
   const testing_support::TempTree tree("batch-test");
   {
@@ -248,7 +329,7 @@ TEST(BatchFile, ALoopEndsOnASignal) {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
     alarm(20);
     platform::Settings settings;
-    settings.headless = true;
+    settings.screen = "headless";
     settings.drives = "C=" + tree.root().string();
     platform::start_machine(settings, "batch_test");
     platform::run_command("LOOP");

@@ -75,7 +75,7 @@ TEST(CtrlC, EndsConsoleReadsButIsAKeyToTheBiosRead) {
       for (int sig : platform::ending_signals()) std::signal(sig, SIG_DFL);
       alarm(20);
       platform::Settings s;
-      s.headless = true;
+      s.screen = "headless";
       s.drives = "A=" + tree.root().string();
       s.key_script = (tree / "keys.txt").string();
       s.screen_dump = dump.string();

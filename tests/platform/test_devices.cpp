@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/base/clock.h"
-#include "platform/devices/devices.h"
+#include "platform/machine/machine.h"
 #include "platform/devices/printer.h"
 #include "platform/devices/speaker.h"
 #include "tests/support/temp_tree.h"

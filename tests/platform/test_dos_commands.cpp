@@ -399,11 +399,13 @@ TEST(TypeCommand, ShowsAFileUpToItsEndMark) {
 }
 
 TEST(Redirection, SendsOutputToFilesAndReadsInputFromThem) {
+  // The redirection is cut out of the line; the blank before it stays, so
+  // ECHO writes it.
   run_cases({
-      {"> makes a file", {}, {"ECHO hello > C:\\OUT.TXT"}, 0, {"C:OUT.TXT=hello\r\n"}, ""},
+      {"> makes a file", {}, {"ECHO hello > C:\\OUT.TXT"}, 0, {"C:OUT.TXT=hello \r\n"}, ""},
       {"> replaces, >> appends", {"C:OUT.TXT=old\r\n"},
-       {"ECHO one>C:\\OUT.TXT", "ECHO two >>C:\\OUT.TXT"}, 0, {"C:OUT.TXT=one\r\ntwo\r\n"}, ""},
-      {">> makes a missing file", {}, {"ECHO x >> C:\\NEW.TXT"}, 0, {"C:NEW.TXT=x\r\n"}, ""},
+       {"ECHO one>C:\\OUT.TXT", "ECHO two >>C:\\OUT.TXT"}, 0, {"C:OUT.TXT=one\r\ntwo \r\n"}, ""},
+      {">> makes a missing file", {}, {"ECHO x >> C:\\NEW.TXT"}, 0, {"C:NEW.TXT=x \r\n"}, ""},
       {"before the command", {}, {">C:\\OUT.TXT ECHO first"}, 0, {"C:OUT.TXT=first\r\n"}, ""},
       {"a command's listing to a file", prog, {"COPY A:\\PROG\\*.* C:\\DEMO > C:\\LOG"}, 0,
        with(prog, {"C:DEMO\\A.TXT=aaa", "C:DEMO\\B.DAT=bb",

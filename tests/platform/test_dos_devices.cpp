@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 
-#include "platform/devices/devices.h"
 #include "platform/dos/dos_files.h"
 #include "platform/machine/machine.h"
 #include "tests/support/headless_machine.h"

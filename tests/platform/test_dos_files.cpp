@@ -469,7 +469,7 @@ TEST(DosFind, AHostNameThatIsNoDosNameShowsAsAShortFormThatOpens) {
       {"readme.txt", "README~1.TXT"},  // README.TXT sorts first and keeps the name
       {"a+b.txt", "A_B~1.TXT"},
       {"x.", "X~1"},
-      {"\xC3\xA9t\xC3\xA9.txt", "_T_~1.TXT"},
+      {"\xC4\x8Dt\xC4\x9B.txt", "_T_~1.TXT"},  // c and e with caron: not in code page 437
   };
   for (const Case& k : cases) m.write_file('C', std::string("dir/") + k.host, k.host);
   const auto found = platform::dos().find_files("C:\\DIR\\*.*", 0).value;

@@ -1,13 +1,15 @@
 // Folder listings: the short forms of long names are those the layer has
 // always given (a fixture made by the earlier lookup), a folder is listed
-// once and reused while it is unchanged, and what this process creates is
-// found at once, by its name and by its short form.
+// once and kept up to date, what this process creates is found at once, by
+// its name and by its short form, and what others make once the folder
+// shows the change.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -62,7 +64,8 @@ void let_the_folder_settle() { std::this_thread::sleep_for(std::chrono::millisec
 TEST(DosFolderListing, ShortFormsAreThoseOfTheEarlierLookup) {
   // Each line: host name|DOS name, in host order, as the quadratic lookup
   // numbered them: groups past ~9 and ~99, real 8.3 names that take a
-  // number, case twins, hidden names, non-ASCII names, odd characters.
+  // number, case twins, hidden names, names with characters code page 437
+  // lacks, odd characters.
   std::ifstream fixture(std::string(WINLIB_SOURCE_DIR) +
                         "/tests/fixtures/long_names_short_forms.txt");
   std::vector<std::pair<std::string, std::string>> rows;
@@ -101,8 +104,15 @@ TEST(DosFolderListing, ManyNamesOfOneGroupGetDistinctShortFormsThatOpen) {
   }
 }
 
-TEST(DosFolderListing, AFolderIsListedOnceAndWhatIsCreatedIsFoundAtOnce) {
+// A listing is kept up to date two ways: by the kernel's reports of the
+// folder's changes (local file systems), or by the folder's times with this
+// run's own changes taken in (network file systems). Both rows run the same
+// steps.
+class KeptListing : public testing::TestWithParam<bool> {};
+
+TEST_P(KeptListing, WhatTheRunMakesIsFoundAtOnceAndWhatOthersMakeAfterTheChange) {
   HeadlessMachine m{{'C'}, 'C'};
+  platform::DosFilesInside::cache(platform::dos()).set_change_reports(GetParam());
   fs::create_directories(m.dir('C') / "big");
   for (int i = 0; i < 2000; ++i)
     write_host(m.dir('C') / "big" / ("Some Long Name " + std::to_string(i) + ".txt"), "");
@@ -113,10 +123,16 @@ TEST(DosFolderListing, AFolderIsListedOnceAndWhatIsCreatedIsFoundAtOnce) {
   const std::uint64_t start = listings_made();
   ASSERT_EQ(dos.find_files("C:\\BIG\\*.*", 0).error, 0);
   const std::uint64_t before = listings_made();
-  EXPECT_EQ(before, start + 2);
+  // Where only the times tell, a listing made earlier within a clock tick of
+  // its folder's change is read again once, and so is one that the run's own
+  // changes below leave within such a tick: the counts hold with reports.
+  const bool reports = GetParam();
+  if (reports) {
+    EXPECT_EQ(before, start + 2);
+  }
 
   // Swap files, then a long name, each made and opened while the listing is
-  // reused: the folder is not listed again.
+  // kept: the folder is not listed again.
   for (const char* name : {"C:\\BIG\\win.dat", "C:\\BIG\\menutemp.dat", "C:\\BIG\\screen.dat"}) {
     ASSERT_EQ(dos.create(name), 0) << name;
     std::FILE* f = dos.open(name, "r+b");
@@ -127,26 +143,71 @@ TEST(DosFolderListing, AFolderIsListedOnceAndWhatIsCreatedIsFoundAtOnce) {
   EXPECT_TRUE(dos.exists("C:\\BIG\\A NEW LONG NAME.TXT"));
   EXPECT_TRUE(dos.exists("C:\\BIG\\WIN.DAT"));
   EXPECT_TRUE(dos.exists("C:\\BIG\\ANEWLO~1.TXT"));
+  EXPECT_EQ(read_dos_file("C:\\BIG\\ANEWLO~1.TXT"), "");
   EXPECT_EQ(dos.rename("C:\\BIG\\WIN.DAT", "C:\\BIG\\WIN.OLD"), 0);
   EXPECT_TRUE(dos.exists("C:\\BIG\\win.old"));
   EXPECT_FALSE(dos.exists("C:\\BIG\\WIN.DAT"));
   EXPECT_EQ(dos.remove("C:\\BIG\\WIN.OLD"), 0);
   EXPECT_FALSE(dos.exists("C:\\BIG\\WIN.OLD"));
-  EXPECT_EQ(listings_made(), before) << "a listing was made again";
+  EXPECT_EQ(dos.remove("C:\\BIG\\ANEWLO~1.TXT"), 0);
+  EXPECT_FALSE(dos.exists("C:\\BIG\\A New Long Name.txt"));
+  if (reports) {
+    EXPECT_EQ(listings_made(), before) << "a listing was made again";
+  }
 
-  // The short forms from the reused listing are those of a fresh one.
-  const std::vector<std::string> reused = dos_names(dos, "C:\\BIG\\*.*");
+  // The short forms of the kept listing are those of a fresh one.
+  const std::vector<std::string> kept = dos_names(dos, "C:\\BIG\\*.*");
   platform::DosFiles fresh;
   fresh.map_drive(2, m.dir('C').string());
   fresh.select_drive(2);
-  EXPECT_EQ(reused, dos_names(fresh, "C:\\BIG\\*.*"));
+  EXPECT_EQ(kept, dos_names(fresh, "C:\\BIG\\*.*"));
 
-  // What another program makes changes the folder: it is listed again.
+  // What another program makes, right after the run's own last change: at
+  // once where the kernel reports it, else once the folder's clock tick has
+  // passed (a change in the same tick leaves the times as they were).
   write_host(m.dir('C') / "big" / "Made Elsewhere.txt", "x");
+  if (!GetParam()) let_the_folder_settle();
   EXPECT_TRUE(dos.exists("C:\\BIG\\MADE ELSEWHERE.TXT"));
+  EXPECT_EQ(read_dos_file("C:\\BIG\\MADEEL~1.TXT"), "x");
+  // And once the folder has settled, at once by its times too.
+  let_the_folder_settle();
   EXPECT_TRUE(dos.exists("C:\\BIG\\MADEEL~1.TXT"));
-  EXPECT_GT(listings_made(), before);
+  write_host(m.dir('C') / "big" / "Made Later.txt", "y");
+  fs::remove(m.dir('C') / "big" / "Made Elsewhere.txt");
+  EXPECT_EQ(read_dos_file("C:\\BIG\\MADELA~1.TXT"), "y");
+  EXPECT_FALSE(dos.exists("C:\\BIG\\MADEEL~1.TXT"));
+  EXPECT_FALSE(dos.exists("C:\\BIG\\made elsewhere.txt"));
 }
+
+// A COPY of many files into one folder lists it a few times, not once a file.
+TEST_P(KeptListing, ACopyOfManyFilesListsItsTargetAFewTimes) {
+  HeadlessMachine m{{'A', 'C'}, 'A'};
+  platform::DosFilesInside::cache(platform::dos()).set_change_reports(GetParam());
+  fs::create_directories(m.dir('A') / "src");
+  constexpr int count = 400;
+  for (int i = 0; i < count; ++i) write_host(m.dir('A') / "src" / ("f" + std::to_string(i)), "z");
+  fs::create_directories(m.dir('C') / "t");
+  let_the_folder_settle();
+  const std::uint64_t before = listings_made();
+  ASSERT_EQ(platform::run_command("COPY A:\\SRC\\*.* C:\\T"), 0);
+  EXPECT_EQ(std::distance(fs::directory_iterator(m.dir('C') / "t"), fs::directory_iterator()),
+            count);
+  // A:\ (to find "src" for SRC), the source, C:\ and the target; where only
+  // the times tell, the target again once for each clock tick the copy
+  // takes, far fewer than one listing a file.
+  const std::uint64_t made = listings_made() - before;
+  if (GetParam()) {
+    EXPECT_EQ(made, 4u);
+  } else {
+    EXPECT_LE(made, 4u + count / 10);
+  }
+  EXPECT_TRUE(platform::dos().exists("C:\\T\\F399"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, KeptListing, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& p) {
+                           return p.param ? std::string("ByReports") : std::string("ByTimes");
+                         });
 
 // The library's own files go by their own names: a start-up in a folder of
 // many files does not list it.

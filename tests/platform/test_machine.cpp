@@ -232,7 +232,7 @@ TEST(ScanOneChar, ASourceWithoutLineEndsGivesItsFirstCharacter) {
   const ChildRun run = run_in_child([&] {
     if (std::freopen("/dev/zero", "r", stdin) == nullptr) std::_Exit(99);
     platform::Settings settings;
-    settings.headless = true;
+    settings.screen = "headless";
     settings.drives = "A=" + tree.root().string();
     platform::start_machine(settings, "machine_test");
     char out[2] = {'?', '?'};
@@ -253,7 +253,7 @@ TEST(ScanOneChar, ReadsAPipeLineByLineAndLeavesTheRestInIt) {
   const ChildRun run = run_in_child([&] {
     read_from_open_pipe("x\n\n  y z\nrest\n");
     platform::Settings settings;
-    settings.headless = true;
+    settings.screen = "headless";
     settings.drives = "A=" + tree.root().string();
     platform::start_machine(settings, "machine_test");
     char first[2] = {'?', '?'};
@@ -363,7 +363,7 @@ struct SignalCase {
 // for deletion as the window library registers its swap files.
 void start_headless_machine(const fs::path& dir, const fs::path& swap) {
   platform::Settings settings;
-  settings.headless = true;
+  settings.screen = "headless";
   settings.drives = "A=" + dir.string();
   platform::start_machine(settings, "machine_test");
   platform::register_cleanup_file(swap.string());
@@ -542,7 +542,7 @@ class StartMachine : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
   platform::Settings headless_settings() const {
     platform::Settings s;
-    s.headless = true;
+    s.screen = "headless";
     s.drives = "A=" + (dir / "A").string();
     return s;
   }
@@ -806,7 +806,7 @@ TEST(SettingsFromEnvironment, ReadsThePlatformVariables) {
       }
       const platform::Settings s = platform::Settings::from_environment();
       std::printf("%s|%s|%s|%d\n", s.drives.c_str(), s.key_script.c_str(),
-                  s.screen_dump.c_str(), s.headless);
+                  s.screen_dump.c_str(), s.headless());
       std::exit(0);
     });
     EXPECT_EQ(run.status, 0);
@@ -816,15 +816,45 @@ TEST(SettingsFromEnvironment, ReadsThePlatformVariables) {
   }
 }
 
-TEST(SettingsFromEnvironmentDeathTest, AnUnknownScreenIsABadSetting) {
+TEST(StartMachineDeathTest, AnUnknownScreenIsABadSetting) {
   EXPECT_EXIT(
       {
         setenv("WINLIB_SCREEN", "headles", 1);
-        platform::Settings::from_environment();
+        // Read as it stands; the start says what is wrong with it.
+        const platform::Settings s = platform::Settings::from_environment();
+        if (s.screen != "headles") std::_Exit(3);
+        platform::start_machine(s, "/some/where/platform_tests");
       },
       ::testing::ExitedWithCode(1),
       // Named by the program, as every other message of a bad setting is.
       "^platform_tests: WINLIB_SCREEN must be \"terminal\" or \"headless\", not \"headles\"");
+}
+
+// Every row of the settings table is read into its field, and --help lists
+// every row with its meaning.
+TEST(SettingsTable, EveryRowIsReadAndListed) {
+  const ChildRun run = run_in_child([&] {
+    for (const platform::Setting& row : platform::settings_table()) {
+      setenv(row.variable, (std::string("value of ") + row.variable).c_str(), 1);
+    }
+    const platform::Settings s = platform::Settings::from_environment();
+    for (const platform::Setting& row : platform::settings_table()) {
+      if (s.*row.field != std::string("value of ") + row.variable) {
+        std::printf("%s not read\n", row.variable);
+      }
+    }
+    platform::print_settings(stdout, platform::settings_table());
+    std::fflush(stdout);
+    std::_Exit(0);
+  });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output.find("not read"), std::string::npos) << run.output;
+  for (const platform::Setting& row : platform::settings_table()) {
+    const std::string first_line = std::string(row.meaning).substr(0, std::string(row.meaning).find('\n'));
+    EXPECT_NE(run.output.find(std::string("  ") + row.variable + " "), std::string::npos)
+        << row.variable << "\n" << run.output;
+    EXPECT_NE(run.output.find(first_line + "\n"), std::string::npos) << run.output;
+  }
 }
 
 TEST(InstallMachine, NullPutsBackAFreshHeadlessMachine) {

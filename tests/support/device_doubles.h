@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/devices/devices.h"
+#include "platform/machine/machine.h"
 
 namespace testing_support {
 

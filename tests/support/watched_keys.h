@@ -23,6 +23,7 @@ class WatchedKeys : public platform::KeySource {
     return keys_[taken_++];
   }
   bool key_waiting() override { return taken_ < keys_.size(); }
+  int peek_key() override { return taken_ < keys_.size() ? keys_[taken_] : no_key_waiting; }
 
  private:
   std::vector<std::uint16_t> keys_;

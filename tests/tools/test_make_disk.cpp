@@ -21,11 +21,12 @@ using testing_support::run_program;
 const fs::path source_dir = WINLIB_SOURCE_DIR;
 
 // The keys of the unattended run that the README shows.
-std::string readme_key_script() {
+// The answer file of the README's unattended run.
+std::string readme_answers() {
   const std::string readme = testing_support::read_text(source_dir / "README.md");
   std::smatch m;
-  const std::regex line(R"(printf '([^']*)\\n' > /tmp/keys)");
-  return std::regex_search(readme, m, line) ? m[1].str() + "\n" : std::string();
+  const std::regex here(R"(cat > /tmp/answers <<'EOF'\n([^]*?)\nEOF\n)");
+  return std::regex_search(readme, m, here) ? m[1].str() + "\n" : std::string();
 }
 
 std::map<std::string, std::string> mtools_env() { return {{"MTOOLS_SKIP_CHECK", "1"}}; }
@@ -77,12 +78,12 @@ TEST_F(MakeDisk, SampleDiskImageHoldsTheFilesAndInstallsUnattended) {
   ASSERT_EQ(copied.status, 0) << copied.output;
   fs::permissions(a / "install", fs::perms::owner_exec, fs::perm_options::add);
 
-  const std::string keys = readme_key_script();
-  ASSERT_FALSE(keys.empty()) << "README shows no unattended run";
-  std::ofstream(tree / "keys") << keys;
+  const std::string answers = readme_answers();
+  ASSERT_FALSE(answers.empty()) << "README shows no unattended run";
+  std::ofstream(tree / "answers") << answers;
   const auto run = run_program(a / "install", {}, a,
                                {{"WINLIB_SCREEN", "headless"},
-                                {"WINLIB_KEYS", (tree / "keys").string()},
+                                {"WINLIB_ANSWERS", (tree / "answers").string()},
                                 {"WINLIB_SCREEN_DUMP", (tree / "screen.txt").string()},
                                 {"WINLIB_DRIVES", "A=" + a.string() + ",C=" + c.string()}});
   const std::string screen = testing_support::read_text(tree / "screen.txt");

@@ -1,4 +1,4 @@
-// --help and --version of the programs, and other arguments left alone.
+// --help and --version of the programs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,7 +26,8 @@ struct UsageRow {
 TEST(ProgramUsage, HelpAndVersionAnswerAndEnd) {
   const std::string version = std::string(") ") + PROJECT_VERSION_TEXT + "\n";
   const UsageRow rows[] = {
-      {"install", "--help", "Usage: install\n"},
+      {"install", "--help", "Usage: install [--record FILE]\n"},
+      {"install", "--help", "Exit status: 0"},
       {"install", "--help", "WINLIB_DRIVES"},
       {"install", "--help", "WINLIB_INSTALL_LOG"},
       {"install", "--help", "man 5 install.sys"},
@@ -71,26 +72,6 @@ TEST(ProgramUsage, SettingsManualHasEverySettingOfTheHelp) {
           << program << ": " << (*m)[1].str() << " is not in dosinstall(7)";
     }
     EXPECT_GT(listed, 0) << program << ": " << help.output;
-  }
-}
-
-TEST(ProgramUsage, OtherArgumentsRunTheProgramAsWithout) {
-  testing_support::TempTree tree("usage");
-  const fs::path root = tree.root();
-  fs::copy(testing_support::build_path("examples/disk"), root / "A", fs::copy_options::recursive);
-  fs::create_directories(root / "C");
-  std::ofstream(root / "keys.txt") << "C Enter Space\n";
-  const std::map<std::string, std::string> env = {
-      {"WINLIB_SCREEN", "headless"},
-      {"WINLIB_KEYS", (root / "keys.txt").string()},
-      {"WINLIB_SCREEN_DUMP", (root / "screen.txt").string()},
-      {"WINLIB_DRIVES", "A=" + (root / "A").string() + ",C=" + (root / "C").string()}};
-  for (const char* argument : {"-h", "--helper", "x"}) {
-    fs::remove(root / "screen.txt");
-    run_program(build_program("install"), {argument}, root / "A", env);
-    const std::string screen = testing_support::read_text(root / "screen.txt");
-    EXPECT_NE(screen.find("Enter Destination drive: C"), std::string::npos) << argument;
-    EXPECT_NE(screen.find("HIT ANY KEY"), std::string::npos) << argument;
   }
 }
 

@@ -1,7 +1,6 @@
 // tindera.exe: the documentation reader that docmenu starts in its folder.
-#include "docmenu/document_reader.h"
+#include "reader/document_reader.h"
 #include "platform/machine/machine.h"
-#include "tools/program_usage.h"
 #include "winlib/window_manager.h"
 
 namespace {

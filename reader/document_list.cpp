@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "docmenu/document_reader.h"
+#include "reader/document_reader.h"
 #include "winlib/files_and_devices.h"
 
 namespace reader {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "docmenu/document_reader.h"
-#include "platform/console/keyboard.h"
+#include "reader/document_reader.h"
+#include "platform/console/console.h"
 #include "platform/machine/machine.h"
 #include "winlib/files_and_devices.h"
 #include "winlib/window_manager.h"

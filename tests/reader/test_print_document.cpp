@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "docmenu/document_reader.h"
+#include "reader/document_reader.h"
 #include "tests/support/device_doubles.h"
 #include "tests/winlib/library_fixture.h"
 

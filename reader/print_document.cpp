@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "docmenu/document_reader.h"
+#include "reader/document_reader.h"
 #include "platform/machine/machine.h"
 #include "winlib/files_and_devices.h"
 

@@ -16,12 +16,14 @@ namespace platform {
 class Console;
 class DosFiles;
 class Keyboard;
+class Speaker;
 
 // What a DOS program is served by; the machine builds it.
 struct DosProgramServices {
   Console& console;
   Keyboard& keyboard;
   DosFiles& dos;
+  Speaker& speaker;  // the PC speaker, for port 61h and the timer's channel 2
   // Runs a command line through the command interpreter: EXEC of a batch
   // file, of COMMAND.COM /C or of a host program. Its result.
   std::function<int(std::string_view line)> run_command;

@@ -1,0 +1,116 @@
+// A file read at offsets again and again, held open while it stays the
+// file its DOS path names (see DosFileReader in dos_files.h).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "platform/dos/dos_files.h"
+
+namespace platform {
+
+namespace {
+
+// A file changed this recently (ns) may change again within the same tick
+// of the clock that stamps it, leaving its size and times as they were; the
+// folder cache uses the same margin for folders.
+constexpr std::int64_t racy_ns = 20'000'000;
+
+std::int64_t ns_of(const timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+bool is_settled(const struct stat& st) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return ns_of(now) - ns_of(st.st_ctim) >= racy_ns && ns_of(now) - ns_of(st.st_mtim) >= racy_ns;
+}
+
+}  // namespace
+
+DosFileReader::DosFileReader(const DosFiles& dos, std::string dos_path)
+    : dos_(dos), path_(std::move(dos_path)) {}
+
+DosFileReader::~DosFileReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int DosFileReader::check() {
+  const auto seen_of = [](const struct stat& st) {
+    return Seen{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                static_cast<std::uint64_t>(st.st_nlink), static_cast<std::int64_t>(st.st_size),
+                ns_of(st.st_mtim), ns_of(st.st_ctim)};
+  };
+  struct stat st {};
+  // Nothing has happened to the open file: no write, rename, link or
+  // unlink, each of which would have moved its change time. So the path
+  // still leads to it.
+  if (fd_ >= 0 && settled_ && fstat(fd_, &st) == 0 && seen_of(st) == seen_) return 0;
+
+  errno = 0;
+  std::FILE* file = dos_.open(path_, "rb");
+  if (file == nullptr) {
+    const int err = errno != 0 ? errno : EIO;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    ++version_;
+    return err;
+  }
+  const int from = fileno(file);
+  if (from < 0) {
+    // A device (NUL, CON): opened anew for every read.
+    std::fclose(file);
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    ++version_;
+    return 0;
+  }
+  const int fd = fcntl(from, F_DUPFD_CLOEXEC, 0);
+  const int dup_error = errno;
+  std::fclose(file);
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    const int err = fd < 0 ? dup_error : errno;
+    if (fd >= 0) ::close(fd);
+    return err;
+  }
+  const Seen now = seen_of(st);
+  if (fd_ < 0 || now != seen_ || !settled_) ++version_;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+  seen_ = now;
+  settled_ = is_settled(st);
+  return 0;
+}
+
+Result<std::size_t> DosFileReader::read(char* buffer, std::size_t size, std::int64_t offset) {
+  using R = Result<std::size_t>;
+  if (offset < 0) return R::failure(EINVAL);
+  if (const int err = check(); err != 0) return R::failure(err);
+  if (fd_ < 0) {
+    std::FILE* file = dos_.open(path_, "rb");
+    if (file == nullptr) return R::failure(errno != 0 ? errno : EIO);
+    std::size_t got = 0;
+    if (std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0)
+      got = std::fread(buffer, 1, size, file);
+    std::fclose(file);
+    return success(got);
+  }
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = pread(fd_, buffer + got, size - got, offset + static_cast<std::int64_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return R::failure(errno);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return success(got);
+}
+
+Result<std::uint64_t> DosFileReader::version() {
+  if (const int err = check(); err != 0) return Result<std::uint64_t>::failure(err);
+  return success(version_);
+}
+
+}  // namespace platform

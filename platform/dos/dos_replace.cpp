@@ -1,0 +1,220 @@
+// A copy's target written as a new file beside it and renamed over it when
+// whole; the status and identity of a file as a copy needs them.
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <string>
+
+#include "platform/base/base.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_inside.h"
+#include "platform/dos/dos_names.h"
+#include "platform/dos/dos_streams.h"
+
+namespace platform {
+
+namespace {
+
+using Inside = DosFilesInside;
+
+// The name of a copy in the making: it begins with a dot, so no DOS search,
+// open or deletion ever sees it, and the process and a count keep two of
+// them apart.
+std::string temp_name_for(const std::string& target) {
+  static std::atomic<unsigned> count{0};
+  return ".~" + std::to_string(getpid()) + "-" + std::to_string(count++) + "-" +
+         target.substr(0, 32);
+}
+
+}  // namespace
+
+ReplacementFile::~ReplacementFile() { discard(); }
+
+ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept { *this = std::move(other); }
+
+ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
+  if (this == &other) return *this;
+  discard();
+  file_ = std::exchange(other.file_, nullptr);
+  fd_ = std::exchange(other.fd_, -1);
+  folder_ = std::exchange(other.folder_, -1);
+  temp_name_ = std::move(other.temp_name_);
+  target_name_ = std::move(other.target_name_);
+  temp_host_ = std::move(other.temp_host_);
+  other.temp_host_.clear();
+  other.temp_name_.clear();
+  mode_ = other.mode_;
+  times_ = other.times_;
+  accessed_ = other.accessed_;
+  modified_ = other.modified_;
+  target_existed_ = other.target_existed_;
+  cache_ = other.cache_;
+  return *this;
+}
+
+void ReplacementFile::keep_times(std::timespec accessed, std::timespec modified) {
+  times_ = true;
+  accessed_ = accessed;
+  modified_ = modified;
+}
+
+void ReplacementFile::discard() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  fd_ = -1;
+  if (folder_ >= 0) {
+    if (!temp_name_.empty()) unlinkat(folder_, temp_name_.c_str(), 0);
+    ::close(folder_);
+  }
+  folder_ = -1;
+  if (!temp_host_.empty()) unregister_cleanup_file(temp_host_);
+  temp_host_.clear();
+  temp_name_.clear();
+}
+
+int ReplacementFile::commit() {
+  if (file_ == nullptr) return EBADF;
+  errno = 0;
+  int error = 0;
+  if (std::fflush(file_) != 0 || std::ferror(file_)) error = errno != 0 ? errno : ENOSPC;
+  if (folder_ < 0) {
+    // A device: written directly.
+    if (std::fclose(std::exchange(file_, nullptr)) != 0 && error == 0)
+      error = errno != 0 ? errno : EIO;
+    return error;
+  }
+  if (error == 0 && fchmod(fd_, mode_) != 0) error = errno;
+  if (error == 0 && times_) {
+    const std::array<timespec, 2> times{accessed_, modified_};
+    futimens(fd_, times.data());
+  }
+  if (error == 0) {
+    errno = 0;
+    if (std::fclose(std::exchange(file_, nullptr)) != 0) error = errno != 0 ? errno : ENOSPC;
+    fd_ = -1;
+  }
+  // rename(2) replaces whatever entry holds the name now, a link put there
+  // meanwhile too, and never writes through it.
+  if (error == 0 &&
+      renameat(folder_, temp_name_.c_str(), folder_, target_name_.c_str()) != 0)
+    error = errno;
+  if (error != 0) {
+    discard();
+    return error;
+  }
+  temp_name_.clear();
+  if (!target_existed_ && cache_ != nullptr) cache_->note_added(folder_, target_name_);
+  discard();
+  return 0;
+}
+
+Result<ReplacementFile> DosFiles::open_replacement(std::string_view target,
+                                                    std::uint32_t new_mode) const {
+  using R = Result<ReplacementFile>;
+  ReplacementFile made;
+  if (is_device_name(target)) {
+    errno = 0;
+    made.file_ = open(target, "wb");
+    if (made.file_ == nullptr) return R::failure(errno != 0 ? errno : EIO);
+    return success(std::move(made));
+  }
+  auto located = Inside::locate(*this, target);
+  if (!located) return R::failure(located.error);
+  const beneath::Place& place = located->place;
+  if (place.is_root()) return R::failure(EISDIR);
+  const int at = place.folder.get();
+  std::uint32_t mode = (new_mode & 0777) | 0200;
+  if (place.exists) {
+    struct stat st {};
+    if (fstatat(at, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return R::failure(errno);
+    if (S_ISDIR(st.st_mode)) return R::failure(EISDIR);
+    if (!S_ISREG(st.st_mode)) return R::failure(EACCES);
+    if ((st.st_mode & 0222) == 0) return R::failure(EACCES);
+    mode = st.st_mode & 0777;
+  } else {
+    if (dos_names::has_wildcard(place.name)) return R::failure(ENOENT);
+    if (!place.name.empty() && place.name.front() == '.') return R::failure(EINVAL);
+  }
+  if (located->drive->read_only_medium) return R::failure(EROFS);
+
+  made.folder_ = fcntl(at, F_DUPFD_CLOEXEC, 0);
+  if (made.folder_ < 0) return R::failure(errno);
+  made.target_name_ = place.name;
+  made.target_existed_ = place.exists;
+  made.cache_ = &Inside::cache(*this);
+  UniqueFd fd;
+  for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
+    made.temp_name_ = temp_name_for(place.name);
+    // A new file has the user's umask taken off its bits, as any new file
+    // of the user's; an existing target's bits are set as they were.
+    const mode_t create_mode = place.exists ? 0600 : mode;
+    fd.reset(openat(made.folder_, made.temp_name_.c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, create_mode));
+    if (!fd && errno != EEXIST) {
+      made.temp_name_.clear();
+      return R::failure(errno);
+    }
+  }
+  if (!fd) {
+    made.temp_name_.clear();
+    return R::failure(EEXIST);
+  }
+  if (!place.exists) {
+    struct stat st {};
+    if (fstat(fd.get(), &st) == 0) mode = st.st_mode & 0777;
+  }
+  made.mode_ = mode;
+  made.temp_host_ = beneath::host_of(located->drive->host_root, place);
+  made.temp_host_.resize(made.temp_host_.size() - place.name.size());
+  made.temp_host_ += made.temp_name_;
+  register_cleanup_file(made.temp_host_);
+  made.fd_ = fd.get();
+  const auto& room = located->drive->write_room;
+  made.file_ = room ? streams::limited(fd.release(), "wb", room) : fdopen(fd.get(), "wb");
+  if (made.file_ == nullptr) return R::failure(errno != 0 ? errno : ENOMEM);
+  if (!room) fd.release();
+  return success(std::move(made));
+}
+
+Result<FileStatus> DosFiles::file_status(std::string_view dos_path) const {
+  using R = Result<FileStatus>;
+  if (is_device_name(dos_path)) {
+    const int err = Inside::folder_of_name_exists(*this, dos_path);
+    FileStatus device;
+    device.device = true;
+    return err == 0 ? success(device) : R::failure(err);
+  }
+  const auto located = Inside::locate(*this, dos_path);
+  if (!located) return R::failure(located.error);
+  if (!located->place.exists) return R::failure(ENOENT);
+  struct stat st {};
+  if (const int err = Inside::stat_place(located->place, st); err != 0) return R::failure(err);
+  if (S_ISDIR(st.st_mode)) return R::failure(EISDIR);
+  FileStatus status;
+  status.length = static_cast<std::int64_t>(st.st_size);
+  status.mode = st.st_mode & 0777;
+  status.accessed = st.st_atim;
+  status.modified = st.st_mtim;
+  return success(status);
+}
+
+Result<FileId> DosFiles::file_id(std::string_view dos_path) const {
+  using R = Result<FileId>;
+  const auto located = Inside::locate(*this, dos_path);
+  if (!located) return R::failure(located.error);
+  if (!located->place.exists) return R::failure(ENOENT);
+  struct stat st {};
+  if (const int err = Inside::stat_place(located->place, st); err != 0) return R::failure(err);
+  return success(FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
+}
+
+void DosFiles::set_read_fault(int drive, std::optional<ReadFault> fault) {
+  if (is_mapped(drive)) drives_[static_cast<std::size_t>(drive)]->read_fault = fault;
+}
+
+}  // namespace platform

@@ -1,0 +1,225 @@
+#include "platform/machine/answer_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/base/base.h"
+
+namespace platform {
+
+namespace {
+
+// An answer file is a few lines; anything larger is no answer file.
+constexpr off_t answer_file_max_bytes = 64 * 1024;
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && (is_blank(text.back()) || text.back() == '\r')) text.remove_suffix(1);
+  return text;
+}
+
+bool is_name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+bool printable(std::string_view value) {
+  return value.size() <= answer_max &&
+         std::none_of(value.begin(), value.end(),
+                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+std::string where(const std::string& path, int line) { return path + ":" + std::to_string(line); }
+
+std::string question_names(std::span<const Question> questions) {
+  std::string names;
+  for (const Question& q : questions) {
+    if (!names.empty()) names += ", ";
+    std::string_view name = q.name;
+    if (name.ends_with('#')) {
+      names += std::string(name.substr(0, name.size() - 1)) + "1-" + std::to_string(q.numbers);
+    } else {
+      names += name;
+    }
+  }
+  return names;
+}
+
+// The whole file at path, at most answer_file_max_bytes, or why not.
+bool read_whole(const std::string& path, std::string& text, std::string& error) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  struct stat st {};
+  if (!fd || ::fstat(fd.get(), &st) != 0) {
+    error = "cannot read the answer file " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode) || st.st_size > answer_file_max_bytes) {
+    error = "cannot read the answer file " + path + ": " +
+            (S_ISREG(st.st_mode) ? "larger than 64 KiB" : "not a regular file");
+    return false;
+  }
+  text.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd.get(), text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  text.resize(got);
+  return true;
+}
+
+}  // namespace
+
+const Question* question_for(std::span<const Question> questions, std::string_view name) {
+  for (const Question& q : questions) {
+    if (!q.name.ends_with('#')) {
+      if (q.name == name) return &q;
+      continue;
+    }
+    const std::string_view stem = q.name.substr(0, q.name.size() - 1);
+    if (!name.starts_with(stem)) continue;
+    const std::string_view digits = name.substr(stem.size());
+    if (digits.empty() || digits.size() > 3 || digits.front() == '0' ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    if (std::stoi(std::string(digits)) <= q.numbers) return &q;
+  }
+  return nullptr;
+}
+
+bool Answers::load(const std::string& path, std::string& error) {
+  std::string text;
+  if (!read_whole(path, text, error)) return false;
+  std::vector<Entry> entries;
+  std::istringstream lines(text);
+  std::string raw;
+  int number = 0;
+  while (std::getline(lines, raw)) {
+    ++number;
+    const std::string_view line = trimmed(raw);
+    if (line.empty() || line.front() == '#') continue;
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+      error = where(path, number) + ": \"" + std::string(line) + "\" is no answer (name=value)";
+      return false;
+    }
+    std::string name(trimmed(line.substr(0, eq)));
+    std::transform(name.begin(), name.end(), name.begin(), [](char c) {
+      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    const std::string_view value = trimmed(line.substr(eq + 1));
+    if (name.empty() || !std::all_of(name.begin(), name.end(), is_name_char)) {
+      error = where(path, number) + ": \"" + name + "\" is no answer name";
+      return false;
+    }
+    if (value.size() > answer_max) {
+      error = where(path, number) + ": the answer " + name + " is longer than " +
+              std::to_string(answer_max) + " characters";
+      return false;
+    }
+    const auto twice = std::find_if(entries.begin(), entries.end(),
+                                    [&](const Entry& e) { return e.name == name; });
+    if (twice != entries.end()) {
+      error = where(path, number) + ": " + name + " is answered twice (first on line " +
+              std::to_string(twice->line) + ")";
+      return false;
+    }
+    entries.push_back({name, std::string(value), number});
+  }
+  entries_ = std::move(entries);
+  path_ = path;
+  active_ = true;
+  return true;
+}
+
+bool Answers::check(std::span<const Question> questions, std::string& error) const {
+  for (const Entry& e : entries_) {
+    const Question* q = question_for(questions, e.name);
+    if (q == nullptr) {
+      error = where(path_, e.line) + ": no question is answered by \"" + e.name +
+              "\"; the questions are " + question_names(questions);
+      return false;
+    }
+    if (!(q->fits != nullptr ? q->fits(e.value) : printable(e.value))) {
+      error = where(path_, e.line) + ": \"" + e.name + "=" + e.value + "\" does not answer " +
+              std::string(q->asks) + ", which takes " + std::string(q->values);
+      return false;
+    }
+  }
+  return true;
+}
+
+std::optional<std::string> Answers::find(std::string_view name) const {
+  for (const Entry& e : entries_) {
+    if (e.name == name) return e.value;
+  }
+  return std::nullopt;
+}
+
+void Answers::set(std::vector<std::pair<std::string, std::string>> answers, std::string path) {
+  entries_.clear();
+  int line = 0;
+  for (auto& [name, value] : answers) entries_.push_back({std::move(name), std::move(value), ++line});
+  path_ = std::move(path);
+  active_ = true;
+}
+
+bool AnswerRecord::begin(const std::string& path, std::string& error) {
+  path_ = path;
+  entries_.clear();
+  if (!write(error)) {
+    path_.clear();
+    return false;
+  }
+  return true;
+}
+
+void AnswerRecord::note(std::string_view name, std::string_view value) {
+  if (!active()) return;
+  auto it = std::find_if(entries_.begin(), entries_.end(),
+                         [&](const auto& e) { return e.first == name; });
+  if (it != entries_.end()) {
+    it->second = value;
+  } else {
+    entries_.emplace_back(name, value);
+  }
+  std::string error;
+  if (!write(error) && !failure_told_) {
+    failure_told_ = true;
+    std::fprintf(stderr, "%s\n", error.c_str());
+  }
+}
+
+bool AnswerRecord::write(std::string& error) const {
+  std::string text = "# answers recorded by an interactive run; replay with WINLIB_ANSWERS\n";
+  for (const auto& [name, value] : entries_) text += name + "=" + value + "\n";
+  const std::string fresh = path_ + ".new";
+  {
+    std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.flush();
+    if (!out) {
+      error = "cannot write the answer record " + path_ + ": " + std::strerror(errno);
+      ::unlink(fresh.c_str());
+      return false;
+    }
+  }
+  if (::rename(fresh.c_str(), path_.c_str()) != 0) {
+    error = "cannot write the answer record " + path_ + ": " + std::strerror(errno);
+    ::unlink(fresh.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,87 @@
+// Answer files: the named answers of an unattended run, one `name=value` a
+// line (`#` starts a comment), and the record of an interactive run's
+// answers in the same form. A program lists the questions it asks; an
+// answer is taken where its question is asked, whatever came before it.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// A question an answer file may answer. A name that ends in '#' is a
+// numbered family: "path#" stands for path1 to path<numbers>.
+struct Question {
+  std::string_view name;
+  std::string_view asks;    // what is asked, for messages: "the mode menu"
+  std::string_view values;  // what it takes, for messages: "install or deinstall"
+  // Whether value is an answer to it; null: any text of printable characters.
+  bool (*fits)(std::string_view value) = nullptr;
+  int numbers = 0;  // for a family: the highest number
+};
+
+// The question that name answers ("path2" is answered by "path#"), or null.
+const Question* question_for(std::span<const Question> questions, std::string_view name);
+
+// The longest answer taken; a DOS command line holds no more.
+inline constexpr std::size_t answer_max = 255;
+
+class Answers {
+ public:
+  Answers() = default;
+  // Reads the answers of the file at path: lines of name=value, blanks
+  // around both ignored; an empty line or one whose first non-blank is '#'
+  // is a comment. A line without '=', a name given twice, an over-long
+  // line or an unreadable file gives false and a message that names the
+  // file and the line.
+  bool load(const std::string& path, std::string& error);
+  // Every answer checked against the questions a run may ask: false and a
+  // message naming the first answer that fits no question or whose value
+  // is not one the question takes.
+  bool check(std::span<const Question> questions, std::string& error) const;
+
+  bool active() const { return active_; }
+  const std::string& path() const { return path_; }
+  // The answer to name, nullopt when the file gives none.
+  std::optional<std::string> find(std::string_view name) const;
+  // Tests: answers from memory, as if read from a file named path.
+  void set(std::vector<std::pair<std::string, std::string>> answers, std::string path);
+
+ private:
+  struct Entry {
+    std::string name;
+    std::string value;
+    int line = 0;
+  };
+  bool active_ = false;
+  std::string path_;
+  std::vector<Entry> entries_;
+};
+
+// The answers an interactive run gave, written to a file in the form Answers
+// reads, so that a second run repeats the first. The file is written whole
+// after every answer (a new file renamed over the old), so that a run ended
+// early still leaves what it answered.
+class AnswerRecord {
+ public:
+  // Starts the record at path: false and a message when it cannot be written.
+  bool begin(const std::string& path, std::string& error);
+  bool active() const { return !path_.empty(); }
+  // Notes the answer to name; an answer given again replaces the earlier one
+  // in its place. A failing write is told once on standard error.
+  void note(std::string_view name, std::string_view value);
+  const std::string& path() const { return path_; }
+
+ private:
+  bool write(std::string& error) const;
+  std::string path_;
+  std::vector<std::pair<std::string, std::string>> entries_;
+  bool failure_told_ = false;
+};
+
+}  // namespace platform

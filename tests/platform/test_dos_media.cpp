@@ -1,0 +1,225 @@
+// Disk images and archives as drives: a FAT floppy, an ISO 9660 CD image and
+// a zip archive of the same files read as a write-protected disk with its
+// names, dates and label; broken ones refused at once with the file and the
+// fault; sets of disks changed as floppies are swapped.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos_files.h"
+#include "tests/support/disk_images.h"
+#include "tests/support/temp_tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::DosFiles;
+using testing_support::ImageKind;
+
+void write(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+std::string read_dos(const DosFiles& dos, const std::string& path) {
+  std::FILE* f = dos.open(path, "rb");
+  if (f == nullptr) return "(cannot open)";
+  std::string text;
+  char buffer[256];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+  std::fclose(f);
+  return text;
+}
+
+// The disks' private folders go to this test's own temporary folder, so
+// that what is left behind can be seen.
+class DiskImages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tmp = std::getenv("TMPDIR");
+    if (tmp != nullptr) old_tmp_ = tmp;
+    fs::create_directories(tree / "tmp");
+    setenv("TMPDIR", (tree / "tmp").c_str(), 1);
+  }
+  void TearDown() override {
+    if (old_tmp_.empty()) {
+      unsetenv("TMPDIR");
+    } else {
+      setenv("TMPDIR", old_tmp_.c_str(), 1);
+    }
+  }
+  bool nothing_left() const { return fs::is_empty(tree / "tmp"); }
+
+  // The files of every image: a dated file, a long name, a name of code
+  // page 437 letters, a folder.
+  fs::path sample_files() {
+    const fs::path src = tree / "src";
+    write(src / "README.TXT", "hello from the disk\r\n");
+    write(src / "PROG" / "Long Name File.txt", "long");
+    write(src / "PROG" / "B\xC3\x9CRO.TXT", "office");  // BÜRO.TXT
+    const auto old = std::chrono::file_clock::now() - std::chrono::hours(24 * 365 * 20);
+    fs::last_write_time(src / "README.TXT", old);
+    return src;
+  }
+
+  testing_support::TempTree tree{"disk-images"};
+
+ private:
+  std::string old_tmp_;
+};
+
+TEST_F(DiskImages, AFloppyACdAndAZipOfTheSameFilesAreWriteProtectedDisks) {
+  const fs::path src = sample_files();
+  const auto dated = fs::last_write_time(src / "README.TXT");
+  struct Row {
+    ImageKind kind;
+    const char* file;
+    const char* label;  // as a search for the volume label finds it
+  } rows[] = {
+      {ImageKind::fat, "disk.img", "MYDISK"},
+      {ImageKind::iso, "disk.iso", "MYCD"},
+      {ImageKind::zip, "disk.zip", ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing_support::image_kind_name(r.kind));
+    const fs::path image = tree / r.file;
+    ASSERT_TRUE(testing_support::make_image(r.kind, src, image, r.label[0] ? r.label : "X"));
+    {
+      DosFiles dos;
+      std::string why;
+      ASSERT_EQ(dos.map_drives("A=" + image.string(), why), 0) << why;
+      EXPECT_EQ(read_dos(dos, "A:\\readme.txt"), "hello from the disk\r\n");
+      EXPECT_EQ(read_dos(dos, "A:\\PROG\\LONGNA~1.TXT"), "long");
+      EXPECT_EQ(read_dos(dos, "A:\\PROG\\B\x9ARO.TXT"), "office");
+      // The file's date is the one it had when the image was made.
+      const auto host = dos.host_path("A:\\README.TXT");
+      ASSERT_TRUE(host);
+      // (FAT keeps it to 2 seconds.)
+      const auto off = std::chrono::duration_cast<std::chrono::seconds>(
+                           fs::last_write_time(*host) - dated)
+                           .count();
+      EXPECT_LE(std::abs(off), 2) << off << " s";
+      // Write-protected, as a floppy with its tab set.
+      EXPECT_EQ(dos.create("A:\\NEW.TXT"), EROFS);
+      EXPECT_EQ(dos.remove("A:\\README.TXT"), EROFS);
+      EXPECT_EQ(dos.open("A:\\README.TXT", "wb"), nullptr);
+      EXPECT_EQ(errno, EROFS);
+      const auto label = dos.find_files("A:\\*.*", platform::attr::volume);
+      if (*r.label != '\0') {
+        ASSERT_TRUE(label) << label.error;
+        ASSERT_EQ(label->size(), 1u);
+        EXPECT_EQ((*label)[0].name, r.label);
+      } else {
+        EXPECT_EQ(label.error, ENOENT);
+      }
+      EXPECT_FALSE(nothing_left());
+    }
+    EXPECT_TRUE(nothing_left()) << "the files taken out stay behind";
+  }
+}
+
+TEST_F(DiskImages, BrokenImagesAreRefusedNamingTheFileAndTheFault) {
+  const fs::path src = sample_files();
+  ASSERT_TRUE(testing_support::make_image(ImageKind::fat, src, tree / "good.img"));
+  ASSERT_TRUE(testing_support::make_image(ImageKind::iso, src, tree / "good.iso"));
+  ASSERT_TRUE(testing_support::make_image(ImageKind::zip, src, tree / "good.zip"));
+  const auto cut = [&](const char* from, const char* to, std::uintmax_t keep) {
+    fs::copy_file(tree / from, tree / to);
+    fs::resize_file(tree / to, keep);
+  };
+  cut("good.img", "cut.img", 700 * 1024);
+  cut("good.iso", "cut.iso", fs::file_size(tree / "good.iso") / 2);
+  cut("good.zip", "cut.zip", fs::file_size(tree / "good.zip") / 2);
+  write(tree / "notes.img", "These are my notes, not a disk.\n");
+  write(tree / "empty.img", "");
+  struct Row {
+    const char* file;
+    const char* says;
+  } rows[] = {
+      {"cut.img", "is cut short: its FAT boot sector gives a disk of 1474560 bytes (1440 KiB), "
+                  "the file holds 716800 bytes (700 KiB)"},
+      {"cut.iso", "is cut short: its ISO 9660 volume gives a disk of"},
+      {"cut.zip", "is cut short: its zip archive has no directory at its end"},
+      {"notes.img", "is not a disk image: it holds no FAT boot sector, no ISO 9660 volume and "
+                    "no zip archive"},
+      {"empty.img", "is empty"},
+      {"missing.img", "is not a directory or a disk image (it is not there)"},
+  };
+  for (const Row& r : rows) {
+    DosFiles dos;
+    std::string why;
+    ASSERT_EQ(dos.map_drives("C=" + tree.root().string(), why), 0) << why;
+    const std::string path = (tree / r.file).string();
+    EXPECT_NE(dos.map_drives("A=" + path + ",C=" + tree.root().string(), why), 0) << r.file;
+    EXPECT_NE(why.find("drive A: " + path + " " + r.says), std::string::npos) << why;
+    // The map is as it was; nothing of the broken image is left.
+    EXPECT_FALSE(dos.is_mapped(0)) << r.file;
+    EXPECT_TRUE(dos.is_mapped(2)) << r.file;
+    EXPECT_TRUE(nothing_left()) << r.file;
+  }
+  // A bad disk in a set spoils the set: the good one taken out goes too.
+  DosFiles dos;
+  std::string why;
+  EXPECT_NE(dos.map_drives("A=" + (tree / "good.img").string() + ";" + (tree / "notes.img").string(),
+                           why),
+            0);
+  EXPECT_NE(why.find("notes.img is not a disk image"), std::string::npos) << why;
+  EXPECT_TRUE(nothing_left());
+}
+
+TEST_F(DiskImages, ADiskChangeSwapsTheSetAndOpenFilesOfTheOldDiskFail) {
+  write(tree / "one" / "DISK1.ID", "1");
+  write(tree / "one" / "SUB" / "PART1.DAT", std::string(20000, 'a'));
+  write(tree / "two" / "DISK2.ID", "2");
+  write(tree / "two" / "SUB" / "PART2.DAT", "b");
+  ASSERT_TRUE(testing_support::make_image(ImageKind::fat, tree / "one", tree / "disk1.img", "DISK1"));
+  ASSERT_TRUE(testing_support::make_image(ImageKind::fat, tree / "two", tree / "disk2.img", "DISK2"));
+  DosFiles dos;
+  std::string why;
+  const std::string set = (tree / "disk1.img").string() + "; " + (tree / "disk2.img").string();
+  ASSERT_EQ(dos.map_drives("A=" + set + ",C=" + (tree / "one").string(), why), 0) << why;
+  EXPECT_EQ(dos.disk_count(0), 2);
+  EXPECT_EQ(dos.disk_count(2), 1);
+  EXPECT_EQ(dos.changeable_drive(), 0);
+  EXPECT_TRUE(dos.exists("A:\\DISK1.ID"));
+  ASSERT_EQ(dos.change_directory("A:\\SUB"), 0);
+  std::FILE* open_on_one = dos.open("A:\\SUB\\PART1.DAT", "rb");
+  ASSERT_NE(open_on_one, nullptr);
+  char byte = 0;
+  ASSERT_EQ(std::fread(&byte, 1, 1, open_on_one), 1u);
+
+  const auto changed = dos.change_disk(0);
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(*changed, (tree / "disk2.img").string());
+  EXPECT_EQ(dos.disk_in_drive(0), 1);
+  EXPECT_FALSE(dos.exists("A:\\DISK1.ID"));
+  EXPECT_TRUE(dos.exists("A:\\DISK2.ID"));
+  EXPECT_EQ(dos.current_directory(1).value_or("?"), "A:\\");
+  EXPECT_EQ(dos.find_files("A:\\*.*", platform::attr::volume)->at(0).name, "DISK2");
+  // The file of disk 1 is read past its buffer: DOS's invalid disk change.
+  std::vector<char> rest(20000);
+  EXPECT_LT(std::fread(rest.data(), 1, rest.size(), open_on_one), rest.size() - 1);
+  EXPECT_TRUE(std::ferror(open_on_one));
+  EXPECT_EQ(errno, EMEDIUMTYPE);
+
+  // After the last disk, the first again: its file reads on.
+  ASSERT_TRUE(dos.change_disk(0));
+  EXPECT_TRUE(dos.exists("A:\\DISK1.ID"));
+  std::clearerr(open_on_one);
+  EXPECT_EQ(std::fseek(open_on_one, 0, SEEK_SET), 0);
+  EXPECT_EQ(std::fread(rest.data(), 1, rest.size(), open_on_one), rest.size());
+  std::fclose(open_on_one);
+
+  EXPECT_EQ(dos.change_disk(2).error, EINVAL);  // one disk: nothing to change
+  EXPECT_EQ(dos.change_disk(5).error, ENXIO);
+}
+
+}  // namespace
