@@ -39,7 +39,7 @@ std::uint16_t Keyboard::read_key() {
   console_.flush();
   check_signals();
   const std::optional<std::uint16_t> code =
-      held_key_ ? std::exchange(held_key_, std::nullopt) : source_->next_key(true);
+      next_from_source(true);
   check_signals();
   if (!code) {
     const std::string message = source_->used_up_message() + "\n";
@@ -56,12 +56,29 @@ bool Keyboard::key_waiting() {
   // wait point too.
   console_.flush();
   check_signals();
-  return held_key_.has_value() || source_->key_waiting();
+  if (!machine_key_) return held_key_.has_value() || source_->key_waiting();
+  // A machine key waiting is acted on now, so that a program polling for a
+  // key does not see one that its read would never get.
+  while (held_key_ || source_->key_waiting()) {
+    held_key_ = next_from_source(false);
+    if (held_key_) return true;
+  }
+  return false;
+}
+
+std::optional<std::uint16_t> Keyboard::next_from_source(bool wait) {
+  for (;;) {
+    const std::optional<std::uint16_t> code =
+        held_key_ ? std::exchange(held_key_, std::nullopt) : source_->next_key(wait);
+    if (!code || !machine_key_ || !machine_key_(*code)) return code;
+  }
 }
 
 bool Keyboard::take_waiting_ctrl_c() {
   // No wait point: the screen is not shown here (a frame for every line of
   // a batch file), and the batch loop checks for signals itself.
+  // The key is only looked at: a machine key waiting is acted on when a
+  // program reads it, in the order the keys were typed.
   if (!held_key_) held_key_ = source_->next_key(false);
   if (held_key_ != key::ctrl_c) return false;
   held_key_.reset();

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -119,6 +120,10 @@ class Keyboard {
   Keyboard(std::unique_ptr<KeySource> source, Console& console);
 
   void set_source(std::unique_ptr<KeySource> source) { source_ = std::move(source); }
+  // A key the machine acts on itself, which no program sees (Ctrl+F4 puts
+  // the next disk of a set in its drive): the hook is given every key read
+  // and answers true when it took it. Empty: every key goes to the program.
+  void set_machine_key(std::function<bool(std::uint16_t)> hook) { machine_key_ = std::move(hook); }
   KeySource& source() { return *source_; }
 
   // Blocking read of one key code (int 16h, function 0). Shows the screen
@@ -154,6 +159,9 @@ class Keyboard {
   std::optional<std::uint8_t> pending_scan_;
   // A key the break check took from the source and left waiting.
   std::optional<std::uint16_t> held_key_;
+  std::function<bool(std::uint16_t)> machine_key_;
+  // The source's next key that is not the machine's own.
+  std::optional<std::uint16_t> next_from_source(bool wait);
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // The one machine of the process: how a program run is set up from its
 // settings, and what its end does with the screen and the terminal.
 #include "platform/machine/machine.h"
+#include "platform/machine/disk_change.h"
 
 #include <errno.h>
 #include <pwd.h>
@@ -178,7 +179,17 @@ Machine::Machine(MachineSetup setup)
     console.attach(headless_display.get());
   }
   dos.set_devices(machine_device_links(console, keyboard));
+<<<<<<< HEAD
   if (setup.dos_programs) wire_dos_programs(*this);
+=======
+  if (dos.changeable_drive() >= 0) {
+    keyboard.set_machine_key([this](std::uint16_t code) {
+      if (code != disk_change_key) return false;
+      change_disk_shown(*this);
+      return true;
+    });
+  }
+>>>>>>> main
 }
 
 Machine::~Machine() = default;
@@ -205,20 +216,30 @@ void start_machine(const Settings& settings, const char* program_path) {
   if (ec) fail_start(program, "cannot find the current directory: " + ec.message());
   std::string error;
   if (setup.dos.start(settings.drives, start_dir, home_directory(), error) != 0) {
+    // Taking an image's files out is the one long step here: an ending
+    // signal that cut it short ends the run as a signal does.
+    check_signals();
     fail_start(program, error);
   }
+  // From here a failed start also removes the files taken out of images,
+  // which the drives hold until the machine that owns them ends.
+  const auto fail_after_drives = [&setup, &program](const std::string& message) {
+    setup.dos = DosFiles();
+    fail_start(program, message);
+  };
 
   const bool scripted = !settings.key_script.empty();
   if (scripted) {
     KeyScript script = load_key_script(settings.key_script);
     // The read of a key script is short, but an ending signal that came
     // during it is honoured before anything else starts.
+    if (pending_signal_number() != 0) setup.dos = DosFiles();
     check_signals();
-    if (!script) fail_start(program, script.error);
+    if (!script) fail_after_drives(script.error);
     setup.key_script = std::move(script.keys);
   }
   if (settings.headless() && !settings.screen_dump.empty()) {
-    if (!begin_screen_dump(settings.screen_dump, error)) fail_start(program, error);
+    if (!begin_screen_dump(settings.screen_dump, error)) fail_after_drives(error);
     setup.screen_dump = settings.screen_dump;
   }
   if (!settings.answers.empty() && !setup.answers.load(settings.answers, error)) {
@@ -231,7 +252,7 @@ void start_machine(const Settings& settings, const char* program_path) {
   // while the terminal is in its normal state.
   const DeviceSettings device_settings{settings.printer, settings.print_command, settings.speaker};
   if (!setup.devices.start(device_settings, error)) {
-    fail_start(program, error);
+    fail_after_drives(error);
   }
   setup.redirected_input = (!scripted && isatty(STDIN_FILENO) == 0) ? stdin : nullptr;
   setup.no_more_keys = no_more_keys_message(scripted, setup.redirected_input != nullptr);
@@ -257,6 +278,7 @@ void start_machine(const Settings& settings, const char* program_path) {
           "; to run without a terminal, set WINLIB_SCREEN=headless and give the keys in a key "
           "script (WINLIB_KEYS)";
     }
+    m.reset();
     fail_start(program, terminal_error);
   }
   install_machine(std::move(m));

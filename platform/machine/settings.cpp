@@ -11,7 +11,10 @@ namespace {
 constexpr Setting rows[] = {
     {"WINLIB_DRIVES",
      "drive map, e.g. A=/media/disk,C=/srv/dos\n"
-     "(unset: A: is the current directory, C: your home)",
+     "(unset: A: is the current directory, C: your home);\n"
+     "a drive may be a disk image or archive (A=disk.img, .ima, .vfd, .iso, .zip),\n"
+     "read as a write-protected disk, or a set of disks separated by ;\n"
+     "(A=disk1.img;disk2.img) of which Ctrl+F4 puts the next in the drive",
      &Settings::drives},
     {"WINLIB_SCREEN", "terminal (default) or headless (screen in memory only)", &Settings::screen},
     {"WINLIB_KEYS", "key script: a file of key names typed before the terminal's",

@@ -15,7 +15,6 @@
 #include "platform/machine/machine.h"
 #include "tests/support/headless_machine.h"
 #include "tests/support/read_only_mount.h"
-#include "winlib/window_manager.h"
 
 namespace {
 
@@ -77,13 +76,6 @@ enum class Medium { simulated, mounted };
   check(dos.rename("DATA.TXT", "OTHER.TXT") == EROFS, "no renaming");
   check(dos.make_directory("NEWDIR") == EROFS, "no new folder");
   check(dos.remove_directory("DIR") == EROFS, "no folder removed");
-
-  // The library's block transfers: the reads of the script reader and the
-  // screen files work, a write is the write-protect error.
-  std::array<char, 4> block{};
-  check(winlib::read_file_block(block.data(), "DATA.TXT", 4, 0) == 0, "a block read");
-  check(winlib::read_file_block(block.data(), "RO.TXT", 4, 0) == 0, "a block read, read-only file");
-  check(winlib::write_file_block(block.data(), "DATA.TXT", 4, 0) == EROFS, "a block write");
 
   check(m.read_file('A', "data.txt") == "data", "the file is unchanged");
   check(!fs::exists(m.dir('A') / "NEW.TXT"), "nothing new on the disk");

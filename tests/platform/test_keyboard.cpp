@@ -137,3 +137,33 @@ TEST(KeyboardDeathTest, UsedUpKeysEndTheProgramWithAMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The machine's own key (the disk change) is acted on when a read reaches
+// it, in the order typed, and never seen by the program; the break check
+// between batch lines only looks at it.
+TEST(Keyboard, AMachineKeyIsTakenWhereAReadReachesItAndNeverSeen) {
+  const std::uint16_t a = 0x1E61;
+  const std::uint16_t b = 0x3062;
+  Fixture f({a, key::ctrl_f(4), b, key::ctrl_f(4)});
+  std::vector<std::uint16_t> taken_before;  // the key read last when the hook ran
+  std::uint16_t last = 0;
+  f.keyboard.set_machine_key([&](std::uint16_t code) {
+    if (code != key::ctrl_f(4)) return false;
+    taken_before.push_back(last);
+    return true;
+  });
+  last = f.keyboard.read_key();
+  EXPECT_EQ(last, a);
+  EXPECT_FALSE(f.keyboard.take_waiting_ctrl_c());
+  EXPECT_TRUE(taken_before.empty()) << "the break check acted on the key";
+  last = f.keyboard.read_key();
+  EXPECT_EQ(last, b);
+  EXPECT_EQ(taken_before, std::vector<std::uint16_t>{a});
+  // A program that polls sees no key: the last one was the machine's.
+  EXPECT_FALSE(f.keyboard.key_waiting());
+  EXPECT_EQ(taken_before, (std::vector<std::uint16_t>{a, b}));
+}
+
+}  // namespace

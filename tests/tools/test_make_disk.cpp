@@ -232,8 +232,9 @@ TEST_F(MakeDisk, BuildsThatCannotMakeTheImageSayWhy) {
       {"names that differ only in case", {}, {}, "PROG/demo.exe", nullptr, 1,
        "PROG/DEMO.EXE and PROG/demo.exe are one name on a FAT disk"},
       {"size that is no number", {"--size", "1.4M"}, {}, nullptr, nullptr, 2,
-       "--size takes a number of KiB"},
-      {"image too small for the files", {"--size", "200"}, {}, nullptr, nullptr, 1, "Disk full"},
+       "--size takes a standard floppy size in KiB (360, 720, 1200, 1440 or 2880), not 1.4M"},
+      {"floppy too small for the files", {"--size", "360"}, {}, nullptr, nullptr, 1,
+       "do not fit on a 360 KiB disk"},
       {"documents folder that is not there", {"--docs", "nowhere"}, {}, nullptr, nullptr, 1,
        "--docs nowhere is no folder"},
       {"an option after SOURCE and OUT", {}, {"--size", "2880"}, nullptr, nullptr, 2,
@@ -259,6 +260,61 @@ TEST_F(MakeDisk, BuildsThatCannotMakeTheImageSayWhy) {
     EXPECT_EQ(made.status, row.status) << row.name << ": " << made.output;
     EXPECT_NE(made.output.find(row.message), std::string::npos) << row.name << ": " << made.output;
     EXPECT_FALSE(fs::exists(out / "disk.img")) << row.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// --size makes a standard floppy; a package too large for one becomes a set
+// (see the installer's tests of the two-floppy sample), and what cannot be
+// split is refused with the reason.
+TEST(MakeDiskSizes, StandardFloppiesOrTheReasonThereAreNone) {
+  testing_support::TempTree tree{"make-disk-size"};
+  const fs::path big = tree / "big";
+  fs::copy(source_dir / "examples/floppies", big, fs::copy_options::recursive);
+  std::ofstream(big / "PART1" / "HUGE.DAT") << std::string(400 * 1024, 'x');
+  const std::string programs = build_program("install").parent_path().string();
+  const std::string floppies = (source_dir / "examples/floppies").string();
+  struct Row {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    const char* says;  // in the output
+    std::uintmax_t image_bytes;  // of out/disk.img; 0: none written
+  } rows[] = {
+      {"not a floppy size", {"--size", "1000", floppies}, 2, "standard floppy size in KiB", 0},
+      {"all on one floppy", {"--without-programs", "--size", "1440", floppies}, 0,
+       "(1440 KiB)", 1440 * 1024},
+      {"the program is larger than the floppy", {"--size", "360", floppies}, 1,
+       "do not fit on a 360 KiB disk (install does not); choose a larger --size or "
+       "--without-programs",
+       0},
+      {"a folder larger than a floppy", {"--without-programs", "--size", "360", big.string()}, 1,
+       "the folder PART1 does not fit on a 360 KiB disk", 0},
+  };
+  for (const Row& r : rows) {
+    const fs::path out = tree / "out";
+    fs::remove_all(out);
+    std::vector<std::string> args = {"--programs", programs};
+    args.insert(args.end(), r.args.begin(), r.args.end());
+    args.push_back(out.string());
+    const auto made = run_program(build_program("make-disk"), args, tree.root(), {}, "", 60);
+    EXPECT_EQ(made.status, r.status) << r.what << "\n" << made.output;
+    EXPECT_NE(made.output.find(r.says), std::string::npos) << r.what << "\n" << made.output;
+    EXPECT_EQ(fs::exists(out / "disk.img") ? fs::file_size(out / "disk.img") : 0, r.image_bytes)
+        << r.what;
+    EXPECT_FALSE(fs::exists(out / "disk1.img")) << r.what;
+    if (r.image_bytes == 0) continue;
+    // One floppy holds it all: no set, so no DISK1.ID; the label is DISK1.
+    const auto listing = run_program("/usr/bin/mdir", {"-/", "-b", "-i", (out / "disk.img").string(), "::/"},
+                                     tree.root(), mtools_env());
+    EXPECT_EQ(listing.output.find("DISK1.ID"), std::string::npos) << listing.output;
+    EXPECT_NE(listing.output.find("::/PART2/CHAPTER2.TXT"), std::string::npos) << listing.output;
+    const auto label = run_program("/usr/bin/mlabel", {"-s", "-i", (out / "disk.img").string(), "::"},
+                                   tree.root(), mtools_env());
+    EXPECT_NE(label.output.find("DISK1"), std::string::npos) << label.output;
   }
 }
 

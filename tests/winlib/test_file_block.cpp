@@ -144,6 +144,21 @@ TEST_F(FileBlock, ReadsAReadOnlyFile) {
   EXPECT_EQ(std::string(buffer.data(), 4), "6789");
 }
 
+// On a write-protected disk the reads of the script reader and the screen
+// files work, and a write is the write-protect error.
+TEST_F(FileBlock, AWriteProtectedDiskReadsAndRefusesWrites) {
+  m.write_file('A', "data.txt", "data");
+  m.write_file('A', "ro.txt", "keep");
+  fs::permissions(m.dir('A') / "ro.txt", fs::perms::owner_read);
+  platform::dos().set_read_only_medium(0, true);
+  std::array<char, 4> block{};
+  EXPECT_EQ(winlib::read_file_block(block.data(), "DATA.TXT", 4, 0), 0);
+  EXPECT_EQ(std::string(block.data(), 4), "data");
+  EXPECT_EQ(winlib::read_file_block(block.data(), "RO.TXT", 4, 0), 0);
+  EXPECT_EQ(winlib::write_file_block(block.data(), "DATA.TXT", 4, 0), EROFS);
+  EXPECT_EQ(m.read_file('A', "data.txt"), "data");
+}
+
 TEST_F(FileBlock, NegativeOffsetFailsToPosition) {
   m.write_file('A', "file.dat", "0123456789");
   std::array<char, 4> buffer{};

@@ -1,0 +1,23 @@
+// The disk change of a drive that holds a set of disks, as PC emulators
+// offer it: a key no DOS program reads (Ctrl+F4) or an answer puts the next
+// disk of the set in the drive and shows for a moment which one it is.
+// Internal to the machine.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+struct Machine;
+
+// The key that changes the disk.
+inline constexpr std::uint16_t disk_change_key = 0x6100;  // Ctrl+F4
+
+// Puts the next disk in the lowest drive that holds a set and shows it on
+// the bottom row ("A: disk 2 of 2 (disk2.img)") until a key comes or a
+// second has passed on a terminal; a headless run records it in its screen
+// dump. The text shown, or empty when no drive holds a set.
+std::string change_disk_shown(Machine& m);
+
+}  // namespace platform
