@@ -179,9 +179,7 @@ Machine::Machine(MachineSetup setup)
     console.attach(headless_display.get());
   }
   dos.set_devices(machine_device_links(console, keyboard));
-<<<<<<< HEAD
   if (setup.dos_programs) wire_dos_programs(*this);
-=======
   if (dos.changeable_drive() >= 0) {
     keyboard.set_machine_key([this](std::uint16_t code) {
       if (code != disk_change_key) return false;
@@ -189,7 +187,6 @@ Machine::Machine(MachineSetup setup)
       return true;
     });
   }
->>>>>>> main
 }
 
 Machine::~Machine() = default;
