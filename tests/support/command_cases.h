@@ -31,11 +31,15 @@ struct Case {
   std::vector<std::string> read_only = {};    // host files without write permission
   // Sets the drives up further (free space, a full or read-only disk).
   std::function<void(platform::DosFiles&)> drives = {};
+  std::optional<int> error_level = {};  // DOS's error level afterwards, where the row checks it
 };
 
 inline void run_cases(const std::vector<Case>& cases) {
   for (const Case& k : cases) {
     HeadlessMachine m({'A', 'C'}, 'C');
+    // CHOICE's waits pass at once.
+    platform::ManualClock clock;
+    m.machine().commands.set_clock(&clock);
     lay_out(m, k.before);
     for (const std::string& ro : k.read_only) {
       std::string relative = ro.substr(2);
@@ -49,6 +53,9 @@ inline void run_cases(const std::vector<Case>& cases) {
     int result = -1;
     for (const std::string& line : k.lines) result = platform::run_command(line);
     EXPECT_EQ(result, k.result) << k.name;
+    if (k.error_level) {
+      EXPECT_EQ(m.machine().commands.error_level(), *k.error_level) << k.name;
+    }
     std::vector<std::string> after = k.after;
     std::sort(after.begin(), after.end());
     EXPECT_EQ(disk_entries(m), after) << k.name;
