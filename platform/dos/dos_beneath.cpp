@@ -144,6 +144,8 @@ class Walker {
     for (std::size_t i = 0; i < parts.size(); ++i) {
       const std::string& part = parts[i];
       const bool last = i + 1 == parts.size();
+      // A link is one more spelling: it leads to no dot file either.
+      if (dos_names::hidden_from_dos(part)) return Result<Place>::failure(ENOENT);
       if (part == "..") {
         if (pos.real.empty()) return Result<Place>::failure(EACCES);  // out of the root
         pos.real.pop_back();
@@ -269,13 +271,15 @@ Result<UniqueFd> open_exact(const Root& root, const std::vector<std::string>& co
   if (!quick_open_enabled || quick_open_missing) return Result<UniqueFd>::failure(ENOSYS);
   std::string relative;
   for (const std::string& c : components) {
+    if (dos_names::hidden_from_dos(c)) return Result<UniqueFd>::failure(ENOENT);
     if (!relative.empty()) relative += '/';
     relative += c;
   }
   if (relative.empty()) relative = ".";
   open_how how{};
   how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
-  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  // Links are left to the walk, which knows where they may lead.
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_SYMLINKS;
   const long fd = syscall(SYS_openat2, root.fd, relative.c_str(), &how, sizeof how);
   if (fd < 0) {
     const int err = errno;

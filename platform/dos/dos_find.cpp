@@ -20,7 +20,7 @@ namespace {
 // What DOS would hold as an entry's attributes. Host entries that are
 // neither files nor directories (devices, sockets, pipes) count as system
 // entries, so that an ordinary search never offers them for opening.
-std::uint8_t attributes_of(std::string_view host_name, const struct stat& st) {
+std::uint8_t attributes_of(const struct stat& st) {
   std::uint8_t a = 0;
   if (S_ISDIR(st.st_mode)) {
     a |= attr::directory;
@@ -30,7 +30,6 @@ std::uint8_t attributes_of(std::string_view host_name, const struct stat& st) {
     a |= attr::system;
   }
   if ((st.st_mode & 0222) == 0) a |= attr::read_only;
-  if (!host_name.empty() && host_name.front() == '.') a |= attr::hidden;
   return a;
 }
 
@@ -126,7 +125,7 @@ Result<std::vector<FoundFile>> DosFiles::find_files(std::string_view pattern,
         found.push_back({std::string(dos), 0, 0});
         continue;
       }
-      offer(dos, attributes_of(host, st), st);
+      offer(dos, attributes_of(st), st);
     }
   }
   std::vector<bool> keep(found.size(), true);
@@ -139,7 +138,7 @@ Result<std::vector<FoundFile>> DosFiles::find_files(std::string_view pattern,
     const auto target = Inside::locate(*this, std::move(through));
     struct stat st {};
     if (!target || !target->place.exists || Inside::stat_place(target->place, st) != 0) continue;
-    const std::uint8_t a = attributes_of(link.host, st);
+    const std::uint8_t a = attributes_of(st);
     if ((a & selective & ~mask) != 0) continue;
     found[link.index].attributes = a;
     found[link.index].size = size_of(st);

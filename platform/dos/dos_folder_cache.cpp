@@ -97,7 +97,7 @@ int read_names(int folder, NameSet& names, std::size_t& long_names) {
   errno = 0;
   while (const dirent* e = readdir(dir)) {
     const std::string_view name = e->d_name;
-    if (name == "." || name == "..") continue;
+    if (name == "." || name == ".." || dos_names::hidden_from_dos(name)) continue;
     if (names.insert(name) && is_long_name(name)) ++long_names;
     errno = 0;
   }
@@ -137,7 +137,7 @@ void FolderCache::drop(Listing& l) {
 }
 
 void FolderCache::add_name(Listing& l, std::string_view name) {
-  if (!l.names.insert(name)) return;
+  if (dos_names::hidden_from_dos(name) || !l.names.insert(name)) return;
   if (is_long_name(name)) ++l.long_names;
   l.sorted = false;
 }
@@ -267,7 +267,8 @@ const SortedNames& FolderCache::sorted(Listing& l) {
 }
 
 Result<std::string> FolderCache::find(int folder, std::string_view dos_name) {
-  if (dos_name.empty()) return Result<std::string>::failure(ENOENT);
+  if (dos_name.empty() || dos_names::hidden_from_dos(dos_name))
+    return Result<std::string>::failure(ENOENT);
   // The name as the host spells it (UTF-8), then its bytes as older versions
   // wrote them: either is that entry as written.
   const std::string utf8 = dos_names::host_name_of(dos_name);

@@ -13,6 +13,16 @@
 
 namespace platform::dos_names {
 
+// A host entry whose name begins with a dot (".ssh", ".bashrc", ".git") is
+// not there for DOS by any spelling: no search lists it, no open, deletion,
+// rename, program lookup or link target reaches it, and no new name may
+// begin with one. Dot files hold the user's keys and the scripts the shell
+// runs at start; a disk has no business with them. "." and ".." are the
+// folder's own entries, not names.
+inline bool hidden_from_dos(std::string_view host_name) {
+  return !host_name.empty() && host_name.front() == '.' && host_name != "." && host_name != "..";
+}
+
 // An ASCII letter: what a drive letter may be.
 constexpr bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 // A blank or a tab: what separates the words of a command line.

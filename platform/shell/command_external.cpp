@@ -322,6 +322,7 @@ int read_exec_report(int fd, const HeldSignals& held) {
 // draw over the screen before it next waits, and the user must still see why
 // nothing ran.
 void CommandInterpreter::report_failure(std::string_view message) {
+  if (console_is_nul_) return;
   console_.write_text(message);
   console_.flush();
 }

@@ -13,6 +13,7 @@
 
 namespace platform {
 
+class Clock;
 class CommandInput;
 class CommandOutput;
 class Console;
@@ -51,6 +52,19 @@ class CommandInterpreter {
   // (0-255) becomes the error level.
   void set_error_level(int level) { error_level_ = level & 0xFF; }
 
+  // CTTY NUL: the console's output and keyboard go to NUL (messages too)
+  // until CTTY CON or the end of the command line.
+  bool console_is_nul() const { return console_is_nul_; }
+  void set_console_nul(bool nul) { console_is_nul_ = nul; }
+  // BREAK and VERIFY: states that are kept and shown, as DOS keeps them.
+  bool break_on = false;
+  bool verify_on = false;
+
+  // The time CHOICE's /T counts in: the system's unless set (tests give a
+  // manual clock, whose waits pass at once).
+  Clock& clock();
+  void set_clock(Clock* clock) { clock_ = clock; }
+
   // The process's DOS environment (SET, %NAME% in batch lines, PATH for the
   // program lookup, the block a DOS program is given).
   DosEnvironment& environment() { return environment_; }
@@ -79,6 +93,7 @@ class CommandInterpreter {
                   CommandOutput& out, CommandInput& in, BatchFile* batch, bool& counts);
   int run_external(const std::string& program, const std::vector<std::string>& args,
                    CommandOutput& out, CommandInput& in);
+  int run_shell(std::string_view text, CommandOutput& out, CommandInput& in);
   void report_failure(std::string_view message);
   bool terminate_batch_job();
 
@@ -89,6 +104,8 @@ class CommandInterpreter {
   bool echo_ = true;      // ECHO ON / ECHO OFF
   int error_level_ = 0;
   DosEnvironment environment_;
+  Clock* clock_ = nullptr;
+  bool console_is_nul_ = false;
   int batch_depth_ = 0;   // batch files running inside one another
   bool batch_stopped_ = false;  // Ctrl+C ended the batch job, callers and all
   bool exit_requested_ = false;  // EXIT: the batch job ends, callers and all

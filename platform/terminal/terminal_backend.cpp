@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <deque>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -374,11 +375,14 @@ class CursesTerminal final : public TerminalBackend {
     for (;;) {
       if (resized != 0 || continued != 0) after_outside_change();
       // On a terminal too small the user cannot see what a key would act
-      // on: keys stay unread until the screen fits again.
+      // on: keys are kept until the screen fits again, but Ctrl+C ends the
+      // run as at a console read.
       std::optional<CursesInput> input;
       if (!too_small()) {
         input = decoder_.take_pending();
         if (!input) input = read_input(0);
+      } else {
+        hold_input_while_too_small();
       }
       if (!input) {
         if (!wait || input_gone()) return std::nullopt;
@@ -488,7 +492,28 @@ class CursesTerminal final : public TerminalBackend {
     terminal_shown = 1;
   }
 
-  bool too_small() const { return rows_ < screen_rows || columns_ < screen_columns; }
+  // 24 rows still do: the frame writer leaves one row out.
+  bool too_small() const { return rows_ < screen_rows - 1 || columns_ < screen_columns; }
+
+  // What the terminal has sent while the notice shows, kept in order for
+  // when the screen fits again; Ctrl+C ends the run with SIGINT's clean-up.
+  void hold_input_while_too_small() {
+    for (;;) {
+      wtimeout(stdscr, 0);
+      wint_t value = 0;
+      const int got = wget_wch(stdscr, &value);
+      if (got == ERR) return;
+      if (got != KEY_CODE_YES && value == 0x03) {
+        note_ending_signal(SIGINT);
+        check_signals();
+      }
+      if (got == KEY_CODE_YES && value == KEY_RESIZE) continue;
+      if (held_.size() < held_input_max) {
+        held_.push_back(got == KEY_CODE_YES ? as_table_key(static_cast<int>(value))
+                                            : CursesInput{false, static_cast<std::uint32_t>(value)});
+      }
+    }
+  }
 
   // The terminal's size as the kernel knows it; curses is told too, so that
   // its own last moves at the end fit the terminal.
@@ -523,7 +548,7 @@ class CursesTerminal final : public TerminalBackend {
       const std::string notice = "The terminal is " + std::to_string(columns_) + " x " +
                                  std::to_string(rows_) + "; this program needs " +
                                  std::to_string(screen_columns) + " x " +
-                                 std::to_string(screen_rows) + ". Please enlarge it.";
+                                 std::to_string(screen_rows - 1) + ". Please enlarge it.";
       const auto lines = wrap_words(notice, columns_);
       writer_.notice(out, lines, columns_, rows_);
     } else {
@@ -588,14 +613,17 @@ class CursesTerminal final : public TerminalBackend {
     sigprocmask(SIG_BLOCK, &outside, &before);
     check_signals();
     if (resized == 0 && continued == 0) {
-      // While the notice shows, keys wait in the terminal: sleep on the
-      // signals alone.
-      if (!held.sleep_on(too_small() ? -1 : fileno(in_.get()), -1)) check_signals();
+      if (!held.sleep_on(fileno(in_.get()), -1)) check_signals();
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);
   }
 
   std::optional<CursesInput> read_input(int timeout_ms) {
+    if (!held_.empty()) {
+      const CursesInput first = held_.front();
+      held_.pop_front();
+      return first;
+    }
     wtimeout(stdscr, timeout_ms);
     wint_t value = 0;
     const int got = wget_wch(stdscr, &value);
@@ -663,6 +691,9 @@ class CursesTerminal final : public TerminalBackend {
   State state_ = State::active;
   KeyDecoder decoder_;
   std::optional<std::uint16_t> waiting_key_;  // read by key_waiting, not yet taken
+  // Input read while the terminal was too small, to be decoded once it fits.
+  static constexpr std::size_t held_input_max = 4096;
+  std::deque<CursesInput> held_;
   ScreenImage frame_{};
   int cursor_x_ = 0;
   int cursor_y_ = 0;

@@ -144,8 +144,87 @@ bool FrameWriter::fill_gap(std::string& out,
   return true;
 }
 
+namespace {
+
+// The mark beside a row left out: an arrow towards it, bright on red.
+constexpr std::uint8_t mark_up = 0x1E;
+constexpr std::uint8_t mark_down = 0x1F;
+constexpr std::uint8_t mark_attr = 0x4F;
+
+bool same_row(std::span<const std::uint8_t, screen_image_bytes> a, const ScreenImage& b, int y) {
+  const auto at = static_cast<std::ptrdiff_t>(y * screen_columns * 2);
+  return std::equal(a.begin() + at, a.begin() + at + screen_columns * 2, b.begin() + at);
+}
+
+}  // namespace
+
+// Letters and digits of a row: a row of frame lines and blanks says less
+// than one with words on it.
+int words_in_row(std::span<const std::uint8_t, screen_image_bytes> cells, int y) {
+  int count = 0;
+  for (int x = 0; x < screen_columns; ++x) {
+    const std::uint8_t ch = cells[static_cast<std::size_t>((y * screen_columns + x) * 2)];
+    if ((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')) ++count;
+  }
+  return count;
+}
+
+int FrameWriter::choose_hidden_row(std::span<const std::uint8_t, screen_image_bytes> cells,
+                                   int cursor_y, bool cursor_shown) const {
+  const int last = screen_rows - 1;
+  if (cursor_shown && cursor_y == 0) return last;
+  if (cursor_shown && cursor_y == last) return 0;
+  // Rows 0 and 24 never hold the mark: shown_ has them as the program drew them.
+  const bool short_before = shown_valid_ && shown_rows_ == screen_rows - 1;
+  const bool top_changed = !short_before || !same_row(cells, shown_, 0);
+  const bool bottom_changed = !short_before || !same_row(cells, shown_, last);
+  if (bottom_changed && !top_changed) return 0;
+  if (top_changed && !bottom_changed) return last;
+  if (top_changed && bottom_changed) {
+    // A new picture: the row with fewer words goes (the title screen's top
+    // frame line, not its prompt on the bottom one).
+    const int top_words = words_in_row(cells, 0);
+    const int bottom_words = words_in_row(cells, last);
+    if (top_words < bottom_words) return 0;
+    if (bottom_words < top_words) return last;
+  }
+  return hidden_row_;
+}
+
 void FrameWriter::frame(std::string& out, std::span<const std::uint8_t, screen_image_bytes> cells,
                         int cursor_x, int cursor_y, CursorShape shape, int columns, int rows) {
+  if (rows != screen_rows - 1) {
+    draw_cells(out, cells, cursor_x, cursor_y, shape, columns, rows,
+               std::max(0, (rows - screen_rows) / 2));
+    return;
+  }
+  const bool cursor_shown = shape != CursorShape::hidden && cursor_x >= 0 &&
+                            cursor_x < screen_columns && cursor_y >= 0 && cursor_y < screen_rows;
+  const int hidden = choose_hidden_row(cells, cursor_y, cursor_shown);
+  if (hidden != hidden_row_) {
+    // Every row moves one up or down on the terminal.
+    hidden_row_ = hidden;
+    shown_valid_ = false;
+  }
+  // The mark goes into the cells, so that it is sent, and sent again, as
+  // any cell is: at the end of the row beside the hidden one, or one cell
+  // before it where the bottom-right corner cannot be written.
+  ScreenImage marked;
+  std::copy(cells.begin(), cells.end(), marked.begin());
+  const int mark_row = hidden == 0 ? 1 : screen_rows - 2;
+  const int left = std::max(0, (columns - screen_columns) / 2);
+  const bool corner = hidden != 0 && left + screen_columns == columns && can_.auto_margin &&
+                      !can_.eats_newline;
+  const auto at =
+      static_cast<std::size_t>((mark_row * screen_columns + screen_columns - (corner ? 2 : 1)) * 2);
+  marked[at] = hidden == 0 ? mark_up : mark_down;
+  marked[at + 1] = mark_attr;
+  draw_cells(out, marked, cursor_x, cursor_y, shape, columns, rows, hidden == 0 ? -1 : 0);
+}
+
+void FrameWriter::draw_cells(std::string& out,
+                             std::span<const std::uint8_t, screen_image_bytes> cells, int cursor_x,
+                             int cursor_y, CursorShape shape, int columns, int rows, int top) {
   out.reserve(out.size() + (shown_valid_ ? 256 : 8192));
   if (!shown_valid_ || columns != shown_columns_ || rows != shown_rows_) {
     clear(out);
@@ -155,7 +234,6 @@ void FrameWriter::frame(std::string& out, std::span<const std::uint8_t, screen_i
   }
   // A larger terminal shows the screen in its middle.
   const int left = std::max(0, (columns - screen_columns) / 2);
-  const int top = std::max(0, (rows - screen_rows) / 2);
   // Without xenl, a character in the bottom-right corner would scroll the
   // whole terminal up one line; that one cell is not drawn there.
   const bool corner_scrolls = can_.auto_margin && !can_.eats_newline;
@@ -179,7 +257,7 @@ void FrameWriter::frame(std::string& out, std::span<const std::uint8_t, screen_i
       if (shown_valid_ && shown_[at] == ch && shown_[at + 1] == attr) continue;
       const int tx = left + x;
       const int ty = top + y;
-      if (tx >= columns || ty >= rows) continue;
+      if (tx >= columns || ty < 0 || ty >= rows) continue;
       if (corner_scrolls && tx == columns - 1 && ty == rows - 1) continue;
       if ((tx != x_ || ty != y_) && !fill_gap(out, cells, x, y, tx, ty)) move(out, tx, ty);
       if (attr != last_attr) {
@@ -203,7 +281,7 @@ void FrameWriter::frame(std::string& out, std::span<const std::uint8_t, screen_i
   shown_valid_ = true;
 
   const bool on_screen = cursor_x >= 0 && cursor_x < screen_columns && cursor_y >= 0 &&
-                         cursor_y < screen_rows;
+                         cursor_y < screen_rows && top + cursor_y >= 0 && top + cursor_y < rows;
   if (shape == CursorShape::hidden || !on_screen) {
     set_cursor(out, Cursor::hidden);
   } else {

@@ -53,8 +53,13 @@ class FrameWriter {
   // Appends to out what brings the terminal (columns x rows) to the frame:
   // the 80 x 25 cells centred on it, the cursor at (x, y) from 0 in shape.
   // The first frame after forget() clears the terminal and sends every cell.
+  // A terminal of 24 rows shows 24 of the 25: the row the program is not
+  // using is left out (see hidden_row), and a mark at the end of the row
+  // beside it says that one is hidden.
   void frame(std::string& out, std::span<const std::uint8_t, screen_image_bytes> cells,
              int cursor_x, int cursor_y, CursorShape shape, int columns, int rows);
+  // On a terminal of 24 rows: the screen row (0 or 24) last left out.
+  int hidden_row() const { return hidden_row_; }
   // Appends a clear screen and the lines of text centred on it, cursor hidden.
   void notice(std::string& out, std::span<const std::string> lines, int columns, int rows);
   // Appends what leaves the terminal as a shell expects it: plain text, the
@@ -76,6 +81,14 @@ class FrameWriter {
   };
   enum class Cursor { unknown, hidden, normal, block };
 
+  // The cells from screen row 0 on terminal row top (negative: rows above
+  // the terminal's are left out).
+  void draw_cells(std::string& out, std::span<const std::uint8_t, screen_image_bytes> cells,
+                  int cursor_x, int cursor_y, CursorShape shape, int columns, int rows, int top);
+  // The row a frame on 24 rows leaves out: not the cursor's, not one that
+  // changed since the last frame while the other did not; else as before.
+  int choose_hidden_row(std::span<const std::uint8_t, screen_image_bytes> cells, int cursor_y,
+                        bool cursor_shown) const;
   Pen pen_for(std::uint8_t attr) const;
   void set_pen(std::string& out, const Pen& pen);
   void move(std::string& out, int x, int y);
@@ -98,6 +111,9 @@ class FrameWriter {
   bool shown_valid_ = false;
   int shown_columns_ = 0;  // the terminal size the picture was made for
   int shown_rows_ = 0;
+  // At 24 rows: the screen row left out. The top one at first: the title
+  // screen and the windows keep their prompts on the bottom row.
+  int hidden_row_ = 0;
   Pen pen_;
   bool pen_known_ = false;
   int x_ = -1;  // the terminal's cursor, -1 when not known

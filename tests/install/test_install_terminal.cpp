@@ -243,3 +243,44 @@ TEST_F(InstallOnTerminal, StartUpFailureStaysReadableAfterTheEnd) {
 }
 
 }  // namespace
+
+// The most common default size, 80 x 24: the whole installation, with the
+// rows that matter in view. The drive prompt sits on the top row, the title
+// screen's prompt and the viewer's keys on the bottom one.
+TEST(InstallOnShortTerminal, WholeInstallationIn24Rows) {
+  testing_support::TempTree tree{"install-24"};
+  const fs::path root = tree.root();
+  fs::copy(build_path("examples/disk"), root / "A", fs::copy_options::recursive);
+  fs::create_directories(root / "C");
+  VtermTerminal term{24, 80};
+  ASSERT_TRUE(start_install(term, root));
+  ASSERT_TRUE(term.wait_for_text("Enter Destination drive:")) << term.screen_text();
+  EXPECT_EQ(term.row_text(1).find("Enter Destination drive:"), 0u) << term.screen_text();
+  term.send("C\r");
+  ASSERT_TRUE(term.wait_for_text("HIT ANY KEY")) << term.screen_text();
+  EXPECT_NE(term.row_text(24).find("HIT ANY KEY"), std::string::npos) << term.screen_text();
+  EXPECT_EQ(term.cell(80, 1).ch, U'\u25B2') << "the mark of the row left out above";
+  term.send(" ");
+  ASSERT_TRUE(term.wait_for_text("Default is install")) << term.screen_text();
+  term.send("\r");
+  // The viewer's title on the top row has more words than its keys on the
+  // bottom one: the bottom row goes.
+  ASSERT_TRUE(term.wait_for_text(" About this package ")) << term.screen_text();
+  EXPECT_TRUE(term.wait_until([&] { return term.cell(80, 24).ch == U'\u25BC'; }))
+      << term.screen_text();
+  term.send("\x1b");
+  ASSERT_TRUE(term.wait_for_text(" Installation Package ")) << term.screen_text();
+  term.send("2\r");
+  ASSERT_TRUE(term.wait_for_text("C:\\DEMO\\BIN")) << term.screen_text();
+  term.send("\r\r");
+  ASSERT_TRUE(term.wait_for_text("Installation paths OK ?")) << term.screen_text();
+  term.send("\r");
+  ASSERT_TRUE(term.wait_for_text("Installation is complete.")) << term.screen_text();
+  term.send(" ");
+  const auto status = term.wait_for_exit();
+  ASSERT_TRUE(status.has_value()) << term.screen_text();
+  EXPECT_EQ(*status, 0);
+  EXPECT_TRUE(fs::exists(root / "C" / "DEMO" / "BIN" / "DEMOTOOL.EXE"));
+  EXPECT_TRUE(fs::exists(root / "C" / "DEMO" / "WELCOME.TXT"));
+  EXPECT_TRUE(term.in_normal_mode());
+}

@@ -5,6 +5,7 @@
 
 #include "install/install_program.h"
 #include "install/installer_steps.h"
+#include "platform/dos/dos_testing.h"
 #include "tests/install/installer_fixture.h"
 
 namespace {
@@ -406,7 +407,7 @@ TEST_F(Driver, FullDestinationFailsTheCopy) {
   fs::create_directories(c_dir() / "PKG");
   disks.write_file('C', "PKG/OLD.DAT", "kept");
   write_script(script_with("<COPY A:\\BIG.DAT>", "<REC><1>"));
-  platform::dos().set_free_bytes(2, 8 * 1024);
+  platform::dos_testing::set_free_bytes(platform::dos(), 2, 8 * 1024);
   run({key_enter, key_esc, key_enter, key_enter, key_enter, key_enter, space});
   EXPECT_TRUE(shows(6, "Installation error, Installation not complete!")) << screen(6);
   EXPECT_FALSE(fs::exists(c_dir() / "PKG" / "BIG.DAT")) << "no partial copy left";

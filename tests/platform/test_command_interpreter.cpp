@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos_testing.h"
 #include "platform/shell/command_interpreter.h"
 #include "platform/machine/machine.h"
 #include "tests/support/headless_machine.h"
@@ -307,10 +308,10 @@ TEST(CommandInterpreter, RedirectsAProgramToStreamsWithoutADescriptor) {
   EXPECT_EQ(platform::run_command("ECHOIN a > NUL < C:\\IN.TXT"), 0);
   EXPECT_EQ(platform::run_command("ECHOIN b < NUL > C:\\OUT.TXT"), 0);
   EXPECT_EQ(m.read_file('C', "OUT.TXT"), "args: b\n");
-  platform::dos().set_write_room(2, 100);
+  platform::dos_testing::set_write_room(platform::dos(), 2, 100);
   EXPECT_EQ(platform::run_command("ECHOIN c > C:\\ROOM.TXT < C:\\IN.TXT"), 0);
   EXPECT_EQ(m.read_file('C', "ROOM.TXT"), "args: c\ntyped\n");
-  platform::dos().set_write_room(2, 3);
+  platform::dos_testing::set_write_room(platform::dos(), 2, 3);
   EXPECT_EQ(platform::run_command("ECHOIN d > C:\\FULL.TXT < NUL"), 1);
   EXPECT_EQ(trimmed_row(m.console(), 1), "Insufficient disk space");
 }

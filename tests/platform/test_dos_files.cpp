@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos_testing.h"
 #include "platform/dos/dos_files.h"
 #include "platform/machine/machine.h"
 #include "tests/support/headless_machine.h"
@@ -120,10 +121,11 @@ TEST(DosPaths, ANameWithNothingBeforeItsDotIsNeverMade) {
   EXPECT_EQ(dos.make_directory("C:\\.DIR"), EINVAL);
   EXPECT_EQ(dos.rename("C:\\A.TXT", "C:\\.TXT"), EINVAL);
   EXPECT_EQ(m.read_file('C', "A.TXT"), "a");
-  std::FILE* f = dos.open("C:\\.hidden", "r+b");
-  ASSERT_NE(f, nullptr);
-  EXPECT_EQ(read_all(f), "h");
-  std::fclose(f);
+  // An existing dot file is not there for DOS either.
+  errno = 0;
+  EXPECT_EQ(dos.open("C:\\.hidden", "r+b"), nullptr);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(m.read_file('C', ".hidden"), "h");
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(m.dir('C'))) ++entries;
   EXPECT_EQ(entries, 2u);
@@ -414,6 +416,7 @@ TEST(DosFind, MatchesPatternsAsDosDoes) {
   EXPECT_EQ(platform::dos().find_files("C:\\MISSING\\*.*", 0).error, ENOTDIR);
 }
 
+// A dot file is no DOS entry at all, not even a hidden one.
 TEST(DosFind, TheAttributeMaskAddsHiddenSystemAndDirectoryEntries) {
   HeadlessMachine m({'C'}, 'C');
   m.write_file('C', "top/plain.txt", "abc");
@@ -429,10 +432,10 @@ TEST(DosFind, TheAttributeMaskAddsHiddenSystemAndDirectoryEntries) {
       {0, "PLAIN.TXT RO.TXT"},
       {attr::read_only, "PLAIN.TXT RO.TXT"},
       {attr::archive, "PLAIN.TXT RO.TXT"},
-      {attr::hidden, "HIDDEN~1 PLAIN.TXT RO.TXT"},
+      {attr::hidden, "PLAIN.TXT RO.TXT"},
       {attr::system, "PIPE PLAIN.TXT RO.TXT"},
       {attr::directory, ". .. PLAIN.TXT RO.TXT SUBDIR"},
-      {attr::hidden | attr::system | attr::directory, ". .. HIDDEN~1 PIPE PLAIN.TXT RO.TXT SUBDIR"},
+      {attr::hidden | attr::system | attr::directory, ". .. PIPE PLAIN.TXT RO.TXT SUBDIR"},
   };
   for (const Case& k : cases)
     EXPECT_EQ(joined(names_of(platform::dos().find_files("C:\\TOP\\*.*", k.mask).value)), k.names)
@@ -569,7 +572,7 @@ TEST(DosDiskFree, ClampsIntoSixteenBitCountsOfClusters) {
       {~0ull, 65535, 64},
   };
   for (const Case& k : cases) {
-    dos.set_free_bytes(drive_c, k.bytes);
+    platform::dos_testing::set_free_bytes(dos, drive_c, k.bytes);
     const auto free = dos.disk_free(3);
     ASSERT_EQ(free.error, 0) << k.bytes;
     const platform::DiskFree& f = *free;
@@ -587,7 +590,7 @@ TEST(DosDiskFree, ClampsIntoSixteenBitCountsOfClusters) {
   EXPECT_EQ(current->free_clusters, 65535);
 
   // The host's own figure once the override is gone.
-  dos.set_free_bytes(drive_c, std::nullopt);
+  platform::dos_testing::set_free_bytes(dos, drive_c, std::nullopt);
   const auto host_free = dos.disk_free(3);
   ASSERT_EQ(host_free.error, 0);
   const platform::DiskFree& host = *host_free;

@@ -20,8 +20,6 @@
 #include "platform/dos/dos_inside.h"
 #include "platform/machine/machine.h"
 #include "tests/support/headless_machine.h"
-#include "winlib/library_state.h"
-#include "winlib/window_manager.h"
 
 namespace {
 
@@ -64,7 +62,7 @@ void let_the_folder_settle() { std::this_thread::sleep_for(std::chrono::millisec
 TEST(DosFolderListing, ShortFormsAreThoseOfTheEarlierLookup) {
   // Each line: host name|DOS name, in host order, as the quadratic lookup
   // numbered them: groups past ~9 and ~99, real 8.3 names that take a
-  // number, case twins, hidden names, names with characters code page 437
+  // number, case twins, names with characters code page 437
   // lacks, odd characters.
   std::ifstream fixture(std::string(WINLIB_SOURCE_DIR) +
                         "/tests/fixtures/long_names_short_forms.txt");
@@ -208,26 +206,5 @@ INSTANTIATE_TEST_SUITE_P(Ways, KeptListing, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& p) {
                            return p.param ? std::string("ByReports") : std::string("ByTimes");
                          });
-
-// The library's own files go by their own names: a start-up in a folder of
-// many files does not list it.
-TEST(DosFolderListing, SwapFilesAreMadeWithoutListingTheFolder) {
-  HeadlessMachine m{{'A', 'C'}, 'A'};
-  for (int i = 0; i < 500; ++i)
-    write_host(m.dir('C') / ("Some Long Name " + std::to_string(i) + ".txt"), "");
-  write_host(m.dir('C') / "Win.Dat", "the user's");
-  winlib::library() = winlib::LibraryState{};
-  const std::uint64_t before = listings_made();
-  std::array<char, 4> drive{'c', '\0', '\0', '\0'};
-  ASSERT_EQ(winlib::init_window(6, 2, 2, drive.data(), 1), 0);
-  EXPECT_EQ(fs::file_size(m.dir('C') / "win.dat"), 7u * 4056u);
-  ASSERT_EQ(winlib::open_window(1, 10, 5, 30, 10, 1, 0, 15, 1, 1, 0, 0, 0, 0), 0);
-  EXPECT_EQ(winlib::close_window(1), 0);
-  winlib::end_window();
-  EXPECT_EQ(listings_made(), before);
-  EXPECT_FALSE(fs::exists(m.dir('C') / "win.dat"));
-  EXPECT_EQ(m.read_file('C', "Win.Dat"), "the user's")
-      << "a file of another spelling is left alone";
-}
 
 }  // namespace

@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/dos/dos_testing.h"
 #include "platform/dos/dos_files.h"
 #include "platform/machine/machine.h"
 #include "tests/support/headless_machine.h"
 #include "tests/support/read_only_mount.h"
-#include "winlib/window_manager.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ enum class Medium { simulated, mounted };
     }
     dos.map_drive(0, m.dir('A').string());  // the disk as it is now
   } else {
-    dos.set_read_only_medium(0, true);
+    platform::dos_testing::set_read_only_medium(dos, 0, true);
   }
   int failures = 0;
   auto check = [&](bool ok, const char* what) {
@@ -77,13 +77,6 @@ enum class Medium { simulated, mounted };
   check(dos.rename("DATA.TXT", "OTHER.TXT") == EROFS, "no renaming");
   check(dos.make_directory("NEWDIR") == EROFS, "no new folder");
   check(dos.remove_directory("DIR") == EROFS, "no folder removed");
-
-  // The library's block transfers: the reads of the script reader and the
-  // screen files work, a write is the write-protect error.
-  std::array<char, 4> block{};
-  check(winlib::read_file_block(block.data(), "DATA.TXT", 4, 0) == 0, "a block read");
-  check(winlib::read_file_block(block.data(), "RO.TXT", 4, 0) == 0, "a block read, read-only file");
-  check(winlib::write_file_block(block.data(), "DATA.TXT", 4, 0) == EROFS, "a block write");
 
   check(m.read_file('A', "data.txt") == "data", "the file is unchanged");
   check(!fs::exists(m.dir('A') / "NEW.TXT"), "nothing new on the disk");

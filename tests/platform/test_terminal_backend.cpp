@@ -355,7 +355,7 @@ TEST_F(TerminalScreen, TooSmallTerminalGetsANoticeUntilEnlarged) {
   console_.put_cell(1, 1, 0xC9, 0x1E);
   console_.flush();
   const std::string notice =
-      "The terminal is 60 x 20; this program needs 80 x 25. Please enlarge it.";
+      "The terminal is 60 x 20; this program needs 80 x 24. Please enlarge it.";
   // The notice ends with the cursor hidden: once it is, nothing is in flight.
   EXPECT_TRUE(terminal_->wait_until([&] {
     return screen_words(*terminal_) == notice && !terminal_->cursor_visible();
@@ -577,14 +577,14 @@ TEST(TerminalProgram, PictureComesBackWhenTheTerminalIsEnlarged) {
   VtermTerminal terminal(20, 60);
   start_child(terminal);
   const std::string notice =
-      "The terminal is 60 x 20; this program needs 80 x 25. Please enlarge it.";
+      "The terminal is 60 x 20; this program needs 80 x 24. Please enlarge it.";
   ASSERT_TRUE(terminal.wait_until([&] { return screen_words(terminal) == notice; }))
       << terminal.screen_text();
 
-  terminal.resize(24, 100);
+  terminal.resize(23, 100);
   EXPECT_TRUE(terminal.wait_until([&] {
     return screen_words(terminal) ==
-           "The terminal is 100 x 24; this program needs 80 x 25. Please enlarge it.";
+           "The terminal is 100 x 23; this program needs 80 x 24. Please enlarge it.";
   })) << terminal.screen_text();
 
   // Larger than the screen: the screen in the middle of it.
@@ -610,6 +610,47 @@ TEST(TerminalProgram, KeysWaitWhileTheTerminalIsTooSmall) {
   terminal.send("\x1b");
   EXPECT_EQ(terminal.wait_for_exit(500ms), std::nullopt) << "Esc acted on an unseen screen";
   terminal.resize(25, 80);
+  EXPECT_EQ(terminal.wait_for_exit(), std::optional<int>(0)) << terminal.screen_text();
+}
+
+// Below 24 rows the keys wait, but Ctrl+C and the ending signals end the
+// run, as at a console read, and the terminal is given back.
+TEST(TerminalProgram, CtrlCAndSignalsEndTheRunWhileTheTerminalIsTooSmall) {
+  for (const int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig == SIGINT ? "Ctrl+C" : "SIGTERM");
+    VtermTerminal terminal(20, 70);
+    std::string error;
+    ASSERT_TRUE(terminal.start("/proc/self/exe", {}, {{child_variable, "machine"}}, {}, &error))
+        << error;
+    ASSERT_TRUE(terminal.wait_until(
+        [&] { return screen_words(terminal).find("enlarge") != std::string::npos; }))
+        << terminal.screen_text();
+    if (sig == SIGINT) {
+      terminal.send("a\x03");
+    } else {
+      terminal.kill(SIGTERM);
+    }
+    EXPECT_EQ(terminal.wait_for_exit(), std::optional<int>(128 + sig)) << terminal.screen_text();
+    EXPECT_TRUE(terminal.in_normal_mode());
+  }
+}
+
+// 24 rows show 24 of the 25: the row the program is not using is left out,
+// and a mark at the end of the row beside it says so.
+TEST(TerminalProgram, TwentyFourRowsShowTheScreenOneRowShort) {
+  VtermTerminal terminal(24, 80);
+  std::string error;
+  ASSERT_TRUE(terminal.start("/proc/self/exe", {}, {{child_variable, "machine"}}, {}, &error))
+      << error;
+  // The machine child writes on row 3 with the cursor there: the top row
+  // goes, and the text is one row up.
+  ASSERT_TRUE(terminal.wait_for_text("machine ready")) << terminal.screen_text();
+  EXPECT_EQ(terminal.row_text(2).find("machine ready"), 2u) << terminal.screen_text();
+  EXPECT_EQ(terminal.cell(80, 1).ch, U'\u25B2') << "the mark of the row above";
+  terminal.send("x");
+  EXPECT_TRUE(terminal.wait_for_text("key 2D78")) << terminal.screen_text();
+  EXPECT_EQ(terminal.row_text(3).find("key 2D78"), 2u) << terminal.screen_text();
+  terminal.send("\x1b");
   EXPECT_EQ(terminal.wait_for_exit(), std::optional<int>(0)) << terminal.screen_text();
 }
 

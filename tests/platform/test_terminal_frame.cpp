@@ -163,6 +163,58 @@ TEST(FrameWriter, BottomRightCornerIsLeftOutWhereWritingItWouldScroll) {
   }
 }
 
+struct ShortCase {
+  const char* what;
+  std::vector<Cell> second;  // written after a first frame of blank rows
+  int cursor_y;              // from 0; -1 hidden
+  int hidden;                // the screen row (0 or 24) the second frame leaves out
+};
+
+// On 24 rows the writer leaves out the row the program is not using: the
+// cursor's row stays, and so does a row that changed while the other did
+// not; otherwise the choice stays as it was.
+TEST(FrameWriter, TwentyFourRowsLeaveOutTheRowNotInUse) {
+  const ShortCase cases[] = {
+      {"at first the top row goes", {}, -1, 0},
+      {"the cursor on the top row", {}, 0, 24},
+      {"the cursor on the bottom row", {}, 24, 0},
+      {"the top row written", {{5, 1, 'T', 0x07}}, -1, 24},
+      {"the bottom row written", {{5, 25, 'B', 0x07}}, -1, 0},
+      {"both written: as before", {{5, 1, 'T', 0x07}, {5, 25, 'B', 0x07}}, -1, 0},
+      {"the cursor wins over a change", {{5, 25, 'B', 0x07}}, 0, 24},
+  };
+  platform::TerminalAbilities can = xterm_like(8);
+  can.glyph[0x1E] = "^";
+  can.glyph[0x1F] = "v";
+  for (const ShortCase& c : cases) {
+    platform::FrameWriter writer(can);
+    platform::ScreenImage cells = blank();
+    std::string out;
+    writer.frame(out, cells, 0, 0, platform::CursorShape::hidden, 80, 24);
+    EXPECT_NE(out.find('^'), std::string::npos) << "the first frame's mark";
+    for (const Cell& cell : c.second) put(cells, cell);
+    out.clear();
+    const auto shape = c.cursor_y < 0 ? platform::CursorShape::hidden
+                                      : platform::CursorShape::underline;
+    writer.frame(out, cells, 3, std::max(c.cursor_y, 0), shape, 80, 24);
+    EXPECT_EQ(writer.hidden_row(), c.hidden) << c.what;
+    // A frame that moves the rows is sent whole, with the mark towards the
+    // hidden row; the other mark is gone.
+    if (c.hidden == 24) {
+      EXPECT_NE(out.find('v'), std::string::npos) << c.what;
+    }
+    EXPECT_EQ(out.find(c.hidden == 0 ? 'v' : '^'), std::string::npos) << c.what;
+    for (const Cell& cell : c.second) {
+      const bool shown = (cell.y - 1) != c.hidden;
+      EXPECT_EQ(out.find(cell.ch) != std::string::npos, shown) << c.what << " " << cell.ch;
+    }
+    // Nothing changed since: nothing is sent.
+    out.clear();
+    writer.frame(out, cells, 3, std::max(c.cursor_y, 0), shape, 80, 24);
+    EXPECT_EQ(out, "") << c.what;
+  }
+}
+
 // Cursor moves are filled in on a short path for their usual forms, and by
 // curses for any other: both must give what the description says.
 TEST(TerminfoWith, FillsInParametersAsTheDescriptionSays) {
