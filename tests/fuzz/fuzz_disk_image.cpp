@@ -4,6 +4,7 @@
 // describes. Files it takes for an ISO 9660 image or a zip archive are taken
 // out whole: only files and folders come out, all inside the private
 // folder, which goes again without a trace.
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
