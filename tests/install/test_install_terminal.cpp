@@ -116,7 +116,7 @@ TEST_F(InstallOnTerminal, InstallsPackageTwoThenDeinstallsIt) {
   term.send("\r");  // Enter keeps Installation
   ASSERT_TRUE(term.wait_for_text(" About this package ")) << term.screen_text();
   EXPECT_TRUE(term.wait_for_text("A small sample package for the installer."));
-  EXPECT_NE(term.row_text(25).find(" PgUp/PgDn ESC "), std::string::npos) << term.row_text(25);
+  EXPECT_NE(term.row_text(25).find(" PgUp/PgDn/Home/End ESC "), std::string::npos) << term.row_text(25);
   term.send("\x1b[6~");  // PgDn: the last page stays
   term.send("\x1b");
   ASSERT_TRUE(term.wait_for_text(" Installation Package ")) << term.screen_text();
@@ -263,10 +263,10 @@ TEST(InstallOnShortTerminal, WholeInstallationIn24Rows) {
   term.send(" ");
   ASSERT_TRUE(term.wait_for_text("Default is install")) << term.screen_text();
   term.send("\r");
-  // The viewer's title on the top row has more words than its keys on the
-  // bottom one: the bottom row goes.
-  ASSERT_TRUE(term.wait_for_text(" About this package ")) << term.screen_text();
-  EXPECT_TRUE(term.wait_until([&] { return term.cell(80, 24).ch == U'\u25BC'; }))
+  // The viewer's keys on the bottom row have more words than its title on
+  // the top one: the top row goes.
+  ASSERT_TRUE(term.wait_for_text(" PgUp/PgDn/Home/End ESC ")) << term.screen_text();
+  EXPECT_TRUE(term.wait_until([&] { return term.cell(80, 1).ch == U'\u25B2'; }))
       << term.screen_text();
   term.send("\x1b");
   ASSERT_TRUE(term.wait_for_text(" Installation Package ")) << term.screen_text();

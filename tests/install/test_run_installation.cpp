@@ -85,7 +85,7 @@ TEST_F(Driver, EnterKeepsInstallation) {
   EXPECT_TRUE(shows(0, "Default is install"));
   EXPECT_TRUE(shows(1, " About ")) << screen(1);
   EXPECT_TRUE(shows(1, "About the package"));
-  EXPECT_TRUE(shows(1, " PgUp/PgDn ESC "));
+  EXPECT_TRUE(shows(1, " PgUp/PgDn/Home/End ESC "));
   EXPECT_TRUE(shows(2, " Installation Package ")) << screen(2);
   EXPECT_TRUE(shows(3, " Installation Paths ")) << screen(3);
   EXPECT_TRUE(shows(6, "Installation is complete.")) << screen(6);
@@ -190,7 +190,7 @@ TEST_F(Driver, WindowsStandWhereTheyBelong) {
         {{24, 11}, "Choice ?"},
         {{33, 11}, "1"}}},  // the number field at column 14, starting from 1
       {"information file", "<REC><one>", "<REC><1>", false, install, 1, 1, 1, 80, 25, false, 0x1E,
-       false, {{{37, 1}, " About "}, {{32, 25}, " PgUp/PgDn ESC "}}},
+       false, {{{37, 1}, " About "}, {{28, 25}, " PgUp/PgDn/Home/End ESC "}}},
       {"read error in an information file", "<REC><one>", "<REC><1>", true,
        {key_enter, space, key_enter, key_enter, key_enter, key_enter, space}, 1, 10, 10, 70, 12,
        false, 0x4E, true, {{{12, 11}, "Read error in info file"}}},

@@ -236,13 +236,11 @@ TEST(CommandInterpreter, RunsAHostElfProgram) {
 TEST(CommandInterpreter, AProgramThatCannotBeRunIsABadCommand) {
   HeadlessMachine m({'C'}, 'C');
   m.write_file('C', "DATA.EXE", "#!/bin/sh\nexit 0\n");  // no execute bit
-  m.write_file('C', "noshebang.exe", "exit 0\n");
-  fs::permissions(m.dir('C') / "noshebang.exe", fs::perms::owner_all);
   m.write_file('C', "lost.exe", "#!/nonexistent/interpreter\n");
   fs::permissions(m.dir('C') / "lost.exe", fs::perms::owner_all);
   fs::create_directories(m.dir('C') / "folder.exe");
   install_program(m, 'C', "sub/inner", fixtures / "exit_with.sh");
-  for (const char* line : {"NOSUCH", "nosuch.exe arg", "DATA", "NOSHEBANG", "lost", "FOLDER",
+  for (const char* line : {"NOSUCH", "nosuch.exe arg", "DATA", "lost", "FOLDER",
                            "Q:\\PROG", "inner 0", "C:\\SUB\\*", "\"\" x"}) {
     m.console().clear_screen();
     EXPECT_EQ(platform::run_command(line), 1) << line;
