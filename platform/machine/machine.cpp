@@ -191,6 +191,7 @@ Machine::Machine(MachineSetup setup)
       return true;
     });
   }
+  answer_pauses(*this);
 }
 
 Machine::~Machine() = default;
