@@ -32,6 +32,10 @@ constexpr Setting rows[] = {
      &Settings::answers},
     {"WINLIB_RECORD", "file the answers given in this run are written to, as an answer file",
      &Settings::record},
+    {"WINLIB_DOS_PROGRAMS",
+     "on (default): DOS programs (.COM, .EXE) run on an emulated PC;\n"
+     "off: they are not found (\"Bad command or file name\")",
+     &Settings::dos_programs},
 };
 
 // The meanings start in this column; a longer name keeps two blanks.

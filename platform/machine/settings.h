@@ -20,6 +20,7 @@ struct Settings {
   std::string speaker;        // WINLIB_SPEAKER
   std::string answers;        // WINLIB_ANSWERS
   std::string record;         // WINLIB_RECORD
+  std::string dos_programs;   // WINLIB_DOS_PROGRAMS: "on" (also when empty) or "off"
 
   bool headless() const { return screen == "headless"; }
   // Every row's variable, as it stands (unset reads as empty). Nothing is

@@ -327,7 +327,8 @@ int CommandInterpreter::run_program(std::string_view text, const std::vector<std
     take_command_word(rest);
     return run_shell(rest, out, in);
   }
-  const auto program = find_program(dos_, words.front(), environment_.get("PATH").value_or(""));
+  const auto program = find_program(dos_, words.front(), environment_.get("PATH").value_or(""),
+                                    static_cast<bool>(dos_runner_));
   if (!program) {
     report_failure("Bad command or file name\r\n");
     return 1;
@@ -353,6 +354,17 @@ int CommandInterpreter::run_program(std::string_view text, const std::vector<std
   }
   CommandOutput quiet_out(nul_out.get());
   CommandInput quiet_in(nul_in.get());
+  if (program->dos) {
+    std::string_view tail = text;
+    take_command_word(tail);
+    CommandOutput& dos_out = nul_out ? quiet_out : out;
+    CommandInput& dos_in = nul_in ? quiet_in : in;
+    const DosProgramResult r = dos_runner_(
+        DosProgramRun{program->path, std::string(tail), dos_in.file(), dos_out.file()});
+    set_error_level(r.code);
+    // A program that was stopped failed, whatever its code.
+    return r.completed || r.code != 0 ? r.code : 1;
+  }
   const int status = run_external(program->path, {words.begin() + 1, words.end()},
                                   nul_out ? quiet_out : out, nul_in ? quiet_in : in);
   set_error_level(status);

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,21 @@ class DosFiles;
 class Keyboard;
 class Terminal;
 struct BatchFile;
+
+// A DOS program the lookup found (a .COM or .EXE that is no host
+// executable), to be run by whoever can: the interpreter itself runs only
+// host programs and batch files.
+struct DosProgramRun {
+  std::string path;  // full DOS path
+  std::string tail;  // the command tail as typed, redirections cut out
+  std::FILE* input = nullptr;   // a "<" file; null: the keyboard
+  std::FILE* output = nullptr;  // a ">" file; null: the console
+};
+struct DosProgramResult {
+  int code = 0;            // the exit code: the error level
+  bool completed = false;  // false: stopped (an unserved call, Ctrl+C, no room)
+};
+using DosProgramRunner = std::function<DosProgramResult(const DosProgramRun&)>;
 
 class CommandInterpreter {
  public:
@@ -43,6 +60,10 @@ class CommandInterpreter {
   // environment and the ECHO state last from one line to the next, as in one
   // session of the interpreter.
   int run(std::string_view line);
+
+  // Who runs DOS programs; unset, the lookup passes them over as programs
+  // that cannot run here ("Bad command or file name").
+  void set_dos_program_runner(DosProgramRunner runner) { dos_runner_ = std::move(runner); }
 
   // DOS's error level, what IF ERRORLEVEL tests: set only when a program
   // ends (its exit code), never by internal commands, drive switches or a
@@ -109,6 +130,7 @@ class CommandInterpreter {
   int batch_depth_ = 0;   // batch files running inside one another
   bool batch_stopped_ = false;  // Ctrl+C ended the batch job, callers and all
   bool exit_requested_ = false;  // EXIT: the batch job ends, callers and all
+  DosProgramRunner dos_runner_;
 };
 
 // Splits a DOS command line into words at blanks and tabs ("..." keeps blanks;

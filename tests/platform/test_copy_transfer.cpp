@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/dos/dos_testing.h"
 #include "platform/machine/machine.h"
 #include "tests/support/headless_machine.h"
 
@@ -66,9 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
     Ways, CopyTransfer,
     testing::Values(Way{"InTheKernel", [](platform::DosFiles&) {}},
                     Way{"ThroughTheProcessFromAWriteProtectedDisk",
-                        [](platform::DosFiles& dos) { dos.set_read_only_medium(0, true); }},
+                        [](platform::DosFiles& dos) { platform::dos_testing::set_read_only_medium(dos, 0, true); }},
                     Way{"ThroughTheProcessToADiskWithALimit",
-                        [](platform::DosFiles& dos) { dos.set_write_room(2, 1u << 30); }}),
+                        [](platform::DosFiles& dos) { platform::dos_testing::set_write_room(dos, 2, 1u << 30); }}),
     [](const testing::TestParamInfo<Way>& p) { return std::string(p.param.name); });
 
 }  // namespace
