@@ -28,3 +28,5 @@ ninja -C "$build"
 "$build/bench/winlib_bench" --benchmark_min_time="$min_time"
 python3 bench/compare_with_dialog.py --build "$build" --runs "$rounds"
 python3 bench/compare_with_tools.py --build "$build" --runs "$tool_rounds" ${tool_size[@]+"${tool_size[@]}"}
+# A disk image as drive A: its take-out at the start against cp -r of its files.
+python3 bench/compare_image_start.py --build "$build" ${1:+--brief}
