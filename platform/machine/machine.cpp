@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -286,8 +287,21 @@ void install_machine(std::unique_ptr<Machine> m) {
   if (!m) m = std::make_unique<Machine>();
   s.machine = std::move(m);
   hand_end_to(*s.machine);
-  // Long commands look for a Ctrl+C typed while they work.
-  set_long_work_hook([&keyboard = s.machine->keyboard] { return keyboard.take_typed_ahead_ctrl_c(); });
+  // Long commands look for a Ctrl+C typed while they work, and a terminal
+  // shows what they write as they go (a copy of many files never waits,
+  // where the screen is otherwise drawn): what changed, at most one frame
+  // every screen_interval; nothing when nothing changed. A headless run
+  // records its screen at the waits alone, so that its dump stays small.
+  set_long_work_hook([&m = *s.machine, last = std::chrono::steady_clock::time_point{}]() mutable {
+    if (m.terminal) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now - last >= long_work_screen_interval) {
+        last = now;
+        m.console.flush();
+      }
+    }
+    return m.keyboard.take_typed_ahead_ctrl_c();
+  });
 }
 
 Machine& machine() {

@@ -3,6 +3,7 @@
 // process; programs reach it through the accessors below.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -69,6 +70,10 @@ struct Machine {
   // screen (the installer's log); unset: nowhere.
   std::function<void(std::string_view)> note_dos_program;
 };
+
+// While a long command works, the terminal is brought up to date at most
+// this often.
+inline constexpr std::chrono::milliseconds long_work_screen_interval{60};
 
 // Builds the machine of a program run from the settings: drive map, screen
 // backend, key source, printer and speaker. On a bad setting prints a
