@@ -279,6 +279,11 @@ class DosFiles {
   // Tests: a drive (0 = A) that behaves as a read-only medium, every write
   // failing with EROFS as the kernel reports it for a read-only mount.
   void set_read_only_medium(int drive, bool read_only);
+  // A drive whose writes fail as on a write-protected disk (the test's
+  // setting above, or a drive made from a disk image).
+  bool is_read_only_medium(int drive) const {
+    return is_mapped(drive) && drives_[static_cast<std::size_t>(drive)]->read_only_medium;
+  }
   // Tests: a drive (0 = A) whose files opened by open() take only this many
   // bytes more, then fail with ENOSPC as a full disk does. nullopt: no limit.
   void set_write_room(int drive, std::optional<std::uint64_t> bytes);

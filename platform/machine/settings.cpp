@@ -32,6 +32,11 @@ constexpr Setting rows[] = {
      &Settings::answers},
     {"WINLIB_RECORD", "file the answers given in this run are written to, as an answer file",
      &Settings::record},
+    {"WINLIB_HOST_PROGRAMS",
+     "sandbox (default: a disk's host programs run in bubblewrap, seeing only\n"
+     "the drives and the system's read-only files, no network), direct (as you,\n"
+     "for programs that need the real system) or off (not run)",
+     &Settings::host_programs},
 };
 
 // The meanings start in this column; a longer name keeps two blanks.
