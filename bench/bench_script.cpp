@@ -9,9 +9,11 @@
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_machine.h"
+#include "bench/bench_peer.h"
 #include "install/install_program.h"
 #include "install/installer_state.h"
 #include "install/script_reader.h"
@@ -110,3 +112,71 @@ static void script_scan_against_bare_reads(benchmark::State& state) {
   state.counters["ratio"] = bare_us > 0 ? scan_us / bare_us : 0;
 }
 BENCHMARK(script_scan_against_bare_reads)->Arg(15)->Arg(1000);
+
+namespace {
+
+// A script of exactly `lines` lines: the title, a menu of 15 packages, then
+// command sections of 25 lines each, package by package, and the end marker.
+std::string make_long_script(int lines) {
+  std::string s = "Benchmark Suite\r\n<<MENU>>\r\n";
+  int n = 2;
+  for (int p = 1; p <= 15; ++p, ++n) s += "Package " + std::to_string(p) + "\r\n";
+  for (int section = 0; n < lines - 1; ++section) {
+    s += "<<COMAND>><" + std::to_string(section % 15 + 1) + "><" + std::to_string(section % 7 + 1) +
+         ">\r\n";
+    ++n;
+    for (int i = 0; i < 25 && n < lines - 1; ++i, ++n)
+      s += "<COPY A:\\P" + std::to_string(i) + "\\*.*><>\r\n";
+  }
+  return s + "<<END>>\r\n";
+}
+
+}  // namespace
+
+// A scan of a 100,000-line install.sys beside `wc -l` on the same file, and
+// beside the least a scan that reads every line from the file can cost (one
+// pread of 256 bytes a line from a descriptor held open, nothing else). The
+// three alternate within each iteration; the counters are medians in
+// milliseconds and the ratio scan / wc (the goal: at most 20).
+static void script_scan_against_wc(benchmark::State& state) {
+  BenchMachine machine;
+  const std::string script = make_long_script(static_cast<int>(state.range(0)));
+  std::ofstream(machine.dir() / "install.sys", std::ios::binary) << script;
+  const std::string host = (machine.dir() / "install.sys").string();
+  const std::vector<std::int32_t> starts = line_starts(script);
+  // Older than a tick of the file clock, as a script on a disk is.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  installer::allocate_tables();
+  installer::SectionReader every_line;
+  every_line.keyword = "<<END>>";  // no section: the scan reads every line to the end
+  std::vector<std::int64_t> scans;
+  std::vector<std::int64_t> wcs;
+  std::vector<std::int64_t> floors;
+  for (auto _ : state) {
+    auto began = bench_peer::Clock::now();
+    benchmark::DoNotOptimize(installer::scan_script(every_line));
+    scans.push_back(bench_peer::ns_since(began));
+    const std::int64_t wc = bench_peer::run_ns({"/usr/bin/wc", "-l", host});
+    if (wc < 0) {
+      state.SkipWithError("wc did not run");
+      break;
+    }
+    wcs.push_back(wc);
+    began = bench_peer::Clock::now();
+    const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    std::array<char, 256> block{};
+    for (const std::int32_t offset : starts)
+      benchmark::DoNotOptimize(::pread(fd, block.data(), block.size(), offset));
+    ::close(fd);
+    floors.push_back(bench_peer::ns_since(began));
+  }
+  installer::release_tables();
+  const double scan_ms = bench_peer::median_ms(scans);
+  const double wc_ms = bench_peer::median_ms(wcs);
+  state.counters["lines"] = static_cast<double>(starts.size());
+  state.counters["scan_ms"] = scan_ms;
+  state.counters["wc_ms"] = wc_ms;
+  state.counters["pread_only_ms"] = bench_peer::median_ms(floors);
+  state.counters["ratio"] = wc_ms > 0 ? scan_ms / wc_ms : 0;
+}
+BENCHMARK(script_scan_against_wc)->Arg(100000)->Unit(benchmark::kMillisecond);

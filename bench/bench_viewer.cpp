@@ -1,17 +1,19 @@
 // What a page of the text viewer costs on a file of 1 MiB and of 1 GiB: the
-// first page, a PgDn and a PgUp in the middle of the file, and the last page
-// reached by seeking there. Each page reads one 2000-byte block anew, so the
+// first page, a PgDn and a PgUp in the middle of the file, the last page
+// reached by seeking there, and the End key against the first page. Each page reads one 2000-byte block anew, so the
 // time per page and the memory must not grow with the file. The peak
 // resident memory of each benchmark is its counter peak_rss_kib (the peak is
 // reset at the start of each one).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -137,3 +139,62 @@ BENCHMARK(first_page)->Arg(1)->Arg(1024)->UseManualTime()->Unit(benchmark::kMicr
 BENCHMARK(page_down_in_the_middle)->Arg(1)->Arg(1024)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(page_up_in_the_middle)->Arg(1)->Arg(1024)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(last_page_by_seeking)->Arg(1)->Arg(1024)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+// A file of size bytes whose first and last MiB are text and whose middle is
+// a hole (never written), so that a 1 GiB file costs nothing to make.
+void make_sparse_text_file(const std::filesystem::path& path, std::uint64_t size) {
+  const std::filesystem::path part = path.string() + ".part";
+  make_text_file(part, std::uint64_t{1} << 20);
+  std::ifstream in(part, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(part);
+  std::ofstream out(path, std::ios::binary);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.seekp(static_cast<std::streamoff>(size - text.size()));
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+std::int64_t median_ns(std::vector<std::int64_t> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+// The End key on a file of state.range(0) MiB against the first page, both
+// in each iteration (the first page from the call to the End key, End's page
+// from that key to the next). Counters: medians in microseconds and End's
+// page less the first one (the goal: under 1000).
+static void end_key_against_first_page(benchmark::State& state) {
+  BenchMachine machine;
+  const std::uint64_t size = static_cast<std::uint64_t>(state.range(0)) << 20;
+  const std::filesystem::path file = machine.dir() / "VIEW.TXT";
+  make_sparse_text_file(file, size);
+  std::array<char, 3> swap_drive{};
+  winlib::init_window(1, 1, 1, swap_drive.data(), 1);
+  winlib::draw_window(1, 1, 80, 25, 2, 0, 14, 1, 1, 0, 0, 0, 0);
+  std::vector<std::int64_t> firsts;
+  std::vector<std::int64_t> ends;
+  for (auto _ : state) {
+    auto source = std::make_unique<TimedKeys>(std::vector<std::uint16_t>{platform::key::end,
+                                                                         platform::key::esc});
+    TimedKeys& timed = *source;
+    platform::keyboard().set_source(std::move(source));
+    const Clock::time_point began = Clock::now();
+    benchmark::DoNotOptimize(winlib::view_text_file("VIEW.TXT", 1));
+    const auto& asked = timed.asked();
+    firsts.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(asked[0] - began).count());
+    ends.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(asked[1] - asked[0]).count());
+  }
+  const double first_us = static_cast<double>(median_ns(firsts)) / 1000.0;
+  const double end_us = static_cast<double>(median_ns(ends)) / 1000.0;
+  state.counters["file_mib"] = static_cast<double>(state.range(0));
+  state.counters["first_us"] = first_us;
+  state.counters["end_us"] = end_us;
+  state.counters["end_less_first_us"] = end_us - first_us;
+  winlib::end_window();
+  std::filesystem::remove(file);
+}
+BENCHMARK(end_key_against_first_page)->Arg(1024)->Unit(benchmark::kMicrosecond);

@@ -57,6 +57,11 @@ bool check_install_log(std::string& error) {
     return false;
   }
   std::fclose(f);
+  // A DOS program that had to be stopped says why on the screen; the log
+  // keeps it beside the command that ran it.
+  platform::machine().note_dos_program = [](std::string_view why) {
+    append_line(current_directory(), why, "stopped, error level 255");
+  };
   return true;
 }
 

@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "install/installer_state.h"
 #include "install/script_reader.h"
 #include "install/slot_text.h"
+#include "platform/dos/dos_files.h"
 #include "platform/machine/machine.h"
 #include "winlib/window_manager.h"
 
@@ -34,17 +36,24 @@ std::string script_path() {
   return path + script_file_name;
 }
 
-// How many bytes of the block at offset came from the file: the whole block
-// when the read filled it, else what lies between offset and the end.
-// -1 when the file's length cannot be had.
-long bytes_in_block(const std::string& path, std::int16_t status, std::int32_t offset) {
-  if (status == 0) return static_cast<long>(script_line_size);
-  const auto file_length = platform::dos().file_length(path);
-  if (!file_length) return -1;
-  const long length = static_cast<long>(*file_length);
-  if (length <= offset) return 0;
-  return std::min<long>(length - offset, static_cast<long>(script_line_size));
-}
+// The script of the scan under way, held open from the scan's first line to
+// its end, so that a line costs a look at the open file and a read of it
+// instead of a walk of the DOS path to it. A change to the file is still
+// seen at the next line (platform::DosFileReader opens it anew by name when
+// anything has happened to it). Outside a scan each read opens the file.
+platform::DosFileReader* scan_file = nullptr;
+
+class HeldScript {
+ public:
+  HeldScript() : file_(platform::dos(), script_path()), outer_(scan_file) { scan_file = &file_; }
+  ~HeldScript() { scan_file = outer_; }
+  HeldScript(const HeldScript&) = delete;
+  HeldScript& operator=(const HeldScript&) = delete;
+
+ private:
+  platform::DosFileReader file_;
+  platform::DosFileReader* outer_;
+};
 
 ScriptRead refuse(Line& line, std::int16_t status) {
   line[0] = '\0';
@@ -65,14 +74,16 @@ ScriptRead read_script_line_at(std::int32_t offset) {
   Line& line = *s.script_line;
   if (offset < 0) return refuse(line, EINVAL);
 
+  // One read of a block at the offset, as read_file_block would make it;
+  // only the bytes that came count (older ones stay behind a short block).
   const std::string path = script_path();
-  const std::int16_t status = winlib::read_file_block(
-      line.data(), path.c_str(), static_cast<std::uint16_t>(line.size()), offset);
-  if (status > 0) return refuse(line, status);
-  // A short block leaves older bytes behind the new ones, and one of them may
-  // be a carriage return: only the bytes read count.
-  const long got = bytes_in_block(path, status, offset);
-  if (got < 0) return refuse(line, static_cast<std::int16_t>(errno != 0 ? errno : EIO));
+  std::optional<platform::DosFileReader> own;
+  platform::DosFileReader* file = scan_file;
+  if (file == nullptr || file->path() != path) file = &own.emplace(platform::dos(), path);
+  const auto read = file->read(line.data(), line.size(), offset);
+  if (!read) return refuse(line, static_cast<std::int16_t>(read.error));
+  const long got = static_cast<long>(*read);
+  const std::int16_t status = got == static_cast<long>(line.size()) ? 0 : -1;
 
   ScriptRead r;
   r.status = status;
@@ -144,6 +155,7 @@ ScanStep read_section(const SectionReader& reader, const ScriptFields& header,
 
 std::int16_t scan_script(const SectionReader& reader) {
   if (reader.keyword.empty()) return 1;  // it would make every line a header
+  const HeldScript held;
   std::int32_t offset = 0;
   std::int32_t restarts = 0;
   for (;;) {

@@ -2,9 +2,14 @@
 // the file, the fields of header and body lines, and the section scan that
 // every step of the installer runs over the whole script.
 //
-// Lines end with CR LF. Each read opens, positions, reads 256 bytes and
-// closes the file (read_file_block); nothing of the script stays in memory
-// but the current line in the installer state's script_line.
+// Lines end with CR LF. Each read takes the 256 bytes at the line's offset
+// from the file as it is at that moment; nothing of the script stays in
+// memory but the current line in the installer state's script_line. A scan
+// holds the file open from its first line to its last, and each line looks
+// at the open file before reading it: when anything has happened to the
+// file (written, replaced, renamed, deleted), it is opened by its DOS path
+// again, so the next line comes from the script as it now is. Outside a
+// scan each read opens the file anew.
 //
 // Scripts that break the line rules are read this way, so that every scan
 // ends and no read goes past a buffer:

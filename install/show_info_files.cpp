@@ -34,7 +34,7 @@ std::int16_t show_info_files(std::int16_t mode) {
     const std::string_view shown =
         slot_text(title).substr(0, std::min(slot_text(title).size(), title_shown_max));
     winlib::open_window(4, 1, 1, 80, 25, 1, 0, 14, 1, 0, 0, 0, 0, 0);
-    winlib::print_at(32, 25, " PgUp/PgDn ESC ");
+    winlib::print_at(winlib::view_keys_column, 25, "%s", winlib::view_keys_hint);
     winlib::print_at(static_cast<std::int16_t>((80 - static_cast<int>(shown.size())) / 2), 1,
                      " %.*s ", static_cast<int>(shown.size()), shown.data());
     // An unattended run reads nothing: the answer says to pass them by.

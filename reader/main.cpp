@@ -9,7 +9,7 @@ constexpr const char* usage =
     "Usage: tindera.exe\n"
     "Lists the documents of the current directory (the documentation folder\n"
     "of a disk): Up and Down or a number choose one, Enter shows it in the\n"
-    "text viewer (PgUp, PgDn, Esc), P prints it, Esc ends the reader.\n"
+    "text viewer (PgUp, PgDn, Home, End, Esc), P prints it, Esc ends the reader.\n"
     "docmenu starts it. The printer is the setting WINLIB_PRINTER.\n";
 
 }  // namespace

@@ -31,7 +31,7 @@ void tell(const std::string& text) {
 
 void view(const std::string& name) {
   winlib::open_window(2, 1, 1, 80, 25, 1, 0, 14, 1, 0, 0, 0, 0, 0);
-  winlib::print_at(32, 25, " PgUp/PgDn ESC ");
+  winlib::print_at(winlib::view_keys_column, 25, "%s", winlib::view_keys_hint);
   winlib::print_at(static_cast<std::int16_t>((80 - name.size()) / 2), 1, " %s ", name.c_str());
   const std::int16_t result = winlib::view_text_file(name.c_str(), 1);
   winlib::close_window(2);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks every #include of the program code against the table of floors:
 # which folder of platform/ may include which, that a folder is reached only
-# through its face (the one header named in the table), and that only the
+# through its face (the one header named in the table), that a floor's
+# testing face (<name>_testing.h) is left to the tests, and that only the
 # platform includes system headers beyond the C++ standard library (curses
 # only in terminal/, ALSA only in devices/). Prints FILE:LINE: what is wrong
 # for each wrong include and exits 1; exits 0 when all follow the table.
@@ -90,6 +91,12 @@ check_platform_file() {
     local rest=${name#platform/}
     if [[ $rest != */* ]]; then
       say "$file:$n" "\"$name\": the platform has no headers at its top level"
+      continue
+    fi
+    # A floor's testing face (<name>_testing.h) is for the tests and its own
+    # implementation only.
+    if [[ $rest == *_testing.h && $file != "platform/${rest%.h}.cpp" ]]; then
+      say "$file:$n" "\"$name\": a testing face is included by tests only"
       continue
     fi
     local to=${rest%%/*} header=${rest#*/}

@@ -30,10 +30,15 @@ std::int16_t list_files(char (*names)[file_name_size], std::int16_t count, const
 // --- Text file viewer
 
 // Pages through a text file inside the current window (text in columns 3 to
-// W - 2, rows 2 to H - 1) with PgUp and PgDn; wrap 1 continues long lines on
-// the next row, 0 cuts them. Returns 0 after Esc, or the error number of a
-// block that could not be read (at any page, without waiting for a key).
+// W - 2, rows 2 to H - 1) with PgUp and PgDn, Home for the first page and
+// End for the last; wrap 1 continues long lines on the next row, 0 cuts
+// them. Returns 0 after Esc, or the error number of a block that could not
+// be read (at any page, without waiting for a key).
 std::int16_t view_text_file(const char* name, std::int16_t wrap);
+// The viewer's keys as its callers show them on the bottom frame row of a
+// full-screen window, centred at view_keys_column.
+inline constexpr const char* view_keys_hint = " PgUp/PgDn/Home/End ESC ";
+inline constexpr std::int16_t view_keys_column = (80 - 24) / 2;
 
 // --- Record files
 //

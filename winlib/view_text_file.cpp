@@ -1,7 +1,10 @@
 // The text file viewer: one 2000-byte block of the file per page, read anew
 // for every page; PgDn goes on at the first byte that did not fit, PgUp
 // scans the block before the page backwards for where the page must begin.
-// No index of lines is kept, so a file of any size costs the same.
+// Home shows the first page; End the last, found as PgUp finds a page,
+// from the end of the file. No index of lines is kept, so a file of any
+// size costs the same.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -63,6 +66,10 @@ class Viewer {
       if (code == platform::key::esc) return 0;
       if (code == platform::key::pgup) page_up();
       if (code == platform::key::pgdn) page_down();
+      if (code == platform::key::home) first_page();
+      if (code == platform::key::end) {
+        if (const std::int16_t status = last_page(); status != 0) return status;
+      }
     }
   }
 
@@ -97,6 +104,38 @@ class Viewer {
     x_ = 3;
     y_ = 2;
     step_ = Step::draw_forward;
+  }
+
+  // The page the call starts with at offset 0.
+  void first_page() {
+    offset_ = 0;
+    last_page_ = false;
+    start_index_ = 0;
+    scan_length_ = block_size;
+    x_ = 3;
+    y_ = 2;
+    step_ = Step::draw_forward;
+  }
+
+  // The page that ends with the file: the backward scan from the end, as a
+  // PgUp from a page that would begin there. 0, or the error number of the
+  // file's length.
+  std::int16_t last_page() {
+    const auto length = platform::dos().file_length(name_);
+    if (!length) {
+      library().io_error = static_cast<std::int16_t>(length.error);
+      return library().io_error;
+    }
+    if (!has_area_ || *length == 0) {
+      first_page();
+      return 0;
+    }
+    scan_length_ = static_cast<int>(std::min<std::int64_t>(*length, block_size));
+    offset_ = *length - scan_length_;
+    x_ = width_ - 2;
+    y_ = height_ - 1;
+    step_ = Step::scan_backward;
+    return 0;
   }
 
   void put(std::uint8_t b) {

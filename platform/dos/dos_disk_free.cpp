@@ -47,8 +47,4 @@ Result<DiskFree> DosFiles::disk_free(int drive) const {
                              static_cast<std::uint64_t>(vfs.f_bavail) * unit));
 }
 
-void DosFiles::set_free_bytes(int drive, std::optional<std::uint64_t> bytes) {
-  if (is_mapped(drive)) drives_[static_cast<std::size_t>(drive)]->free_bytes_override = bytes;
-}
-
 }  // namespace platform

@@ -348,14 +348,4 @@ Result<std::int64_t> DosFiles::file_length(std::string_view dos_path) const {
   return success(static_cast<std::int64_t>(st.st_size));
 }
 
-void DosFiles::set_write_room(int drive, std::optional<std::uint64_t> bytes) {
-  if (!is_mapped(drive)) return;
-  auto& room = drives_[static_cast<std::size_t>(drive)]->write_room;
-  room = bytes ? std::make_shared<std::uint64_t>(*bytes) : nullptr;
-}
-
-void DosFiles::set_read_only_medium(int drive, bool read_only) {
-  if (is_mapped(drive)) drives_[static_cast<std::size_t>(drive)]->read_only_medium = read_only;
-}
-
 }  // namespace platform

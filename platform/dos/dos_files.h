@@ -262,10 +262,6 @@ class DosFiles {
   // Free space of a drive (0 = current, 1 = A); ENXIO unmapped, EINVAL for a
   // number past Z.
   Result<DiskFree> disk_free(int drive) const;
-  // Tests pretend a drive (0 = A, as map_drive counts) has only this many
-  // bytes free: disk_free then reports a disk of that size, all of it free,
-  // in whole clusters (512-byte ones up to 32 MB). nullopt: the host's figure.
-  void set_free_bytes(int drive, std::optional<std::uint64_t> bytes);
 
   // A private folder of the user's (mode 0700, in the host's temporary
   // folder), made at the first call and mapped to the highest free drive
@@ -276,25 +272,16 @@ class DosFiles {
 
   // The devices' connections (the machine sets them up).
   void set_devices(DeviceLinks links) { devices_ = std::move(links); }
-  // Tests: a drive (0 = A) that behaves as a read-only medium, every write
-  // failing with EROFS as the kernel reports it for a read-only mount.
-  void set_read_only_medium(int drive, bool read_only);
-  // A drive whose writes fail as on a write-protected disk (the test's
-  // setting above, or a drive made from a disk image).
+  // A drive whose writes fail as on a write-protected disk (a drive made
+  // from a disk image, or one a test made so).
   bool is_read_only_medium(int drive) const {
     return is_mapped(drive) && drives_[static_cast<std::size_t>(drive)]->read_only_medium;
   }
-  // Tests: a drive (0 = A) whose files opened by open() take only this many
-  // bytes more, then fail with ENOSPC as a full disk does. nullopt: no limit.
-  void set_write_room(int drive, std::optional<std::uint64_t> bytes);
-  // Tests: files of a drive (0 = A) opened for reading give this many bytes
-  // and then fail with error (EIO as a bad sector does), or end early when
-  // error is 0, as a file cut while it is read. nullopt: read as they are.
+  // A read fault that tests set on a drive (platform/dos/dos_testing.h).
   struct ReadFault {
     std::uint64_t after = 0;
     int error = 0;
   };
-  void set_read_fault(int drive, std::optional<ReadFault> fault);
 
   // Directory search with a DOS pattern ("C:\DEMO\*.TXT") and attribute mask.
   // The matches in directory order (host names sorted bytewise, "." and ".."

@@ -22,6 +22,11 @@ struct DosFilesInside {
 
   static FolderCache& cache(const DosFiles& dos) { return *dos.cache_; }
 
+  // A mapped drive's own record (for the testing face); null when unmapped.
+  static Drive* mapped_drive(DosFiles& dos, int drive) {
+    return dos.is_mapped(drive) ? &*dos.drives_[static_cast<std::size_t>(drive)] : nullptr;
+  }
+
   // The drive of a drive number (0 = A) with its root open; ENXIO when the
   // drive is not mapped or its folder cannot be opened (not ready).
   static Result<const Drive*> drive(const DosFiles& dos, int drive);

@@ -213,8 +213,4 @@ Result<FileId> DosFiles::file_id(std::string_view dos_path) const {
   return success(FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
 }
 
-void DosFiles::set_read_fault(int drive, std::optional<ReadFault> fault) {
-  if (is_mapped(drive)) drives_[static_cast<std::size_t>(drive)]->read_fault = fault;
-}
-
 }  // namespace platform

@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 
+#include "platform/emulator/emulator.h"
 #include "platform/machine/device_links.h"
 #include "platform/console/console.h"
 #include "platform/terminal/terminal_backend.h"
@@ -154,6 +156,33 @@ std::vector<std::pair<std::string, bool>> sandbox_files_of(const Settings& setti
 
 }  // namespace
 
+namespace {
+
+// DOS programs run on the emulated PC, served by this machine; EXEC of a
+// batch file or COMMAND.COM /C comes back to its interpreter.
+void wire_dos_programs(Machine& m) {
+  m.commands.set_dos_program_runner([&m](const DosProgramRun& run) {
+    DosProgramServices services{
+        m.console,
+        m.keyboard,
+        m.dos,
+        *m.devices.speaker,
+        [&m](std::string_view line) { return m.commands.run(line); },
+        [&m] {
+          const std::vector<std::uint8_t> block = m.commands.environment().block();
+          return std::string(block.begin(), block.end());
+        },
+        [&m](std::string_view line) {
+          if (m.note_dos_program) m.note_dos_program(line);
+        }};
+    const DosProgramEnd end =
+        run_dos_program(services, DosProgramStart{run.path, run.tail, run.input, run.output});
+    return DosProgramResult{end.code, end.completed};
+  });
+}
+
+}  // namespace
+
 Machine::Machine(MachineSetup setup)
     : devices(std::move(setup.devices)),
       dos(std::move(setup.dos)),
@@ -170,6 +199,7 @@ Machine::Machine(MachineSetup setup)
     console.attach(headless_display.get());
   }
   dos.set_devices(machine_device_links(console, keyboard));
+  if (setup.dos_programs) wire_dos_programs(*this);
   if (dos.changeable_drive() >= 0) {
     keyboard.set_machine_key([this](std::uint16_t code) {
       if (code != disk_change_key) return false;
@@ -187,6 +217,11 @@ void start_machine(const Settings& settings, const char* program_path) {
   // A start that fails leaves only its message, never a screen of before.
   set_run_end({});
 
+  if (!settings.dos_programs.empty() && settings.dos_programs != "on" &&
+      settings.dos_programs != "off") {
+    fail_start(program, "WINLIB_DOS_PROGRAMS must be \"on\" or \"off\", not \"" +
+                            settings.dos_programs + "\"");
+  }
   if (!settings.screen.empty() && settings.screen != "terminal" && !settings.headless()) {
     fail_start(program, "WINLIB_SCREEN must be \"terminal\" or \"headless\", not \"" +
                             settings.screen + "\"");
@@ -197,6 +232,7 @@ void start_machine(const Settings& settings, const char* program_path) {
                             settings.host_programs + "\"");
   }
   MachineSetup setup;
+  setup.dos_programs = settings.dos_programs != "off";
   std::error_code ec;
   const std::string start_dir = std::filesystem::current_path(ec).string();
   if (ec) fail_start(program, "cannot find the current directory: " + ec.message());
@@ -277,8 +313,21 @@ void install_machine(std::unique_ptr<Machine> m) {
   if (!m) m = std::make_unique<Machine>();
   s.machine = std::move(m);
   hand_end_to(*s.machine);
-  // Long commands look for a Ctrl+C typed while they work.
-  set_long_work_hook([&keyboard = s.machine->keyboard] { return keyboard.take_typed_ahead_ctrl_c(); });
+  // Long commands look for a Ctrl+C typed while they work, and a terminal
+  // shows what they write as they go (a copy of many files never waits,
+  // where the screen is otherwise drawn): what changed, at most one frame
+  // every screen_interval; nothing when nothing changed. A headless run
+  // records its screen at the waits alone, so that its dump stays small.
+  set_long_work_hook([&m = *s.machine, last = std::chrono::steady_clock::time_point{}]() mutable {
+    if (m.terminal) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now - last >= long_work_screen_interval) {
+        last = now;
+        m.console.flush();
+      }
+    }
+    return m.keyboard.take_typed_ahead_ctrl_c();
+  });
 }
 
 Machine& machine() {

@@ -3,6 +3,7 @@
 // process; programs reach it through the accessors below.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -42,6 +43,7 @@ struct MachineSetup {
   Devices devices;          // the printer and the speaker of the settings
   Answers answers;          // read from Settings::answers
   AnswerRecord answer_record;
+  bool dos_programs = true;  // Settings::dos_programs: DOS programs run
 };
 
 // Members are built in this order, once, each from those above it.
@@ -64,7 +66,14 @@ struct Machine {
   std::FILE* redirected_input = nullptr;
   Answers answers;          // the answer file of the run; inactive when none
   AnswerRecord answer_record;  // the record of the answers given; inactive when none
+  // Where a line about a DOS program that had to be stopped goes besides the
+  // screen (the installer's log); unset: nowhere.
+  std::function<void(std::string_view)> note_dos_program;
 };
+
+// While a long command works, the terminal is brought up to date at most
+// this often.
+inline constexpr std::chrono::milliseconds long_work_screen_interval{60};
 
 // Builds the machine of a program run from the settings: drive map, screen
 // backend, key source, printer and speaker. On a bad setting prints a

@@ -32,6 +32,10 @@ constexpr Setting rows[] = {
      &Settings::answers},
     {"WINLIB_RECORD", "file the answers given in this run are written to, as an answer file",
      &Settings::record},
+    {"WINLIB_DOS_PROGRAMS",
+     "on (default): DOS programs (.COM, .EXE) run on an emulated PC;\n"
+     "off: they are not found (\"Bad command or file name\")",
+     &Settings::dos_programs},
     {"WINLIB_HOST_PROGRAMS",
      "sandbox (default: a disk's host programs run in bubblewrap, seeing only\n"
      "the drives and the system's read-only files, no network), direct (as you,\n"

@@ -3,10 +3,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <vector>
 
 #include "platform/dos/dos_files.h"
 #include "platform/base/base.h"
@@ -145,13 +147,79 @@ bool same_file(const DosFiles& dos, std::string_view a, std::string_view b) {
 
 namespace {
 
+// How much one step of a copy moves: large enough that the calls cost
+// nothing beside the bytes, small enough that a Ctrl+C or an ending signal
+// between two steps is seen within a few milliseconds.
+constexpr std::size_t step_bytes = 8 * 1024 * 1024;
+
+enum class Kernel { done, failed, not_here };
+
+// The bytes of in to out inside the kernel (copy_file_range: no copy through
+// this process, and a shared extent where the file system has them), as cp
+// copies. Only where both are plain files with nothing in their stdio
+// buffers: a medium's or a test's own stream has no descriptor. not_here when
+// the kernel cannot do it for these two (the copy goes on through read and
+// write from where this left off).
+Kernel copy_in_kernel(std::FILE* in, std::FILE* out, std::int64_t expected,
+                      std::uint64_t& copied, int& error, bool& reading) {
+  const int in_fd = fileno(in);
+  const int out_fd = fileno(out);
+  if (in_fd < 0 || out_fd < 0 || expected < 0) return Kernel::not_here;
+  struct stat st {};
+  if (fstat(in_fd, &st) != 0 || !S_ISREG(st.st_mode)) return Kernel::not_here;
+  if (std::fflush(out) != 0) {
+    error = write_error();
+    return Kernel::failed;
+  }
+  const auto limit = static_cast<std::uint64_t>(expected);
+  while (copied < limit) {
+    if (long_work_tick()) {
+      error = EINTR;
+      return Kernel::failed;
+    }
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(step_bytes, limit - copied));
+    const ssize_t n = copy_file_range(in_fd, nullptr, out_fd, nullptr, want, 0);
+    if (n < 0) {
+      const int e = errno;
+      if (e == EXDEV || e == EINVAL || e == ENOSYS || e == EOPNOTSUPP || e == EBADF ||
+          e == ETXTBSY || e == EPERM)
+        return Kernel::not_here;
+      error = e;
+      reading = e == EIO;
+      return Kernel::failed;
+    }
+    if (n == 0) {
+      // The end came early: the file was cut while it was read.
+      error = EIO;
+      reading = true;
+      return Kernel::failed;
+    }
+    copied += static_cast<std::uint64_t>(n);
+  }
+  return Kernel::done;
+}
+
 // One source's bytes to the end of out: all of them, as many as its length
 // said at the start (expected; -1 for a device, read to its end). 0, EINTR
 // for a Ctrl+C, or the errno of the failure; `reading` tells which side
 // failed.
 int copy_stream(std::FILE* in, std::FILE* out, std::int64_t expected, bool& reading) {
-  std::array<char, 64 * 1024> buffer{};
   std::uint64_t copied = 0;
+  int error = 0;
+  switch (copy_in_kernel(in, out, expected, copied, error, reading)) {
+    case Kernel::done:
+      return 0;
+    case Kernel::failed:
+      return error;
+    case Kernel::not_here:
+      break;
+  }
+  // Through this process, in pieces of up to 256 KiB (no larger than the
+  // file); stdio passes a read or write this large straight to the
+  // descriptor.
+  constexpr std::int64_t piece_max = 256 * 1024;
+  std::vector<char> buffer(static_cast<std::size_t>(
+      expected < 0 ? piece_max : std::clamp<std::int64_t>(expected, 1, piece_max)));
   const auto limit = static_cast<std::uint64_t>(expected);
   for (;;) {
     if (long_work_tick()) return EINTR;

@@ -31,7 +31,9 @@ inline constexpr std::string_view dos_version_text = "DOS Version 5.00";
 // ">" or ">>" named. Messages about failures go to the console itself.
 class CommandOutput {
  public:
-  explicit CommandOutput(Console& console) : console_(&console) {}
+  // muted: while it points to true (CTTY NUL), console output goes nowhere.
+  explicit CommandOutput(Console& console, const bool* muted = nullptr)
+      : console_(&console), muted_(muted) {}
   explicit CommandOutput(std::FILE* file) : file_(file) {}
 
   void write(std::string_view text);
@@ -45,6 +47,7 @@ class CommandOutput {
 
  private:
   Console* console_ = nullptr;
+  const bool* muted_ = nullptr;
   std::FILE* file_ = nullptr;
   bool failed_ = false;
 };
@@ -53,15 +56,22 @@ class CommandOutput {
 // named. Without either, the input is at its end.
 class CommandInput {
  public:
-  explicit CommandInput(Keyboard* keyboard) : keyboard_(keyboard) {}
+  // muted: while it points to true (CTTY NUL), the keyboard input is at its end.
+  explicit CommandInput(Keyboard* keyboard, const bool* muted = nullptr)
+      : keyboard_(keyboard), muted_(muted) {}
   explicit CommandInput(std::FILE* file) : file_(file) {}
 
   // The next character typed or read; -1 at the end of the input.
   int read_char();
   std::FILE* file() const { return file_; }
+  // The keyboard, when the input is not redirected; null otherwise.
+  Keyboard* keyboard() const {
+    return file_ == nullptr && !(muted_ != nullptr && *muted_) ? keyboard_ : nullptr;
+  }
 
  private:
   Keyboard* keyboard_ = nullptr;
+  const bool* muted_ = nullptr;
   std::FILE* file_ = nullptr;
 };
 
@@ -114,15 +124,19 @@ struct CommandCall {
 
 // 0 on success, non-zero on failure; messages go to the console.
 int run_call(CommandCall& call);
+int run_break(CommandCall& call);
 int run_cd(CommandCall& call);
+int run_choice(CommandCall& call);
 int run_cls(CommandCall& call);
 int run_copy(CommandCall& call);
+int run_ctty(CommandCall& call);
 int run_del(CommandCall& call);
 int run_echo(CommandCall& call);
 int run_exit(CommandCall& call);
 int run_for(CommandCall& call);
 int run_goto(CommandCall& call);
 int run_if(CommandCall& call);
+int run_loadhigh(CommandCall& call);
 int run_md(CommandCall& call);
 int run_path(CommandCall& call);
 int run_pause(CommandCall& call);
@@ -132,20 +146,25 @@ int run_rem(CommandCall& call);
 int run_ren(CommandCall& call);
 int run_set(CommandCall& call);
 int run_shift(CommandCall& call);
+int run_truename(CommandCall& call);
 int run_type(CommandCall& call);
+int run_ver(CommandCall& call);
+int run_verify(CommandCall& call);
 int run_xcopy(CommandCall& call);
 
 // A program found as DOS finds one: a host executable to run, or a batch
 // file for the interpreter to read.
 struct FoundProgram {
-  std::string path;  // host path of an executable; full DOS path of a batch file
+  std::string path;  // host path of an executable; full DOS path of a batch file or DOS program
   bool batch = false;
+  bool dos = false;  // a DOS program: a .COM or .EXE that is no host executable
 };
 // Looks a command name up: as given, then with .COM, .EXE and .BAT when it
 // has no extension, at the DOS path given; a bare name in the current
 // directory, then in each directory of path (the PATH variable: DOS paths
-// separated by ";").
+// separated by ";"). dos_programs: DOS programs count as found (else they
+// are passed over).
 std::optional<FoundProgram> find_program(const DosFiles& dos, const std::string& name,
-                                         std::string_view path = {});
+                                         std::string_view path = {}, bool dos_programs = false);
 
 }  // namespace platform

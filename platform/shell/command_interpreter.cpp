@@ -5,9 +5,11 @@
 
 #include <array>
 #include <cerrno>
+#include <optional>
 
 #include "platform/shell/command_files.h"
 #include "platform/shell/command_internal.h"
+#include "platform/base/base.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos_files.h"
 #include "platform/base/base.h"
@@ -23,18 +25,23 @@ struct InternalCommand {
 };
 
 constexpr std::array internal_commands = {
-    InternalCommand{"CALL", run_call, true},   InternalCommand{"CD", run_cd, true},
-    InternalCommand{"CHDIR", run_cd, true},    InternalCommand{"CLS", run_cls, false},
-    InternalCommand{"COPY", run_copy, true},   InternalCommand{"DEL", run_del, true},
+    InternalCommand{"BREAK", run_break, false}, InternalCommand{"CALL", run_call, true},   InternalCommand{"CD", run_cd, true},
+    InternalCommand{"CHDIR", run_cd, true},
+    InternalCommand{"CHOICE", run_choice, false},    InternalCommand{"CLS", run_cls, false},
+    InternalCommand{"COPY", run_copy, true},
+    InternalCommand{"CTTY", run_ctty, false},   InternalCommand{"DEL", run_del, true},
     InternalCommand{"ERASE", run_del, true},   InternalCommand{"ECHO", run_echo, false},
     InternalCommand{"EXIT", run_exit, false},  InternalCommand{"FOR", run_for, true},
     InternalCommand{"GOTO", run_goto, false},  InternalCommand{"IF", run_if, true},
+    InternalCommand{"LH", run_loadhigh, true}, InternalCommand{"LOADHIGH", run_loadhigh, true},
     InternalCommand{"MD", run_md, true},       InternalCommand{"MKDIR", run_md, true},
     InternalCommand{"PATH", run_path, false},
     InternalCommand{"PAUSE", run_pause, false}, InternalCommand{"PROMPT", run_prompt, false}, InternalCommand{"RD", run_rd, true},
     InternalCommand{"RMDIR", run_rd, true},    InternalCommand{"REM", run_rem, false},
     InternalCommand{"REN", run_ren, true},     InternalCommand{"RENAME", run_ren, true},
-    InternalCommand{"SET", run_set, false},    InternalCommand{"SHIFT", run_shift, false}, InternalCommand{"TYPE", run_type, true},
+    InternalCommand{"SET", run_set, false},    InternalCommand{"SHIFT", run_shift, false}, InternalCommand{"TRUENAME", run_truename, true},
+    InternalCommand{"TYPE", run_type, true},   InternalCommand{"VER", run_ver, false},
+    InternalCommand{"VERIFY", run_verify, false},
     InternalCommand{"XCOPY", run_xcopy, true},
 };
 
@@ -167,7 +174,13 @@ Redirection parse_redirection(std::string_view line) {
   return r;
 }
 
+Clock& CommandInterpreter::clock() {
+  static SystemClock system_clock;
+  return clock_ != nullptr ? *clock_ : system_clock;
+}
+
 void CommandCall::message(std::string_view text) const {
+  if (shell.console_is_nul()) return;
   console.write_text(text);
   console.write_text("\r\n");
 }
@@ -193,11 +206,14 @@ int CommandInterpreter::run(std::string_view line) {
   const Console::OutputState program_output = console_.begin_dos_output();
   int result = 1;
   exit_requested_ = false;
+  // Each line runs as under a COMMAND /C of its own: on the console again
+  // after a CTTY NUL that was never undone.
+  console_is_nul_ = false;
   if (line.size() > command_line_max) {
     report_failure("Command line too long\r\n");
   } else {
-    CommandOutput out(console_);
-    CommandInput in(keyboard_);
+    CommandOutput out(console_, &console_is_nul_);
+    CommandInput in(keyboard_, &console_is_nul_);
     bool counts = true;
     // A Ctrl+C noted after the last line ended belongs to no command.
     take_break();
@@ -300,7 +316,19 @@ int CommandInterpreter::run_command_text(std::string_view text, CommandOutput& o
 int CommandInterpreter::run_program(std::string_view text, const std::vector<std::string>& words,
                                     CommandOutput& out, CommandInput& in, BatchFile* batch,
                                     bool& counts) {
-  const auto program = find_program(dos_, words.front(), environment_.get("PATH").value_or(""));
+  // COMMAND and %COMSPEC% name this interpreter, whatever COMMAND.COM a
+  // disk may carry.
+  const std::string& name = words.front();
+  const auto sep = name.find_last_of("\\/:");
+  const std::string_view base =
+      std::string_view(name).substr(sep == std::string::npos ? 0 : sep + 1);
+  if (dos_names::iequals(base, "COMMAND") || dos_names::iequals(base, "COMMAND.COM")) {
+    std::string_view rest = text;
+    take_command_word(rest);
+    return run_shell(rest, out, in);
+  }
+  const auto program = find_program(dos_, words.front(), environment_.get("PATH").value_or(""),
+                                    static_cast<bool>(dos_runner_));
   if (!program) {
     report_failure("Bad command or file name\r\n");
     return 1;
@@ -316,9 +344,64 @@ int CommandInterpreter::run_program(std::string_view text, const std::vector<std
     }
     return run_batch(program->path, std::move(parameters), out, in);
   }
-  const int status = run_external(program->path, {words.begin() + 1, words.end()}, out, in);
+  // Under CTTY NUL a program's own console output and input are NUL too.
+  int error = 0;
+  FilePtr nul_out;
+  FilePtr nul_in;
+  if (console_is_nul_) {
+    if (out.file() == nullptr) nul_out = open_dos_file(dos_, "NUL", "wb", error);
+    if (in.file() == nullptr) nul_in = open_dos_file(dos_, "NUL", "rb", error);
+  }
+  CommandOutput quiet_out(nul_out.get());
+  CommandInput quiet_in(nul_in.get());
+  if (program->dos) {
+    std::string_view tail = text;
+    take_command_word(tail);
+    CommandOutput& dos_out = nul_out ? quiet_out : out;
+    CommandInput& dos_in = nul_in ? quiet_in : in;
+    const DosProgramResult r = dos_runner_(
+        DosProgramRun{program->path, std::string(tail), dos_in.file(), dos_out.file()});
+    set_error_level(r.code);
+    // A program that was stopped failed, whatever its code.
+    return r.completed || r.code != 0 ? r.code : 1;
+  }
+  const int status = run_external(program->path, {words.begin() + 1, words.end()},
+                                  nul_out ? quiet_out : out, nul_in ? quiet_in : in);
   set_error_level(status);
   return status;
+}
+
+// COMMAND [dir] [/E:nnnn] [/P] /C line: the line runs in an interpreter of
+// its own, as a second COMMAND.COM: with a copy of the environment (its SET
+// does not reach back), ECHO on, and an EXIT that ends only it.
+int CommandInterpreter::run_shell(std::string_view text, CommandOutput& out, CommandInput& in) {
+  std::optional<std::string_view> line;
+  for (;;) {
+    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    if (text.empty()) break;
+    if (text.size() >= 2 && text[0] == '/' && (text[1] == 'C' || text[1] == 'c')) {
+      text.remove_prefix(2);
+      while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+      line = text;
+      break;
+    }
+    take_command_word(text);  // the directory of COMMAND.COM, /E:nnnn, /P
+  }
+  if (!line) {
+    report_failure("COMMAND without /C: no second interpreter to start\r\n");
+    return 1;
+  }
+  const DosEnvironment caller_environment = environment_;
+  const bool caller_echo = echo_;
+  const bool caller_exit = exit_requested_;
+  echo_ = true;
+  exit_requested_ = false;
+  bool counts = true;
+  const int result = run_line(*line, out, in, nullptr, counts);
+  environment_ = caller_environment;
+  echo_ = caller_echo;
+  exit_requested_ = caller_exit;
+  return result;
 }
 
 }  // namespace platform

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +16,8 @@
 #include "platform/dos/dos_files.h"
 
 namespace platform {
+
+class Clock;
 
 // How host programs (ELF or "#!" files on a drive) run: in a sandbox
 // (bubblewrap: the drives and the system's read-only files, no network, a
@@ -30,6 +34,21 @@ class DosFiles;
 class Keyboard;
 class Terminal;
 struct BatchFile;
+
+// A DOS program the lookup found (a .COM or .EXE that is no host
+// executable), to be run by whoever can: the interpreter itself runs only
+// host programs and batch files.
+struct DosProgramRun {
+  std::string path;  // full DOS path
+  std::string tail;  // the command tail as typed, redirections cut out
+  std::FILE* input = nullptr;   // a "<" file; null: the keyboard
+  std::FILE* output = nullptr;  // a ">" file; null: the console
+};
+struct DosProgramResult {
+  int code = 0;            // the exit code: the error level
+  bool completed = false;  // false: stopped (an unserved call, Ctrl+C, no room)
+};
+using DosProgramRunner = std::function<DosProgramResult(const DosProgramRun&)>;
 
 class CommandInterpreter {
  public:
@@ -53,6 +72,10 @@ class CommandInterpreter {
   // session of the interpreter.
   int run(std::string_view line);
 
+  // Who runs DOS programs; unset, the lookup passes them over as programs
+  // that cannot run here ("Bad command or file name").
+  void set_dos_program_runner(DosProgramRunner runner) { dos_runner_ = std::move(runner); }
+
   // DOS's error level, what IF ERRORLEVEL tests: set only when a program
   // ends (its exit code), never by internal commands, drive switches or a
   // name that is not found. Apart from the result that run() returns.
@@ -60,6 +83,19 @@ class CommandInterpreter {
   // For whatever runs a program on the interpreter's behalf: its exit code
   // (0-255) becomes the error level.
   void set_error_level(int level) { error_level_ = level & 0xFF; }
+
+  // CTTY NUL: the console's output and keyboard go to NUL (messages too)
+  // until CTTY CON or the end of the command line.
+  bool console_is_nul() const { return console_is_nul_; }
+  void set_console_nul(bool nul) { console_is_nul_ = nul; }
+  // BREAK and VERIFY: states that are kept and shown, as DOS keeps them.
+  bool break_on = false;
+  bool verify_on = false;
+
+  // The time CHOICE's /T counts in: the system's unless set (tests give a
+  // manual clock, whose waits pass at once).
+  Clock& clock();
+  void set_clock(Clock* clock) { clock_ = clock; }
 
   // The process's DOS environment (SET, %NAME% in batch lines, PATH for the
   // program lookup, the block a DOS program is given).
@@ -104,6 +140,7 @@ class CommandInterpreter {
                   CommandOutput& out, CommandInput& in, BatchFile* batch, bool& counts);
   int run_external(const std::string& program, const std::vector<std::string>& args,
                    CommandOutput& out, CommandInput& in);
+  int run_shell(std::string_view text, CommandOutput& out, CommandInput& in);
   void report_failure(std::string_view message);
   bool terminate_batch_job();
 
@@ -114,9 +151,12 @@ class CommandInterpreter {
   bool echo_ = true;      // ECHO ON / ECHO OFF
   int error_level_ = 0;
   DosEnvironment environment_;
+  Clock* clock_ = nullptr;
+  bool console_is_nul_ = false;
   int batch_depth_ = 0;   // batch files running inside one another
   bool batch_stopped_ = false;  // Ctrl+C ended the batch job, callers and all
   bool exit_requested_ = false;  // EXIT: the batch job ends, callers and all
+  DosProgramRunner dos_runner_;
   HostPrograms host_programs_ = HostPrograms::sandbox;
   std::string sandbox_program_ = "/usr/bin/bwrap";
   // Why the sandbox cannot run, found at the first host program ("" when it

@@ -9,7 +9,7 @@ namespace platform {
 
 void CommandOutput::write(std::string_view text) {
   if (file_ == nullptr) {
-    if (console_ != nullptr) console_->write_text(text);
+    if (console_ != nullptr && !(muted_ != nullptr && *muted_)) console_->write_text(text);
     return;
   }
   if (failed_ || text.empty()) return;
@@ -21,7 +21,7 @@ int CommandInput::read_char() {
     const int c = std::fgetc(file_);
     return c == EOF ? -1 : c;
   }
-  if (keyboard_ == nullptr) return -1;
+  if (keyboard() == nullptr) return -1;
   // PAUSE and DEL's question read the console as DOS does, where Ctrl+C
   // ends the run.
   const std::uint16_t code = keyboard_->read_key();

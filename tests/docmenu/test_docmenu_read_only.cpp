@@ -9,6 +9,7 @@
 #include <string>
 
 #include "docmenu/launcher.h"
+#include "platform/dos/dos_testing.h"
 #include "platform/machine/machine.h"
 #include "tests/support/headless_machine.h"
 #include "tests/support/read_only_mount.h"
@@ -62,7 +63,7 @@ TEST(DocmenuReadOnly, RunsFromASimulatedReadOnlyDisk) {
   fs::copy(testing_support::build_path("examples/docs"), docs, fs::copy_options::recursive);
   for (const auto& e : fs::directory_iterator(docs))
     fs::permissions(e.path(), fs::perms::owner_read | fs::perms::owner_exec);
-  platform::dos().set_read_only_medium(0, true);
+  platform::dos_testing::set_read_only_medium(platform::dos(), 0, true);
   bool looked = false;
   auto watch = [&](std::size_t k) {
     if (k != 0) return;

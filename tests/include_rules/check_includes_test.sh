@@ -39,6 +39,7 @@ winlib/print_at.cpp|#include "install/script_reader.h"|winlib/print_at.cpp:3: "i
 platform/dos/dos_find.cpp|#include <curses.h>|platform/dos/dos_find.cpp:3: <curses.h>: only platform/terminal/ includes curses
 platform/base/clock.h|#include "platform/dos/dos_files.h"|platform/base/clock.h:1: "platform/dos/dos_files.h": platform/base/ may not include platform/dos/
 platform/dos/dos_find.cpp|#include "winlib/window_manager.h"|platform/dos/dos_find.cpp:3: "winlib/window_manager.h": the platform includes nothing of the layers above it
+platform/dos/dos_find.cpp|#include "platform/dos/dos_testing.h"|platform/dos/dos_find.cpp:3: "platform/dos/dos_testing.h": a testing face is included by tests only
 platform/stray.cpp|int x;|platform/stray.cpp:1: a source file at the top level of platform/
 platform/extra/thing.cpp|int x;|platform/extra/thing.cpp:1: platform/extra/ is no floor of the platform
 '

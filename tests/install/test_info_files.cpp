@@ -39,7 +39,7 @@ TEST_F(InfoFiles, MatchingHeadersShownInTurnInFreshWindows) {
   EXPECT_NE(seen[1].title_row.find(" Second "), std::string::npos) << seen[1].title_row;
   EXPECT_NE(seen[1].first_text_row.find("second file"), std::string::npos);
   EXPECT_EQ(seen[1].title_row.find("First"), std::string::npos) << "a fresh window";
-  EXPECT_EQ(seen[0].bottom_row.substr(31, 15), " PgUp/PgDn ESC ");
+  EXPECT_EQ(seen[0].bottom_row.substr(27, 24), " PgUp/PgDn/Home/End ESC ");
   EXPECT_EQ(winlib::current_window(), window) << "window 4 closed again";
 }
 

@@ -13,6 +13,7 @@
 
 #include "install/install_program.h"
 #include "install/installer_state.h"
+#include "platform/dos/dos_testing.h"
 #include "platform/machine/machine.h"
 #include "tests/install/sample_disk_run.h"
 #include "tests/support/headless_machine.h"
@@ -85,7 +86,7 @@ void run_to_the_mode_menu() {
            fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   for (const auto& e : fs::recursive_directory_iterator(disks.dir('A')))
     if (e.is_regular_file()) fs::permissions(e.path(), fs::perms::owner_read);
-  platform::dos().set_read_only_medium(0, true);
+  platform::dos_testing::set_read_only_medium(platform::dos(), 0, true);
   auto watch = [&](std::size_t key_index) {
     const std::string screen = disks.console().dump();
     if (key_index == 2 && screen.find("HIT ANY KEY") != std::string::npos &&

@@ -119,7 +119,7 @@ TEST_F(InstallOnTerminal, InstallsPackageTwoThenDeinstallsIt) {
   term.send("\r");  // Enter keeps Installation
   ASSERT_TRUE(term.wait_for_text(" About this package ")) << term.screen_text();
   EXPECT_TRUE(term.wait_for_text("A small sample package for the installer."));
-  EXPECT_NE(term.row_text(25).find(" PgUp/PgDn ESC "), std::string::npos) << term.row_text(25);
+  EXPECT_NE(term.row_text(25).find(" PgUp/PgDn/Home/End ESC "), std::string::npos) << term.row_text(25);
   term.send("\x1b[6~");  // PgDn: the last page stays
   term.send("\x1b");
   ASSERT_TRUE(term.wait_for_text(" Installation Package ")) << term.screen_text();
@@ -267,10 +267,10 @@ TEST(InstallOnShortTerminal, WholeInstallationIn24Rows) {
   term.send(" ");
   ASSERT_TRUE(term.wait_for_text("Default is install")) << term.screen_text();
   term.send("\r");
-  // The viewer's title on the top row has more words than its keys on the
-  // bottom one: the bottom row goes.
-  ASSERT_TRUE(term.wait_for_text(" About this package ")) << term.screen_text();
-  EXPECT_TRUE(term.wait_until([&] { return term.cell(80, 24).ch == U'\u25BC'; }))
+  // The viewer's keys on the bottom row have more words than its title on
+  // the top one: the top row goes.
+  ASSERT_TRUE(term.wait_for_text(" PgUp/PgDn/Home/End ESC ")) << term.screen_text();
+  EXPECT_TRUE(term.wait_until([&] { return term.cell(80, 1).ch == U'\u25B2'; }))
       << term.screen_text();
   term.send("\x1b");
   ASSERT_TRUE(term.wait_for_text(" Installation Package ")) << term.screen_text();
@@ -287,4 +287,57 @@ TEST(InstallOnShortTerminal, WholeInstallationIn24Rows) {
   EXPECT_TRUE(fs::exists(root / "C" / "DEMO" / "BIN" / "DEMOTOOL.EXE"));
   EXPECT_TRUE(fs::exists(root / "C" / "DEMO" / "WELCOME.TXT"));
   EXPECT_TRUE(term.in_normal_mode());
+}
+
+// A copy of thousands of files never waits for a key, where the screen is
+// otherwise drawn: its names must still scroll by while it works.
+TEST(InstallOnTerminalLongCopy, NamesScrollWhileTheCopyWorks) {
+  testing_support::TempTree tree{"install-long-copy"};
+  const fs::path root = tree.root();
+  const fs::path many = root / "A" / "MANY";
+  fs::create_directories(many);
+  fs::create_directories(root / "C");
+  constexpr int files = 4000;
+  const std::string bytes(2048, 'x');
+  for (int i = 0; i < files; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%04d.TXT", i);
+    std::ofstream(many / name) << bytes;
+  }
+  std::ofstream(root / "A" / "install.sys", std::ios::binary)
+      << "Many files\r\n<<MENU>>\r\nAll of them\r\n<<PATH>><1>\r\nDEST\r\n<<LABLE>><1>\r\n"
+         "Directory\r\n<<COMAND>><1><1>\r\n<COPY A:\\MANY\\*.*>\r\n<<END>>\r\n";
+  VtermTerminal term{25, 80};
+  ASSERT_TRUE(start_install(term, root));
+  ASSERT_TRUE(walk_to_mode_menu(term));
+  term.send("\r");
+  ASSERT_TRUE(term.wait_for_text("All of them")) << term.screen_text();
+  term.send("\r");
+  ASSERT_TRUE(term.wait_for_text("C:\\DEST\\")) << term.screen_text();
+  term.send("\r");  // the path as offered
+  ASSERT_TRUE(term.wait_for_text("paths OK ?")) << term.screen_text();
+  int copied_when_seen = -1;
+  auto copied = [&] {
+    int n = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(root / "C" / "DEST", ec), end; !ec && it != end;
+         it.increment(ec))
+      n += it->path().extension() == ".TXT" ? 1 : 0;
+    return n;
+  };
+  term.send("\r");
+  ASSERT_TRUE(term.wait_until([&] {
+    const std::string screen = term.screen_text();
+    if (screen.find("File(s) copied") != std::string::npos) return true;
+    if (screen.find("A:\\MANY\\F") == std::string::npos) return false;
+    if (copied_when_seen < 0) copied_when_seen = copied();
+    return true;
+  })) << term.screen_text();
+  EXPECT_GE(copied_when_seen, 0) << "no name was shown before the copy ended";
+  EXPECT_LT(copied_when_seen, files) << "the names came only when the copy was done";
+  ASSERT_TRUE(term.wait_for_text("Installation is complete.", std::chrono::seconds(60)))
+      << term.screen_text();
+  EXPECT_EQ(copied(), files);
+  term.send(" ");
+  EXPECT_EQ(term.wait_for_exit(), std::optional<int>(0));
 }

@@ -5,6 +5,7 @@
 
 #include "install/install_program.h"
 #include "install/installer_steps.h"
+#include "platform/dos/dos_testing.h"
 #include "tests/install/installer_fixture.h"
 
 namespace {
@@ -84,7 +85,7 @@ TEST_F(Driver, EnterKeepsInstallation) {
   EXPECT_TRUE(shows(0, "Default is install"));
   EXPECT_TRUE(shows(1, " About ")) << screen(1);
   EXPECT_TRUE(shows(1, "About the package"));
-  EXPECT_TRUE(shows(1, " PgUp/PgDn ESC "));
+  EXPECT_TRUE(shows(1, " PgUp/PgDn/Home/End ESC "));
   EXPECT_TRUE(shows(2, " Installation Package ")) << screen(2);
   EXPECT_TRUE(shows(3, " Installation Paths ")) << screen(3);
   EXPECT_TRUE(shows(6, "Installation is complete.")) << screen(6);
@@ -189,7 +190,7 @@ TEST_F(Driver, WindowsStandWhereTheyBelong) {
         {{24, 11}, "Choice ?"},
         {{33, 11}, "1"}}},  // the number field at column 14, starting from 1
       {"information file", "<REC><one>", "<REC><1>", false, install, 1, 1, 1, 80, 25, false, 0x1E,
-       false, {{{37, 1}, " About "}, {{32, 25}, " PgUp/PgDn ESC "}}},
+       false, {{{37, 1}, " About "}, {{28, 25}, " PgUp/PgDn/Home/End ESC "}}},
       {"read error in an information file", "<REC><one>", "<REC><1>", true,
        {key_enter, space, key_enter, key_enter, key_enter, key_enter, space}, 1, 10, 10, 70, 12,
        false, 0x4E, true, {{{12, 11}, "Read error in info file"}}},
@@ -406,7 +407,7 @@ TEST_F(Driver, FullDestinationFailsTheCopy) {
   fs::create_directories(c_dir() / "PKG");
   disks.write_file('C', "PKG/OLD.DAT", "kept");
   write_script(script_with("<COPY A:\\BIG.DAT>", "<REC><1>"));
-  platform::dos().set_free_bytes(2, 8 * 1024);
+  platform::dos_testing::set_free_bytes(platform::dos(), 2, 8 * 1024);
   run({key_enter, key_esc, key_enter, key_enter, key_enter, key_enter, space});
   EXPECT_TRUE(shows(6, "Installation error, Installation not complete!")) << screen(6);
   EXPECT_FALSE(fs::exists(c_dir() / "PKG" / "BIG.DAT")) << "no partial copy left";

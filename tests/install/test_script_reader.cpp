@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "install/installer_state.h"
@@ -635,6 +638,74 @@ TEST_F(ScriptTest, ReadsTheFileAfreshForEveryLine) {
   };
   EXPECT_EQ(installer::scan_script(reader), 0);
   EXPECT_EQ(lines, (std::vector<std::string>{"AAAA", "CCCC", "DDDD"}));
+}
+
+// Every scan reads the script as it is then, and a scan under way sees a
+// change at its next line, however the file was changed: written over in
+// place, replaced by another file under its name, or taken away. Each row
+// runs on a script just written and on one left alone for a while first,
+// whose reads take the file held open by the scan unless it has changed.
+TEST_F(ScriptTest, SeesTheScriptChangedBetweenStepsAndWithinOne) {
+  const std::string before = crlf({"T", "<<MENU>>", "AAAA", "BBBB", "<<END>>"});
+  const std::string after = crlf({"T", "<<MENU>>", "AAAA", "CCCC", "<<END>>"});
+  ASSERT_EQ(before.size(), after.size());
+  const std::filesystem::path host = machine_.dir('A') / "install.sys";
+  const auto written_over = [&] { write_script(after); };
+  const auto replaced = [&] {
+    machine_.write_file('A', "NEW.SYS", after);
+    std::filesystem::rename(machine_.dir('A') / "NEW.SYS", host);
+  };
+  const auto taken_away = [&] { std::filesystem::remove(host); };
+  struct Row {
+    const char* name;
+    std::function<void()> change;
+    int result;                       // of the scan that sees the change
+    std::vector<std::string> menu;    // lines that scan took
+  } rows[] = {
+      {"written over in place", written_over, 0, {"AAAA", "CCCC"}},
+      {"replaced by another file", replaced, 0, {"AAAA", "CCCC"}},
+      {"taken away", taken_away, 1, {"AAAA"}},
+  };
+  for (const bool settled : {false, true}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (settled ? ", settled" : ", just written"));
+      std::vector<std::string> lines;
+      SectionReader menu;
+      menu.keyword = "<<MENU>>";
+      menu.take_line = [&](std::string_view line) {
+        lines.emplace_back(line);
+        return ScanStep::go_on;
+      };
+      const auto wait = [&] {
+        if (settled) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      };
+
+      // Between two steps.
+      write_script(before);
+      wait();
+      EXPECT_EQ(installer::scan_script(menu), 0);
+      EXPECT_EQ(lines, (std::vector<std::string>{"AAAA", "BBBB"}));
+      row.change();
+      wait();
+      lines.clear();
+      EXPECT_EQ(installer::scan_script(menu), row.result);
+      const std::vector<std::string> seen =
+          row.result == 0 ? std::vector<std::string>{"AAAA", "CCCC"} : std::vector<std::string>{};
+      EXPECT_EQ(lines, seen);
+
+      // Within one step: the change comes after the first menu line.
+      write_script(before);
+      wait();
+      lines.clear();
+      menu.take_line = [&](std::string_view line) {
+        lines.emplace_back(line);
+        if (lines.size() == 1) row.change();
+        return ScanStep::go_on;
+      };
+      EXPECT_EQ(installer::scan_script(menu), row.result);
+      EXPECT_EQ(lines, row.menu);
+    }
+  }
 }
 
 }  // namespace

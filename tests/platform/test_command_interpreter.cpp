@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos_testing.h"
 #include "platform/shell/command_interpreter.h"
 #include "platform/machine/machine.h"
 #include "tests/support/headless_machine.h"
@@ -235,13 +236,11 @@ TEST(CommandInterpreter, RunsAHostElfProgram) {
 TEST(CommandInterpreter, AProgramThatCannotBeRunIsABadCommand) {
   HeadlessMachine m({'C'}, 'C');
   m.write_file('C', "DATA.EXE", "#!/bin/sh\nexit 0\n");  // no execute bit
-  m.write_file('C', "noshebang.exe", "exit 0\n");
-  fs::permissions(m.dir('C') / "noshebang.exe", fs::perms::owner_all);
   m.write_file('C', "lost.exe", "#!/nonexistent/interpreter\n");
   fs::permissions(m.dir('C') / "lost.exe", fs::perms::owner_all);
   fs::create_directories(m.dir('C') / "folder.exe");
   install_program(m, 'C', "sub/inner", fixtures / "exit_with.sh");
-  for (const char* line : {"NOSUCH", "nosuch.exe arg", "DATA", "NOSHEBANG", "lost", "FOLDER",
+  for (const char* line : {"NOSUCH", "nosuch.exe arg", "DATA", "lost", "FOLDER",
                            "Q:\\PROG", "inner 0", "C:\\SUB\\*", "\"\" x"}) {
     m.console().clear_screen();
     EXPECT_EQ(platform::run_command(line), 1) << line;
@@ -307,10 +306,10 @@ TEST(CommandInterpreter, RedirectsAProgramToStreamsWithoutADescriptor) {
   EXPECT_EQ(platform::run_command("ECHOIN a > NUL < C:\\IN.TXT"), 0);
   EXPECT_EQ(platform::run_command("ECHOIN b < NUL > C:\\OUT.TXT"), 0);
   EXPECT_EQ(m.read_file('C', "OUT.TXT"), "args: b\n");
-  platform::dos().set_write_room(2, 100);
+  platform::dos_testing::set_write_room(platform::dos(), 2, 100);
   EXPECT_EQ(platform::run_command("ECHOIN c > C:\\ROOM.TXT < C:\\IN.TXT"), 0);
   EXPECT_EQ(m.read_file('C', "ROOM.TXT"), "args: c\ntyped\n");
-  platform::dos().set_write_room(2, 3);
+  platform::dos_testing::set_write_room(platform::dos(), 2, 3);
   EXPECT_EQ(platform::run_command("ECHOIN d > C:\\FULL.TXT < NUL"), 1);
   EXPECT_EQ(trimmed_row(m.console(), 1), "Insufficient disk space");
 }

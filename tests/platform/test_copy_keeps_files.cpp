@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos_testing.h"
 #include "platform/base/long_work.h"
 #include "tests/support/command_cases.h"
 
@@ -28,7 +29,7 @@ const std::vector<std::string> disk = {"A:PROG\\", "A:PROG\\A.TXT=new text", "A:
 // Files opened for reading on A: give `after` bytes, then fail with error
 // (0: they end there, as a file cut while it is read).
 std::function<void(platform::DosFiles&)> reads_on_a_fail(std::uint64_t after, int error) {
-  return [=](platform::DosFiles& dos) { dos.set_read_fault(0, {{after, error}}); };
+  return [=](platform::DosFiles& dos) { platform::dos_testing::set_read_fault(dos, 0, {{after, error}}); };
 }
 
 TEST(CopyKeepsFiles, AFailedCopyLeavesTheOldTargetAndNothingElse) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos_testing.h"
 #include "platform/dos/dos_files.h"
 #include "platform/machine/machine.h"
 #include "tests/support/headless_machine.h"
@@ -571,7 +572,7 @@ TEST(DosDiskFree, ClampsIntoSixteenBitCountsOfClusters) {
       {~0ull, 65535, 64},
   };
   for (const Case& k : cases) {
-    dos.set_free_bytes(drive_c, k.bytes);
+    platform::dos_testing::set_free_bytes(dos, drive_c, k.bytes);
     const auto free = dos.disk_free(3);
     ASSERT_EQ(free.error, 0) << k.bytes;
     const platform::DiskFree& f = *free;
@@ -589,7 +590,7 @@ TEST(DosDiskFree, ClampsIntoSixteenBitCountsOfClusters) {
   EXPECT_EQ(current->free_clusters, 65535);
 
   // The host's own figure once the override is gone.
-  dos.set_free_bytes(drive_c, std::nullopt);
+  platform::dos_testing::set_free_bytes(dos, drive_c, std::nullopt);
   const auto host_free = dos.disk_free(3);
   ASSERT_EQ(host_free.error, 0);
   const platform::DiskFree& host = *host_free;

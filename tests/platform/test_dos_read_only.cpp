@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/dos/dos_testing.h"
 #include "platform/dos/dos_files.h"
 #include "platform/machine/machine.h"
 #include "tests/support/headless_machine.h"
@@ -40,7 +41,7 @@ enum class Medium { simulated, mounted };
     }
     dos.map_drive(0, m.dir('A').string());  // the disk as it is now
   } else {
-    dos.set_read_only_medium(0, true);
+    platform::dos_testing::set_read_only_medium(dos, 0, true);
   }
   int failures = 0;
   auto check = [&](bool ok, const char* what) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos_testing.h"
 #include "platform/dos/dos_beneath.h"
 #include "platform/dos/dos_files.h"
 #include "platform/machine/machine.h"
@@ -33,7 +34,7 @@ class Sandbox : public ::testing::TestWithParam<bool> {
   fs::path c = m.dir('C');
 
   void SetUp() override {
-    platform::beneath::set_quick_open(GetParam());
+    platform::dos_testing::set_quick_open(GetParam());
     fs::create_directories(outside / "sub");
     write(outside / "secret.txt", "secret");
     write(outside / "sub" / "s.txt", "s");
@@ -57,7 +58,7 @@ class Sandbox : public ::testing::TestWithParam<bool> {
     before_ = testing_support::tree_snapshot(outside);
   }
   void TearDown() override {
-    platform::beneath::set_quick_open(true);
+    platform::dos_testing::set_quick_open(true);
     EXPECT_EQ(testing_support::tree_snapshot(outside), before_) << "the folder outside changed";
   }
 
@@ -207,7 +208,7 @@ TEST(SandboxRace, AFolderReplacedByALinkOutIsNotFollowed) {
   fs::create_directories(m.dir('C') / "Work");
   ASSERT_EQ(platform::dos().change_directory("C:\\WORK"), 0);
   for (bool quick : {true, false}) {
-    platform::beneath::set_quick_open(quick);
+    platform::dos_testing::set_quick_open(quick);
     fs::remove_all(m.dir('C') / "Work");
     fs::create_directory_symlink(outside, m.dir('C') / "Work");
     std::FILE* f = platform::dos().open("NEW.TXT", "wb");
@@ -218,7 +219,7 @@ TEST(SandboxRace, AFolderReplacedByALinkOutIsNotFollowed) {
     fs::remove(m.dir('C') / "Work");
     fs::create_directories(m.dir('C') / "Work");
   }
-  platform::beneath::set_quick_open(true);
+  platform::dos_testing::set_quick_open(true);
 }
 
 }  // namespace

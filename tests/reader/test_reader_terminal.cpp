@@ -70,7 +70,7 @@ TEST_F(ReaderOnTerminal, DocumentPagedPrintedAndEscBackToTheMenu) {
   term.send("\r");
   ASSERT_TRUE(row_shows(1, " MANUAL.TXT ")) << term.screen_text();
   ASSERT_TRUE(row_shows(2, "DEMO SUITE 2.1 - USER MANUAL")) << term.screen_text();
-  EXPECT_NE(term.row_text(25).find("PgUp/PgDn ESC"), std::string::npos);
+  EXPECT_NE(term.row_text(25).find("PgUp/PgDn/Home/End ESC"), std::string::npos);
   term.send("\x1b[6~");
   ASSERT_TRUE(term.wait_until([&] {
     return term.screen_text().find("8. When something goes wrong") != std::string::npos &&

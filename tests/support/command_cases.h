@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos_testing.h"
 #include "platform/machine/machine.h"
 #include "tests/support/dos_disk.h"
 #include "tests/support/headless_machine.h"
@@ -31,11 +32,15 @@ struct Case {
   std::vector<std::string> read_only = {};    // host files without write permission
   // Sets the drives up further (free space, a full or read-only disk).
   std::function<void(platform::DosFiles&)> drives = {};
+  std::optional<int> error_level = {};  // DOS's error level afterwards, where the row checks it
 };
 
 inline void run_cases(const std::vector<Case>& cases) {
   for (const Case& k : cases) {
     HeadlessMachine m({'A', 'C'}, 'C');
+    // CHOICE's waits pass at once.
+    platform::ManualClock clock;
+    m.machine().commands.set_clock(&clock);
     lay_out(m, k.before);
     for (const std::string& ro : k.read_only) {
       std::string relative = ro.substr(2);
@@ -49,6 +54,9 @@ inline void run_cases(const std::vector<Case>& cases) {
     int result = -1;
     for (const std::string& line : k.lines) result = platform::run_command(line);
     EXPECT_EQ(result, k.result) << k.name;
+    if (k.error_level) {
+      EXPECT_EQ(m.machine().commands.error_level(), *k.error_level) << k.name;
+    }
     std::vector<std::string> after = k.after;
     std::sort(after.begin(), after.end());
     EXPECT_EQ(disk_entries(m), after) << k.name;
@@ -62,13 +70,13 @@ inline void run_cases(const std::vector<Case>& cases) {
 
 // entries and more, sorted.
 // Drive setups for Case::drives. C: is drive 2.
-inline void no_room_on_c(platform::DosFiles& dos) { dos.set_free_bytes(2, 0); }
-inline void half_a_kilobyte_free_on_c(platform::DosFiles& dos) { dos.set_free_bytes(2, 512); }
+inline void no_room_on_c(platform::DosFiles& dos) { platform::dos_testing::set_free_bytes(dos, 2, 0); }
+inline void half_a_kilobyte_free_on_c(platform::DosFiles& dos) { platform::dos_testing::set_free_bytes(dos, 2, 512); }
 // Writes on C: fail with ENOSPC once this many bytes more are written.
 inline std::function<void(platform::DosFiles&)> write_room_on_c(std::uint64_t bytes) {
-  return [bytes](platform::DosFiles& dos) { dos.set_write_room(2, bytes); };
+  return [bytes](platform::DosFiles& dos) { platform::dos_testing::set_write_room(dos, 2, bytes); };
 }
-inline void c_write_protected(platform::DosFiles& dos) { dos.set_read_only_medium(2, true); }
+inline void c_write_protected(platform::DosFiles& dos) { platform::dos_testing::set_read_only_medium(dos, 2, true); }
 
 inline std::vector<std::string> with(std::vector<std::string> entries,
                                      const std::vector<std::string>& more) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/dos/dos_testing.h"
 #include "platform/machine/machine.h"
 #include "tests/winlib/library_fixture.h"
 #include "winlib/files_and_devices.h"
@@ -91,11 +92,11 @@ TEST_F(CopyFile, FailuresLeaveNoPartialTargetAndNeverTouchTheSource) {
       // The host's stream keeps no error number for a write cut short half
       // way, so the rule's stand-in for "no number" is what may come back.
       {"onto a disk that fills in the second piece", "SRC.BIN", "DST.BIN",
-       [] { platform::dos().set_write_room(0, 5000); }, any_error, std::nullopt},
-      {"onto a full disk", "SRC.BIN", "DST.BIN", [] { platform::dos().set_write_room(0, 0); },
+       [] { platform::dos_testing::set_write_room(platform::dos(), 0, 5000); }, any_error, std::nullopt},
+      {"onto a full disk", "SRC.BIN", "DST.BIN", [] { platform::dos_testing::set_write_room(platform::dos(), 0, 0); },
        ENOSPC, std::nullopt},
       {"onto a read-only medium", "SRC.BIN", "C:\\DST.BIN",
-       [] { platform::dos().set_read_only_medium(2, true); }, EROFS, std::nullopt},
+       [] { platform::dos_testing::set_read_only_medium(platform::dos(), 2, true); }, EROFS, std::nullopt},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -117,8 +118,8 @@ TEST_F(CopyFile, FailuresLeaveNoPartialTargetAndNeverTouchTheSource) {
     }
     EXPECT_FALSE(fs::exists(machine().dir('C') / "DST.BIN"));
     if (fs::exists(dst)) fs::permissions(dst, fs::perms::owner_all);
-    platform::dos().set_write_room(0, std::nullopt);
-    platform::dos().set_read_only_medium(2, false);
+    platform::dos_testing::set_write_room(platform::dos(), 0, std::nullopt);
+    platform::dos_testing::set_read_only_medium(platform::dos(), 2, false);
   }
 }
 
@@ -130,9 +131,9 @@ TEST_F(CopyFile, AReadOnlySourceIsCopied) {
   EXPECT_EQ(machine().read_file('C', "COPY.BIN"), source);
   // And from a read-only medium.
   machine().write_file('C', "CD.BIN", source);
-  platform::dos().set_read_only_medium(2, true);
+  platform::dos_testing::set_read_only_medium(platform::dos(), 2, true);
   EXPECT_EQ(winlib::copy_file("C:\\CD.BIN", "FROMCD.BIN"), 0);
-  platform::dos().set_read_only_medium(2, false);
+  platform::dos_testing::set_read_only_medium(platform::dos(), 2, false);
   EXPECT_EQ(machine().read_file('A', "FROMCD.BIN"), source);
 }
 

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "platform/dos/dos_testing.h"
 #include "tests/support/headless_machine.h"
 #include "tests/winlib/library_fixture.h"
 #include "winlib/library_file.h"
@@ -150,7 +151,7 @@ TEST_F(FileBlock, AWriteProtectedDiskReadsAndRefusesWrites) {
   m.write_file('A', "data.txt", "data");
   m.write_file('A', "ro.txt", "keep");
   fs::permissions(m.dir('A') / "ro.txt", fs::perms::owner_read);
-  platform::dos().set_read_only_medium(0, true);
+  platform::dos_testing::set_read_only_medium(platform::dos(), 0, true);
   std::array<char, 4> block{};
   EXPECT_EQ(winlib::read_file_block(block.data(), "DATA.TXT", 4, 0), 0);
   EXPECT_EQ(std::string(block.data(), 4), "data");
@@ -170,7 +171,7 @@ TEST_F(FileBlock, NegativeOffsetFailsToPosition) {
 TEST_F(FileBlock, WriteThatCannotReachTheDiskFails) {
   // A full disk: the file is there, but no byte more fits.
   m.write_file('A', "full.dat", "");
-  platform::dos().set_write_room(0, 0);
+  platform::dos_testing::set_write_room(platform::dos(), 0, 0);
   std::array<char, 100> buffer{};
   EXPECT_EQ(winlib::write_file_block(buffer.data(), "full.dat", 100, 0), ENOSPC);
   EXPECT_EQ(winlib::io_error(), ENOSPC);

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include "platform/dos/dos_testing.h"
 #include "tests/support/failing_allocation.h"
 #include "tests/support/headless_machine.h"
 #include "tests/support/stderr_display.h"
@@ -172,8 +173,8 @@ TEST_P(InitWindowSpace, ChecksFreeSpaceBeforeCreatingAnything) {
   const SpaceRow& row = GetParam();
   HeadlessMachine m({'A', 'C'}, 'A');
   winlib_test::reset_library_state();
-  platform::dos().set_free_bytes(0, row.free_a);
-  platform::dos().set_free_bytes(2, row.free_c);
+  platform::dos_testing::set_free_bytes(platform::dos(), 0, row.free_a);
+  platform::dos_testing::set_free_bytes(platform::dos(), 2, row.free_c);
   std::array<char, 4> drive{};
   std::copy_n(row.swap_drive, std::char_traits<char>::length(row.swap_drive), drive.begin());
   StderrDisplay display;
@@ -230,7 +231,7 @@ TEST_P(InitWindowFailure, PrintsItsMessageUndoesItsWorkAndExits) {
   HeadlessMachine m({'A', 'C'}, 'A');
   winlib_test::reset_library_state();
   if (row.block_name[0] != '\0') fs::create_directories(m.dir('A') / row.block_name);
-  platform::dos().set_write_room(0, row.room);
+  platform::dos_testing::set_write_room(platform::dos(), 0, row.room);
   std::array<char, 8> drive{};
   std::copy_n(row.swap_drive, std::char_traits<char>::length(row.swap_drive), drive.begin());
   StderrDisplay display;

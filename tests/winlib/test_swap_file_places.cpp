@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/dos/dos_testing.h"
 #include "platform/dos/dos_files.h"
 #include "platform/machine/machine.h"
 #include "tests/support/headless_machine.h"
@@ -77,7 +78,7 @@ TEST(SwapFilePlace, ReadOnlyMediumSendsThemToAPrivateFolder) {
   {
     HeadlessMachine m({'A', 'C'}, 'A');
     winlib_test::reset_library_state();
-    platform::dos().set_read_only_medium(0, true);
+    platform::dos_testing::set_read_only_medium(platform::dos(), 0, true);
     std::array<char, 4> drive{};
     ASSERT_EQ(winlib::init_window(3, 3, 2, drive.data(), 1), 0);
 

@@ -155,6 +155,27 @@ TEST_F(ViewTextFile, PagesOfBothModes) {
        before_block + block + numbered_file(30, "\n"), 0, "PgUp Esc",
        {lines(1, 23), block_lines},
        static_cast<std::int64_t>(before_block.size() + block.size())},
+      {"wrap: End shows the page that ends with the file, Home the first",
+       numbered_file(100, "\r\n"), 1, "End Home Esc",
+       {lines(1, 23), lines(79, 100, true), lines(1, 23)}},
+      {"cut: End shows the last 23 lines exactly, Home the first",
+       numbered_file(100, "\r\n"), 0, "End Home Esc",
+       {lines(1, 23), lines(78, 100), lines(1, 23)}},
+      {"End, then PgDn draws the last page again and PgUp goes back from it",
+       numbered_file(100, "\n"), 1, "End PgDn PgUp Esc",
+       {lines(1, 23), lines(79, 100, true), lines(79, 100, true), lines(56, 77, true)}},
+      {"cut: End, then PgUp goes back from it", numbered_file(100, "\n"), 0, "End PgUp Esc",
+       {lines(1, 23), lines(78, 100), lines(55, 77)}},
+      {"Home after paging on, from a page further in", numbered_file(100, "\r\n"), 1,
+       "PgDn PgDn Home Esc", {lines(1, 23), lines(24, 46), lines(47, 69), lines(1, 23)}},
+      {"End on a file of one page shows it whole", numbered_file(10, "\r\n"), 0, "End Esc",
+       {lines(1, 10), lines(1, 10)}},
+      {"End on a file of one page, wrap", numbered_file(10, "\r\n"), 1, "End Esc",
+       {lines(1, 10), lines(1, 10)}},
+      {"End on an empty file", "", 1, "End Home Esc", {{}, {}, {}}},
+      {"End from a later start and a file longer than a block, wrap",
+       numbered_file(1000, "\r\n"), 1, "End Esc", {lines(101, 123), lines(979, 1000, true)},
+       static_cast<std::int64_t>(numbered_file(100, "\r\n").size())},
       {"other keys are ignored", numbered_file(30, "\n"), 0, "Enter Down a PgDn Esc",
        {lines(1, 23), lines(1, 23), lines(1, 23), lines(1, 23), lines(24, 30)}},
   };
@@ -312,6 +333,15 @@ TEST_F(ViewTextFile, PagesOfAFileBeyondFourGigabytes) {
     EXPECT_EQ(pages[1], lines(24, 46));
     EXPECT_EQ(pages[2], lines(47, 69));
     EXPECT_EQ(pages[3], wrap == 1 ? lines(25, 46, true) : lines(24, 46));
+    // End by offset: the file's last lines, with no page read before them.
+    int last = 0;
+    while (text.size() > 0 && numbered_file(last + 1, "\r\n").size() <= text.size()) ++last;
+    ASSERT_EQ(numbered_file(last, "\r\n"), text);
+    pages.clear();
+    ASSERT_EQ(view("HUGE.TXT", wrap, "End Home Esc", pages, {}, text_start), 0);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[1], wrap == 1 ? lines(last - 21, last, true) : lines(last - 22, last));
+    EXPECT_EQ(pages[2], Page{}) << "the file begins with 4 GiB of NUL bytes";
   }
 }
 

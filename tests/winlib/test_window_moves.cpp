@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/dos/dos_testing.h"
 #include "platform/machine/machine.h"
 #include "tests/winlib/library_fixture.h"
 #include "winlib/library_state.h"
@@ -158,9 +159,9 @@ TEST_F(WindowMoves, AFailureWritingTheWindowSlotLeavesTheWindowRemoved) {
   const platform::ScreenImage beneath = screen();
   ASSERT_EQ(winlib::open_window(3, 10, 5, 20, 9, 1, 1, 15, 1, 1, 8, 0, 0, ' '), 0);
   const winlib::ScreenBuffer saved_image = *winlib::library().saved_image;
-  platform::dos().set_write_room(0, 4056);
+  platform::dos_testing::set_write_room(platform::dos(), 0, 4056);
   const std::int16_t status = winlib::move_window(30, 8);
-  platform::dos().set_write_room(0, std::nullopt);
+  platform::dos_testing::set_write_room(platform::dos(), 0, std::nullopt);
   EXPECT_GT(status, 0);
   EXPECT_EQ(screen(), beneath);
   EXPECT_EQ(winlib::current_window(), 1);

@@ -1,0 +1,186 @@
+// DOS programs run by the command interpreter on the emulated PC: each row
+// puts the test programs on A:, lays out C: (current), types its keys, runs
+// its lines and checks the last line's result, the error level, the screen
+// and C: afterwards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/machine/machine.h"
+#include "tests/support/dos_disk.h"
+#include "tests/support/dos_test_programs.h"
+#include "tests/support/headless_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::HeadlessMachine;
+
+struct ProgramCase {
+  const char* name;
+  std::vector<std::string> before;  // C: before (A: holds the test programs)
+  std::vector<std::string> lines;
+  int result;
+  std::string screen;
+  std::vector<std::string> after;   // all of C: afterwards
+  std::string keys = {};
+};
+
+const std::vector<std::string> archive = {
+    "C:GAME.ARC=D GAME\nF GAME\\README.TXT\nRead me.\n.\nD GAME\\DATA\nF GAME\\DATA\\LEVEL1.DAT\n"
+    "one\ntwo\n.\n"};
+
+void run_program_cases(const std::vector<ProgramCase>& cases) {
+  for (const ProgramCase& k : cases) {
+    HeadlessMachine m({'A', 'C'}, 'C');
+    testing_support::put_dos_programs(m, 'A', {"HELLO.COM", "COLOURS.EXE", "FILES.COM",
+                                              "UNPACK.COM", "UNSERVED.COM", "RUNBAT.COM"});
+    testing_support::lay_out(m, k.before);
+    m.keys().type(k.keys);
+    m.console().clear_screen();
+    int result = -1;
+    for (const std::string& line : k.lines) result = platform::run_command(line);
+    EXPECT_EQ(result, k.result) << k.name;
+    EXPECT_EQ(testing_support::screen_text(m.console()), k.screen) << k.name;
+    EXPECT_EQ(testing_support::disk_entries(m, "C"), k.after) << k.name;
+  }
+}
+
+TEST(DosPrograms, RunFromTheCommandLine) {
+  run_program_cases({
+      {"a .COM prints through 09h and its exit code is the result", {}, {"A:\\HELLO"}, 3,
+       "Hello from DOS", {}},
+      {"found by name with .COM added, from the current drive's view", {}, {"A:", "HELLO"}, 3,
+       "Hello from DOS", {}},
+      {"the exit code is the error level", {},
+       {"A:\\HELLO", "IF ERRORLEVEL 3 ECHO three", "IF ERRORLEVEL 4 ECHO four"}, 0,
+       "Hello from DOS\nthree", {}},
+      {"output redirected to a file", {}, {"A:\\HELLO > OUT.TXT"}, 3, "",
+       {"C:OUT.TXT=Hello from DOS\r\n"}},
+      {"the handle calls, each result as DOS gives it", {}, {"A:\\FILES"}, 0,
+       "0\n3\n3\n3\nabc\nA.TXT\n18\n0\n2\n0\n0\n6", {}},
+      {"an MZ .EXE with a relocation", {}, {"A:\\COLOURS"}, 5, "\n\n          COLOURS", {}},
+      // The C library gives the names to DOS in lower case; new host names are
+      // spelt as the program wrote them.
+      {"a C program unpacks a tree and reads Y from the keyboard", archive,
+       {"A:\\UNPACK GAME.ARC C:\\"}, 0,
+       "  GAME\\README.TXT\n  GAME\\DATA\\LEVEL1.DAT\n2 file(s) unpacked. Keep them (Y/N)?y",
+       {"C:GAME.ARC=" + archive[0].substr(11), "C:GAME\\", "C:GAME\\DATA\\",
+        "C:GAME\\DATA\\level1.dat=one\r\ntwo\r\n", "C:GAME\\readme.txt=Read me.\r\n"},
+       "y"},
+      {"the same answered N: its own exit code", archive, {"A:\\UNPACK GAME.ARC C:\\"}, 4,
+       "  GAME\\README.TXT\n  GAME\\DATA\\LEVEL1.DAT\n2 file(s) unpacked. Keep them (Y/N)?n",
+       {"C:GAME.ARC=" + archive[0].substr(11), "C:GAME\\", "C:GAME\\DATA\\",
+        "C:GAME\\DATA\\level1.dat=one\r\ntwo\r\n", "C:GAME\\readme.txt=Read me.\r\n"},
+       "n"},
+      {"arguments a C program checks", {}, {"A:\\UNPACK ONLY.ARC"}, 1,
+       "usage: UNPACK ARCHIVE TARGET", {}},
+      {"a file it cannot read", {}, {"A:\\UNPACK MISSING.ARC C:\\"}, 2,
+       "cannot read MISSING.ARC", {}},
+      {"a call that is not served stops the program with 255", {}, {"A:\\UNSERVED"}, 255,
+       "UNSERVED.COM: DOS function 21h AH=5Fh is not available", {}},
+      {"EXEC of COMMAND.COM /C and of another DOS program", {"C:CHILD.BAT=@ECHO in the batch file\r\n"},
+       {"A:\\RUNBAT"}, 13, "in the batch file\nHello from DOS",
+       {"C:CHILD.BAT=@ECHO in the batch file\r\n"}},
+      {"a batch file runs a DOS program", {"C:GO.BAT=@A:\\HELLO\r\n@IF ERRORLEVEL 3 ECHO got 3\r\n"},
+       {"GO"}, 3, "Hello from DOS\ngot 3",
+       {"C:GO.BAT=@A:\\HELLO\r\n@IF ERRORLEVEL 3 ECHO got 3\r\n"}},
+  });
+}
+
+TEST(DosPrograms, VideoMemoryIsTheScreen) {
+  HeadlessMachine m({'A', 'C'}, 'C');
+  testing_support::put_dos_programs(m, 'A', {"COLOURS.EXE"});
+  m.console().clear_screen();
+  ASSERT_EQ(platform::run_command("A:\\COLOURS.EXE"), 5);
+  const std::string word = "COLOURS";
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(m.console().char_at(11 + i, 3), word[i]) << i;
+    EXPECT_EQ(m.console().attr_at(11 + i, 3), 0x09 + i) << i;
+  }
+  EXPECT_EQ(m.console().cursor_column(), 1);
+  EXPECT_EQ(m.console().cursor_row(), 5);
+}
+
+TEST(DosPrograms, TheScreenBeforeIsWhatTheProgramSees) {
+  // Text already on the screen stays, and the program's output goes on at
+  // the cursor, as on a PC.
+  HeadlessMachine m({'A', 'C'}, 'C');
+  testing_support::put_dos_programs(m, 'A', {"HELLO.COM"});
+  m.console().clear_screen();
+  ASSERT_EQ(platform::run_command("ECHO before"), 0);
+  ASSERT_EQ(platform::run_command("A:\\HELLO"), 3);
+  EXPECT_EQ(testing_support::screen_text(m.console()), "before\nHello from DOS");
+}
+
+TEST(DosPrograms, OffMeansNotFound) {
+  HeadlessMachine m({'A', 'C'}, 'C');
+  testing_support::put_dos_programs(m, 'A', {"HELLO.COM"});
+  m.machine().commands.set_dos_program_runner(nullptr);
+  m.console().clear_screen();
+  EXPECT_EQ(platform::run_command("A:\\HELLO"), 1);
+  EXPECT_EQ(testing_support::screen_text(m.console()), "Bad command or file name");
+}
+
+// No DOS program reaches past its drives: a marker folder beside the drives
+// stays as it was, whatever name the program creates.
+TEST(DosPrograms, SandboxHoldsForPrograms) {
+  struct Row {
+    const char* name;
+    std::string target;
+    int result;              // WRITE's exit code: 0 or the DOS error
+    std::vector<std::string> after;  // C: afterwards (WRITE.COM aside)
+  };
+  const std::vector<Row> rows = {
+      {"a plain name", "X.TXT", 0, {"C:X.TXT=x"}},
+      {"dot-dot stops at the root", "..\\..\\..\\UP.TXT", 0, {"C:UP.TXT=x"}},
+      {"past the root from a folder", "C:\\SUB\\..\\..\\..\\ROOT.TXT", 0, {"C:ROOT.TXT=x"}},
+      {"a link that leads out", "C:\\OUT\\ESCAPE.TXT", 5, {}},
+      {"a link to a file outside", "C:\\FILE.LNK", 5, {}},
+      {"a device name swallows", "NUL", 0, {}},
+      {"a device name with an extension and folder", "C:\\SUB\\NUL.TXT", 0, {}},
+      {"a drive that is not there", "Q:\\X.TXT", 15, {}},
+  };
+  for (const Row& row : rows) {
+    HeadlessMachine m({'A', 'C'}, 'C');
+    testing_support::put_dos_programs(m, 'C', {"WRITE.COM"});
+    const fs::path outside = m.dir('C').parent_path() / "OUTSIDE";
+    fs::create_directories(outside);
+    { std::ofstream(outside / "MARKER.TXT") << "marker"; }
+    fs::create_directories(m.dir('C') / "SUB");
+    fs::create_directory_symlink(outside, m.dir('C') / "OUT");
+    fs::create_symlink(outside / "MARKER.TXT", m.dir('C') / "FILE.LNK");
+    EXPECT_EQ(platform::run_command("WRITE " + row.target), row.result) << row.name;
+    std::vector<std::string> outside_now;
+    for (const auto& e : fs::recursive_directory_iterator(outside)) outside_now.push_back(e.path().filename());
+    EXPECT_EQ(outside_now, std::vector<std::string>{"MARKER.TXT"}) << row.name;
+    std::ifstream marker(outside / "MARKER.TXT");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(marker), {}), "marker") << row.name;
+    // C: as it is on the host, links as "name@" (not followed).
+    std::vector<std::string> after;
+    for (auto it = fs::recursive_directory_iterator(m.dir('C')); it != fs::recursive_directory_iterator(); ++it) {
+      const std::string name = "C:" + it->path().lexically_relative(m.dir('C')).string();
+      if (name == "C:WRITE.COM") continue;
+      if (it->is_symlink()) {
+        after.push_back(name + "@");
+      } else if (it->is_directory()) {
+        after.push_back(name + "\\");
+      } else {
+        std::ifstream in(it->path(), std::ios::binary);
+        after.push_back(name + "=" + std::string(std::istreambuf_iterator<char>(in), {}));
+      }
+    }
+    std::vector<std::string> expected = row.after;
+    expected.insert(expected.end(), {"C:OUT@", "C:FILE.LNK@", "C:SUB\\"});
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, expected) << row.name;
+  }
+}
+
+}  // namespace
