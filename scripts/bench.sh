@@ -24,3 +24,5 @@ cmake -G Ninja -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWINLIB_BENCH
 ninja -C "$build"
 "$build/bench/winlib_bench" --benchmark_min_time="$min_time"
 python3 bench/compare_with_dialog.py --build "$build" --runs "$rounds"
+# A disk image as drive A: its take-out at the start against cp -r of its files.
+python3 bench/compare_image_start.py --build "$build" ${1:+--brief}

@@ -207,6 +207,7 @@ Machine::Machine(MachineSetup setup)
       return true;
     });
   }
+  answer_pauses(*this);
 }
 
 Machine::~Machine() = default;
