@@ -207,13 +207,15 @@ int run_copy(CommandCall& call) {
   // A single copy takes every byte unless /A says otherwise.
   const CopyText text{{cw.modes.front() == Mode::text}, cw.target_mode == Mode::text};
   int copied = 0;
+  const bool one_folder =
+      into != Into::directory || same_directory(call.dos, from.dir, target);
   for (const FoundFile& f : files) {
     const std::string source = join_path(from.dir, f.name);
     std::string dest = target;
     if (into == Into::directory) dest = join_path(target, f.name);
     if (into == Into::names) dest = join_path(to.dir, wildcard_target(f.name, to.name));
     if (several) call.out.line(source);
-    if (same_file(call.dos, source, dest)) {
+    if (one_folder && same_file(call.dos, source, dest)) {
       call.message("File cannot be copied onto itself");
       return report_copied(call, copied, 1);
     }

@@ -37,9 +37,9 @@ std::string full_name(const DosFiles& dos, const std::string& path) {
 }
 
 // The source is shown as typed, with the name found.
-int copy_one(Tree& t, const std::string& source, const std::string& dest) {
+int copy_one(Tree& t, const std::string& source, const std::string& dest, bool one_folder) {
   t.call.out.line(source);
-  if (same_file(t.call.dos, source, dest)) {
+  if (one_folder && same_file(t.call.dos, source, dest)) {
     t.call.message("File cannot be copied onto itself");
     return xcopy_cannot_start;
   }
@@ -75,10 +75,12 @@ int copy_tree(Tree& t, const std::string& from, const std::string& into) {
       return xcopy_cannot_start;
     }
   }
+  const bool one_folder = !files.empty() && same_directory(dos, from, into);
   for (const FoundFile& f : files) {
     const std::string name =
         t.name_template.empty() ? f.name : wildcard_target(f.name, t.name_template);
-    if (const int r = copy_one(t, join_path(from, f.name), join_path(into, name)); r != 0)
+    if (const int r = copy_one(t, join_path(from, f.name), join_path(into, name), one_folder);
+        r != 0)
       return r;
   }
   if (!t.subdirectories) return 0;
@@ -232,7 +234,7 @@ int run_xcopy(CommandCall& call) {
     const std::string name = t.name_template.empty()
                                  ? split_path(source).name
                                  : wildcard_target(split_path(source).name, t.name_template);
-    const int r = copy_one(t, source, join_path(into, name));
+    const int r = copy_one(t, source, join_path(into, name), true);
     return report(call, t.copied, r);
   }
 
