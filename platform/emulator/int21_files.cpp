@@ -15,10 +15,7 @@ namespace platform::emulator {
 namespace {
 
 int drive_of(const DosMachine& m, const std::string& name) {
-  if (name.size() >= 2 && name[1] == ':') {
-    const char c = dos_names::upper(name.substr(0, 1))[0];
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-  }
+  if (dos_names::has_drive_prefix(name)) return dos_names::drive_of_letter(name[0]);
   return m.services.dos.current_drive();
 }
 

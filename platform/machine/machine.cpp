@@ -100,6 +100,9 @@ void print_screen_text(const Console& console, std::FILE* out) {
 
 struct MachineState {
   std::unique_ptr<Machine> machine;
+  // A program started the machine, or a test installed one: the stand-in
+  // that machine() makes when asked first does not count.
+  bool chosen = false;
 };
 
 MachineState& state() {
@@ -133,6 +136,25 @@ std::string no_more_keys_message(bool scripted, bool input_redirected) {
   }
   return "no keys to read: a headless run takes its keys from a key script named in "
          "WINLIB_KEYS";
+}
+
+// The host files the settings name, for the programs in the sandbox: host
+// path, and whether they are only read.
+std::vector<std::pair<std::string, bool>> sandbox_files_of(const Settings& settings) {
+  std::vector<std::pair<std::string, bool>> files;
+  auto add = [&](const std::string& path, bool read_only) {
+    if (path.empty()) return;
+    std::error_code ec;
+    const auto full = std::filesystem::absolute(path, ec);
+    files.emplace_back(ec ? path : full.lexically_normal().string(), read_only);
+  };
+  add(settings.key_script, true);
+  add(settings.answers, true);
+  add(settings.screen_dump, false);
+  add(settings.record, false);
+  if (settings.printer.starts_with("file:")) add(settings.printer.substr(5), false);
+  if (settings.speaker.starts_with("wav:")) add(settings.speaker.substr(4), false);
+  return files;
 }
 
 }  // namespace
@@ -208,6 +230,11 @@ void start_machine(const Settings& settings, const char* program_path) {
     fail_start(program, "WINLIB_SCREEN must be \"terminal\" or \"headless\", not \"" +
                             settings.screen + "\"");
   }
+  const std::optional<HostPrograms> host_programs = host_programs_of(settings.host_programs);
+  if (!host_programs) {
+    fail_start(program, "WINLIB_HOST_PROGRAMS must be \"sandbox\", \"direct\" or \"off\", not \"" +
+                            settings.host_programs + "\"");
+  }
   MachineSetup setup;
   setup.dos_programs = settings.dos_programs != "off";
   std::error_code ec;
@@ -229,16 +256,18 @@ void start_machine(const Settings& settings, const char* program_path) {
 
   const bool scripted = !settings.key_script.empty();
   if (scripted) {
-    KeyScript script = load_key_script(settings.key_script);
+    auto script = load_key_script(settings.key_script);
     // The read of a key script is short, but an ending signal that came
     // during it is honoured before anything else starts.
     if (pending_signal_number() != 0) setup.dos = DosFiles();
     check_signals();
     if (!script) fail_after_drives(script.error);
-    setup.key_script = std::move(script.keys);
+    setup.key_script = std::move(*script);
   }
   if (settings.headless() && !settings.screen_dump.empty()) {
-    if (!begin_screen_dump(settings.screen_dump, error)) fail_after_drives(error);
+    if (auto begun = begin_screen_dump(settings.screen_dump); !begun) {
+      fail_after_drives(begun.error);
+    }
     setup.screen_dump = settings.screen_dump;
   }
   if (!settings.answers.empty() && !setup.answers.load(settings.answers, error)) {
@@ -250,8 +279,8 @@ void start_machine(const Settings& settings, const char* program_path) {
   // The printer and the speaker: a device that cannot be opened is said now,
   // while the terminal is in its normal state.
   const DeviceSettings device_settings{settings.printer, settings.print_command, settings.speaker};
-  if (!setup.devices.start(device_settings, error)) {
-    fail_after_drives(error);
+  if (auto started = setup.devices.start(device_settings); !started) {
+    fail_after_drives(started.error);
   }
   setup.redirected_input = (!scripted && isatty(STDIN_FILENO) == 0) ? stdin : nullptr;
   setup.no_more_keys = no_more_keys_message(scripted, setup.redirected_input != nullptr);
@@ -280,6 +309,8 @@ void start_machine(const Settings& settings, const char* program_path) {
     m.reset();
     fail_start(program, terminal_error);
   }
+  m->commands.set_host_programs(*host_programs);
+  m->commands.set_sandbox_files(sandbox_files_of(settings));
   install_machine(std::move(m));
 }
 
@@ -287,6 +318,7 @@ void install_machine(std::unique_ptr<Machine> m) {
   MachineState& s = state();
   if (!m) m = std::make_unique<Machine>();
   s.machine = std::move(m);
+  s.chosen = true;
   hand_end_to(*s.machine);
   // Long commands look for a Ctrl+C typed while they work, and a terminal
   // shows what they write as they go (a copy of many files never waits,
@@ -307,8 +339,18 @@ void install_machine(std::unique_ptr<Machine> m) {
 
 Machine& machine() {
   MachineState& s = state();
-  if (!s.machine) install_machine(nullptr);
+  if (!s.machine) {
+    install_machine(nullptr);
+    s.chosen = false;
+  }
   return *s.machine;
+}
+
+bool machine_chosen() { return state().chosen; }
+
+void start_machine_once() {
+  if (machine_chosen()) return;
+  start_machine(Settings::from_environment(), program_invocation_name);
 }
 
 int run_command(std::string_view line) {

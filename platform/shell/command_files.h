@@ -97,8 +97,18 @@ struct CopyOutcome {
 // before the copy starts (ENOSPC otherwise). Long copies look for Ctrl+C
 // and the ending signals between their pieces (long_work_tick).
 // The transfer loop itself is copy_stream() in command_files.cpp.
+// text: COPY's /A. Each read (the target's own bytes first when append,
+// then the sources) that is text ends at its first Ctrl+Z, and a text
+// target gets one Ctrl+Z at its end; null: every byte of every file.
+struct CopyText {
+  std::vector<bool> read_as_text;
+  bool target_as_text = false;
+};
 CopyOutcome copy_file_bytes(const DosFiles& dos, const std::vector<std::string>& sources,
-                            const std::string& target, bool append);
+                            const std::string& target, bool append,
+                            const CopyText* text = nullptr);
+// COPY's and XCOPY's last line: the count right-aligned in nine places.
+std::string files_copied_line(int count);
 // DOS's words for a failed copy: its read fault for a source that could
 // not be read whole, otherwise those of the errno ("File creation error"
 // when none fits better). Empty for a copy broken off by Ctrl+C.
