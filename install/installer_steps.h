@@ -42,5 +42,12 @@ void open_working_window();
 std::string destination_root();
 // Selects start_drive and changes to start_directory.
 void return_to_start();
+// Calls return_to_start when it leaves its scope, on every way out.
+struct BackToStart {
+  BackToStart() = default;
+  BackToStart(const BackToStart&) = delete;
+  BackToStart& operator=(const BackToStart&) = delete;
+  ~BackToStart() { return_to_start(); }
+};
 
 }  // namespace installer

@@ -28,6 +28,8 @@ std::int16_t make_package_directories() {
   auto& paths = *s.path_table;
   const auto count = static_cast<std::size_t>(s.path_count);
   if (count == 0) return 0;  // a package without paths has nothing to make
+  // Every way out goes back to the start drive and directory.
+  const BackToStart back_to_start;
 
   // The first path as a full DOS path. It is on the destination drive unless
   // the user wrote another drive into it: the directories are then made on
@@ -43,13 +45,11 @@ std::int16_t make_package_directories() {
   for (std::size_t k = 0; k < count; ++k) {
     if (refused_dos_char(slot_text(paths[k]), k == 0) != std::string_view::npos) {
       log_refused("MD " + std::string(slot_text(paths[k])), "not a DOS name");
-      return_to_start();
       return 1;
     }
   }
   const auto first = dos.full_path(slot_text(paths[0]));
   if (!first || first->size() <= 3) {  // malformed, or a root: no directory to make
-    return_to_start();
     return 1;
   }
 
@@ -58,7 +58,6 @@ std::int16_t make_package_directories() {
   // first path grows by the drive's current directory.
   if (first->size() + 1 > path_slot_size - 1) {
     log_refused("MD " + *first, "longer than 255 characters");
-    return_to_start();
     return 1;
   }
   std::array<std::string, path_slots> names{};
@@ -66,12 +65,11 @@ std::int16_t make_package_directories() {
     names[k] = std::string(slot_text(paths[k]));
     if (first->size() + names[k].size() + 2 > path_slot_size - 1) {
       log_refused("MD " + *first + "\\" + names[k], "longer than 255 characters");
-      return_to_start();
       return 1;
     }
   }
 
-  dos.select_drive((*first)[0] - 'A');
+  dos.select_drive(platform::dos_names::drive_of_letter((*first)[0]));
   // The later paths are subdirectories of the first: when it cannot be made
   // or entered, they would land in whatever directory is current, and none
   // of them is made.
@@ -89,7 +87,6 @@ std::int16_t make_package_directories() {
     }
   }
   if (failed) {
-    return_to_start();
     return 1;
   }
 
@@ -100,7 +97,6 @@ std::int16_t make_package_directories() {
     compose(paths[k], {*first, "\\", names[k], "\\"});
   }
   compose(paths[0], {*first, "\\"});
-  return_to_start();
   return 0;
 }
 

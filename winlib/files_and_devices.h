@@ -92,10 +92,19 @@ std::int16_t draw_page_horizontal_line(std::int16_t first, std::int16_t middle, 
 // Returns 0.
 std::int16_t draw_page_vertical_line(std::int16_t first, std::int16_t middle, std::int16_t last,
                                      std::int16_t x, std::int16_t y1, std::int16_t y2);
-// Copies all 4880 bytes of the print page into buffer; returns buffer.
-char* save_print_page(std::span<char, 4880> buffer);
-// Copies all 4880 bytes of buffer into the print page.
-void restore_print_page(std::span<const char, 4880> buffer);
+// The size of the print page as save_print_page writes it and
+// restore_print_page reads it: 60 lines of 80 characters and 80 bytes more.
+inline constexpr std::size_t print_page_bytes = 4880;
+// Copies the print page into the first 4880 bytes of buffer, which holds at
+// least that many (a char[5000], a block from malloc); returns buffer.
+char* save_print_page(char* buffer);
+// Copies the first 4880 bytes of buffer into the print page.
+void restore_print_page(const char* buffer);
+// The same for a buffer of known size (a std::array, a std::vector): one
+// smaller than 4880 bytes is not written or read; save_print_page then
+// returns null.
+char* save_print_page(std::span<char> buffer);
+void restore_print_page(std::span<const char> buffer);
 
 // --- Printer output
 //

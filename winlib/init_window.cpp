@@ -162,6 +162,9 @@ void create_swap_file(std::size_t index, std::int32_t slots) {
 
 std::int16_t init_window(std::int16_t window_slots, std::int16_t page_count,
                          std::int16_t screen_slots, char* swap_drive, std::int16_t printer) {
+  // A program that has not started the machine itself gets it here, from
+  // the environment, as the programs of this package start it.
+  platform::start_machine_once();
   char empty[1] = {'\0'};
   if (swap_drive == nullptr) swap_drive = empty;
   LibraryState& s = library();

@@ -6,19 +6,28 @@
 
 namespace winlib {
 
-static_assert(print_page_size == 4880);
+static_assert(print_page_size == print_page_bytes);
 
-char* save_print_page(std::span<char, 4880> buffer) {
-  if (const PrintPage* page = library().print_page.get()) {
-    std::copy(page->begin(), page->end(), buffer.begin());
-  }
-  return buffer.data();
+char* save_print_page(char* buffer) {
+  const PrintPage* page = library().print_page.get();
+  if (page != nullptr && buffer != nullptr) std::copy(page->begin(), page->end(), buffer);
+  return buffer;
 }
 
-void restore_print_page(std::span<const char, 4880> buffer) {
-  if (PrintPage* page = library().print_page.get()) {
-    std::copy(buffer.begin(), buffer.end(), page->begin());
+void restore_print_page(const char* buffer) {
+  PrintPage* page = library().print_page.get();
+  if (page != nullptr && buffer != nullptr) {
+    std::copy(buffer, buffer + print_page_bytes, page->begin());
   }
+}
+
+char* save_print_page(std::span<char> buffer) {
+  if (buffer.size() < print_page_bytes) return nullptr;
+  return save_print_page(buffer.data());
+}
+
+void restore_print_page(std::span<const char> buffer) {
+  if (buffer.size() >= print_page_bytes) restore_print_page(buffer.data());
 }
 
 }  // namespace winlib

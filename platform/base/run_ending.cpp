@@ -153,4 +153,6 @@ void end_program(int status, const std::string& message) {
   std::exit(status);
 }
 
+void end_forked_child(int status) { _exit(status); }
+
 }  // namespace platform

@@ -57,6 +57,11 @@ void set_run_end(RunEnd end);
 // the terminal back and exits with status. Status 1 to 127 is the program's
 // own failure, whose text stays readable; 128 and up an ending signal.
 [[noreturn]] void end_program(int status);
+
+// Ends a process forked by the run that could not become the program it was
+// forked for: at once, with status, and none of the run's own clean-up (its
+// files and its terminal belong to the run, which goes on).
+[[noreturn]] void end_forked_child(int status);
 // The same, with a message on standard error printed after the terminal is
 // given back, so that it stays readable in the shell.
 [[noreturn]] void end_program(int status, const std::string& message);

@@ -170,6 +170,65 @@ bool is_white_space(char c) {
 
 std::string where(int line) { return "key script line " + std::to_string(line) + ": "; }
 
+// The keys of a quoted text that starts at text[i] (the opening quote): each
+// character types its key, a character outside ASCII its code page 437
+// key, \" and \\ a quote and a backslash. i ends past the closing quote;
+// false with the reason in error for text no key types or a text not closed.
+bool read_quoted_text(std::string_view text, std::size_t& i, int line,
+                      std::vector<std::uint16_t>& out, std::string& error) {
+  const std::size_t start = i++;
+  bool closed = false;
+  while (i < text.size() && text[i] != '\n') {
+    char ch = text[i++];
+    if (ch == '"') {
+      closed = true;
+      break;
+    }
+    if (static_cast<std::uint8_t>(ch) >= 0x80) {
+      const auto glyph = decode_utf8(text.substr(i - 1));
+      if (!glyph) {
+        error = where(line) + "not UTF-8 text in " + std::string(text.substr(start, i - start));
+        return false;
+      }
+      const std::uint16_t code = key_for_glyph(glyph->code);
+      if (code == 0) {
+        error = where(line) + "no key types " + hex_code(glyph->code) + " (not in code page 437) in " +
+                std::string(text.substr(start, i - 1 - start + glyph->length));
+        return false;
+      }
+      out.push_back(code);
+      i += glyph->length - 1;
+      continue;
+    }
+    if (ch == '\\') {
+      if (i >= text.size() || (text[i] != '"' && text[i] != '\\')) {
+        error = where(line) + "unknown escape in " + std::string(text.substr(start, i - start + 1)) +
+                " (only \\\" and \\\\ are known)";
+        return false;
+      }
+      ch = text[i++];
+    }
+    const std::uint16_t code = key_for_char(static_cast<std::uint8_t>(ch));
+    if (code == 0) {
+      error = where(line) + "no key types the byte " +
+              std::to_string(static_cast<unsigned char>(ch)) + " in " +
+              std::string(text.substr(start, i - start));
+      return false;
+    }
+    out.push_back(code);
+  }
+  if (!closed) {
+    error = where(line) + "quoted text not closed: " + std::string(text.substr(start, i - start));
+    return false;
+  }
+  if (i < text.size() && !is_white_space(text[i]) && text[i] != '\n' && text[i] != '#') {
+    error = where(line) + "a blank must follow the quoted text " +
+            std::string(text.substr(start, i - start));
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool parse_key_script(std::string_view text, std::vector<std::uint16_t>& keys,
@@ -189,56 +248,7 @@ bool parse_key_script(std::string_view text, std::vector<std::uint16_t>& keys,
     } else if (c == '#') {
       while (i < text.size() && text[i] != '\n') ++i;
     } else if (c == '"') {
-      const std::size_t start = i++;
-      bool closed = false;
-      while (i < text.size() && text[i] != '\n') {
-        char ch = text[i++];
-        if (ch == '"') {
-          closed = true;
-          break;
-        }
-        if (static_cast<std::uint8_t>(ch) >= 0x80) {
-          const auto glyph = decode_utf8(text.substr(i - 1));
-          if (!glyph) {
-            error = where(line) + "not UTF-8 text in " + std::string(text.substr(start, i - start));
-            return false;
-          }
-          const std::uint16_t code = key_for_glyph(glyph->code);
-          if (code == 0) {
-            error = where(line) + "no key types " + hex_code(glyph->code) + " (not in code page 437) in " +
-                    std::string(text.substr(start, i - 1 - start + glyph->length));
-            return false;
-          }
-          out.push_back(code);
-          i += glyph->length - 1;
-          continue;
-        }
-        if (ch == '\\') {
-          if (i >= text.size() || (text[i] != '"' && text[i] != '\\')) {
-            error = where(line) + "unknown escape in " + std::string(text.substr(start, i - start + 1)) +
-                    " (only \\\" and \\\\ are known)";
-            return false;
-          }
-          ch = text[i++];
-        }
-        const std::uint16_t code = key_for_char(static_cast<std::uint8_t>(ch));
-        if (code == 0) {
-          error = where(line) + "no key types the byte " +
-                  std::to_string(static_cast<unsigned char>(ch)) + " in " +
-                  std::string(text.substr(start, i - start));
-          return false;
-        }
-        out.push_back(code);
-      }
-      if (!closed) {
-        error = where(line) + "quoted text not closed: " + std::string(text.substr(start, i - start));
-        return false;
-      }
-      if (i < text.size() && !is_white_space(text[i]) && text[i] != '\n' && text[i] != '#') {
-        error = where(line) + "a blank must follow the quoted text " +
-                std::string(text.substr(start, i - start));
-        return false;
-      }
+      if (!read_quoted_text(text, i, line, out, error)) return false;
     } else {
       const std::size_t start = i;
       while (i < text.size() && !is_white_space(text[i]) && text[i] != '\n') ++i;

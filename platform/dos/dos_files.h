@@ -102,6 +102,9 @@ class ReplacementFile {
   // renames it over the target. 0 or the errno (then nothing is replaced
   // and the new file is gone).
   int commit();
+  // The length of the file the commit replaces (0 when the target is new):
+  // the room it gives back.
+  std::int64_t replaced_length() const { return replaced_length_; }
 
  private:
   friend class DosFiles;
@@ -118,6 +121,7 @@ class ReplacementFile {
   std::timespec accessed_{};
   std::timespec modified_{};
   bool target_existed_ = true;
+  std::int64_t replaced_length_ = 0;
   FolderCache* cache_ = nullptr;
 };
 

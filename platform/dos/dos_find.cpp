@@ -33,6 +33,110 @@ std::uint8_t attributes_of(const struct stat& st) {
   return a;
 }
 
+constexpr std::uint8_t selective = attr::hidden | attr::system | attr::directory;
+
+// An entry with these attributes is offered to a search with mask: hidden,
+// system and directory entries only when their bit is asked for.
+bool mask_offers(std::uint8_t attributes, std::uint8_t mask) {
+  return (attributes & selective & ~mask) == 0;
+}
+
+std::uint32_t size_of(const struct stat& st) {
+  return S_ISREG(st.st_mode) ? static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                                   static_cast<std::uint64_t>(st.st_size),
+                                   std::numeric_limits<std::uint32_t>::max()))
+                             : 0u;
+}
+
+// Which entries a name pattern finds. A name without wildcards stands for
+// the entry that opening it finds (the host name itself, in any case, or a
+// short form), so that a long host name as written is found as its short
+// form is. A name that finds no entry is compared in its 8 + 3 form, cut as
+// DOS cuts it. "README." and "README " are README, as a path reads them.
+class NameMatch {
+ public:
+  NameMatch(FolderCache& cache, int folder, std::string_view name_pattern)
+      : wanted_(dos_names::pad_name(name_pattern)) {
+    const std::string_view plain = dos_names::unpadded(name_pattern);
+    if (!plain.empty() && !dos_names::has_wildcard(plain)) {
+      if (auto host = cache.find(folder, plain)) named_ = std::move(*host);
+    }
+  }
+  bool operator()(std::string_view host_name, std::string_view dos_name) const {
+    return named_ ? host_name == *named_
+                  : dos_names::padded_match(wanted_, dos_names::pad_name(dos_name));
+  }
+
+ private:
+  dos_names::Padded wanted_;
+  std::optional<std::string> named_;
+};
+
+// An entry of the listing that is a link: its place in the results and its
+// host name, looked at after the listing (following one uses the folder
+// cache, whose entries then change).
+struct Link {
+  std::size_t index;
+  std::string host;
+};
+
+// The entries of the folder that match and the mask offers, in the
+// listing's order; a link gets a place held for it and goes to links.
+// 0 or the listing's errno.
+int list_matches(FolderCache& cache, int folder, const NameMatch& matches, std::uint8_t mask,
+                 std::vector<FoundFile>& found, std::vector<Link>& links) {
+  const auto entries = cache.entries(folder);
+  if (!entries) return entries.error;
+  const SortedNames& names = **entries;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const char* host = names.host(i);
+    const std::string_view dos = names.dos(i);
+    if (!matches(host, dos)) continue;
+    struct stat st {};
+    if (fstatat(folder, host, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISLNK(st.st_mode)) {
+      links.push_back({found.size(), host});
+      found.push_back({std::string(dos), 0, 0});
+      continue;
+    }
+    const std::uint8_t a = attributes_of(st);
+    if (mask_offers(a, mask)) found.push_back({std::string(dos), a, size_of(st)});
+  }
+  return 0;
+}
+
+// Each link shows as what it leads to, and not at all when that lies outside
+// the drive, is not there, or is not offered by the mask.
+void resolve_links(const DosFiles& dos, const DosFilesInside::Located& folder,
+                   const std::vector<std::string>& folder_components, std::uint8_t mask,
+                   const std::vector<Link>& links, std::vector<FoundFile>& found) {
+  std::vector<bool> keep(found.size(), true);
+  for (const Link& link : links) {
+    keep[link.index] = false;
+    DosFilesInside::Parsed through;
+    through.drive = folder.parsed.drive;
+    through.components = folder_components;
+    through.components.push_back(link.host);
+    const auto target = DosFilesInside::locate(dos, std::move(through));
+    struct stat st {};
+    if (!target || !target->place.exists || DosFilesInside::stat_place(target->place, st) != 0) {
+      continue;
+    }
+    const std::uint8_t a = attributes_of(st);
+    if (!mask_offers(a, mask)) continue;
+    found[link.index].attributes = a;
+    found[link.index].size = size_of(st);
+    keep[link.index] = true;
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (!keep[i]) continue;
+    if (i != kept) found[kept] = std::move(found[i]);
+    ++kept;
+  }
+  found.resize(kept);
+}
+
 }  // namespace
 
 Result<std::vector<FoundFile>> DosFiles::find_files(std::string_view pattern,
@@ -69,88 +173,20 @@ Result<std::vector<FoundFile>> DosFiles::find_files(std::string_view pattern,
                                O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!folder) return Found::failure(errno);
 
-  const dos_names::Padded wanted = dos_names::pad_name(name_pattern);
-  // A name without wildcards stands for the entry that opening it finds
-  // (the host name itself, in any case, or a short form), so that a long
-  // host name as written is found as its short form is. A name that finds
-  // no entry is compared in its 8 + 3 form, cut as DOS cuts it.
-  // "README." and "README " are README, as a path reads them.
-  std::optional<std::string> named;
-  const std::string_view plain = dos_names::unpadded(name_pattern);
-  if (!plain.empty() && !dos_names::has_wildcard(plain)) {
-    if (auto host = Inside::cache(*this).find(folder.get(), plain)) named = std::move(*host);
-  }
-  auto matches = [&](std::string_view host_name, std::string_view dos_name) {
-    return named ? host_name == *named
-                 : dos_names::padded_match(wanted, dos_names::pad_name(dos_name));
-  };
-  constexpr std::uint8_t selective = attr::hidden | attr::system | attr::directory;
-  auto size_of = [](const struct stat& st) {
-    return S_ISREG(st.st_mode) ? static_cast<std::uint32_t>(std::min<std::uint64_t>(
-                                     static_cast<std::uint64_t>(st.st_size),
-                                     std::numeric_limits<std::uint32_t>::max()))
-                               : 0u;
-  };
+  const NameMatch matches(Inside::cache(*this), folder.get(), name_pattern);
   std::vector<FoundFile> found;
-  auto offer = [&](std::string_view dos_name, std::uint8_t a, const struct stat& st) {
-    if ((a & selective & ~mask) != 0) return;
-    found.push_back({std::string(dos_name), a, size_of(st)});
-  };
-
   // A subdirectory holds "." and ".." as DOS directories do; the root does not.
   if (subfolder) {
     for (const std::string dots : {".", ".."})
-      if (matches(dots, dots)) offer(dots, attr::directory, dir_st);
+      if (matches(dots, dots) && mask_offers(attr::directory, mask))
+        found.push_back({dots, attr::directory, size_of(dir_st)});
   }
-  // Links are looked at after the listing (following one uses the folder
-  // cache, whose entries then change): each shows as what it leads to, and
-  // not at all when that lies outside the drive or is not there.
-  struct Link {
-    std::size_t index;
-    std::string host;
-  };
   std::vector<Link> links;
-  {
-    const auto entries = Inside::cache(*this).entries(folder.get());
-    if (!entries) return Found::failure(entries.error);
-    const SortedNames& names = **entries;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      const char* host = names.host(i);
-      const std::string_view dos = names.dos(i);
-      if (!matches(host, dos)) continue;
-      struct stat st {};
-      if (fstatat(folder.get(), host, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      if (S_ISLNK(st.st_mode)) {
-        links.push_back({found.size(), host});
-        found.push_back({std::string(dos), 0, 0});
-        continue;
-      }
-      offer(dos, attributes_of(st), st);
-    }
+  if (const int err = list_matches(Inside::cache(*this), folder.get(), matches, mask, found, links);
+      err != 0) {
+    return Found::failure(err);
   }
-  std::vector<bool> keep(found.size(), true);
-  for (const Link& link : links) {
-    keep[link.index] = false;
-    Parsed through;
-    through.drive = located->parsed.drive;
-    through.components = folder_components;
-    through.components.push_back(link.host);
-    const auto target = Inside::locate(*this, std::move(through));
-    struct stat st {};
-    if (!target || !target->place.exists || Inside::stat_place(target->place, st) != 0) continue;
-    const std::uint8_t a = attributes_of(st);
-    if ((a & selective & ~mask) != 0) continue;
-    found[link.index].attributes = a;
-    found[link.index].size = size_of(st);
-    keep[link.index] = true;
-  }
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    if (!keep[i]) continue;
-    if (i != kept) found[kept] = std::move(found[i]);
-    ++kept;
-  }
-  found.resize(kept);
+  resolve_links(*this, *located, folder_components, mask, links, found);
   if (found.empty()) return Found::failure(ENOENT);
   return success(std::move(found));
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "platform/dos/dos_names.h"
@@ -176,11 +177,15 @@ void FolderCache::take_reports() {
       if ((e->mask & (IN_CREATE | IN_MOVED_TO)) != 0) add_name(*l, name);
       if ((e->mask & (IN_DELETE | IN_MOVED_FROM)) != 0) remove_name(*l, name);
     }
+    // A read that left room for another report took all there were.
+    if (static_cast<std::size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer) return;
   }
 }
 
 FolderCache::Listing* FolderCache::unwatched(int folder, struct stat& st) {
-  if (listings_.empty() || fstat(folder, &st) != 0) return nullptr;
+  const bool any = std::any_of(listings_.begin(), listings_.end(),
+                               [](const Listing& l) { return l.ino != 0 && l.watch < 0; });
+  if (!any || fstat(folder, &st) != 0) return nullptr;
   for (Listing& l : listings_)
     if (l.dev == st.st_dev && l.ino == st.st_ino && l.watch < 0) return &l;
   return nullptr;

@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -185,18 +186,47 @@ bool is_zip(int fd) {
          ((m[2] == 3 && m[3] == 4) || (m[2] == 5 && m[3] == 6));
 }
 
-// A private folder: root/ (0700) with the drive's folder disk/ in it.
+constexpr std::string_view private_prefix = "winlib-disk-";
+
+// The folders of runs that ended without removing them (SIGKILL, a fault):
+// ours (our user, mode 0700), named as we name them, whose run is gone.
+void remove_left_behind(const std::string& tmp) {
+  std::error_code ec;
+  for (fs::directory_iterator it(tmp, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, private_prefix.size(), private_prefix) != 0) continue;
+    struct stat st {};
+    if (lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
+        (st.st_mode & 0777) != 0700)
+      continue;
+    std::array<char, 32> owner{};
+    UniqueFd fd(open((it->path() / "owner").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd || read(fd.get(), owner.data(), owner.size() - 1) <= 0) continue;
+    const long pid = std::strtol(owner.data(), nullptr, 10);
+    if (pid <= 0 || (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) {
+      std::error_code gone;
+      fs::remove_all(it->path(), gone);
+    }
+  }
+}
+
+// A private folder: root/ (0700) with the drive's folder disk/ in it and
+// the file owner, which holds the process id of the run.
 std::optional<std::string> make_private_root(std::string& error) {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = (tmp != nullptr && *tmp == '/' ? std::string(tmp) : std::string("/tmp"));
   while (pattern.size() > 1 && pattern.back() == '/') pattern.pop_back();
-  pattern += "/winlib-disk-XXXXXX";
+  remove_left_behind(pattern);
+  pattern += "/" + std::string(private_prefix) + "XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
     error = std::string("cannot be taken out: no private folder for its files: ") +
             std::strerror(errno);
     return std::nullopt;
   }
-  if (mkdir((pattern + "/disk").c_str(), 0700) != 0) {
+  const std::string pid = std::to_string(getpid()) + "\n";
+  UniqueFd owner(open((pattern + "/owner").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (!owner || write(owner.get(), pid.data(), pid.size()) != static_cast<ssize_t>(pid.size()) ||
+      mkdir((pattern + "/disk").c_str(), 0700) != 0) {
     error = std::string("cannot be taken out: no private folder for its files: ") +
             std::strerror(errno);
     fs::remove_all(pattern);
@@ -262,8 +292,8 @@ std::string first_line(const std::string& text) {
 
 // The files of a FAT file system, copied out by mtools with their dates;
 // names come out in UTF-8 from code page 437.
-std::string take_out_fat(const std::string& path, const FatVolume& v, const std::string& root) {
-  if (v.root_empty) return {};
+std::string take_out_fat(const std::string& path, const Probe& v, const std::string& root) {
+  if (v.fat_root_empty) return {};
   const std::string rc_file = root + "/mtoolsrc";
   {
     UniqueFd rc(open(rc_file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
@@ -274,7 +304,7 @@ std::string take_out_fat(const std::string& path, const FatVolume& v, const std:
              std::strerror(errno);
   }
   std::string image = path;
-  if (v.offset != 0) image += "@@" + std::to_string(v.offset);
+  if (v.fat_offset != 0) image += "@@" + std::to_string(v.fat_offset);
   const char* host_path = std::getenv("PATH");
   const std::vector<std::string> env = {
       "MTOOLS_SKIP_CHECK=1", "MTOOLSRC=" + rc_file, "LC_ALL=C.UTF-8",
@@ -308,8 +338,6 @@ struct ArchiveCalls {
   decltype(&archive_entry_mtime_nsec) mtime_nsec = nullptr;
   decltype(&archive_entry_mtime_is_set) mtime_is_set = nullptr;
   decltype(&archive_entry_perm) perm = nullptr;
-  decltype(&archive_entry_size) size = nullptr;
-  decltype(&archive_entry_size_is_set) size_is_set = nullptr;
 };
 
 template <typename F>
@@ -345,9 +373,7 @@ const ArchiveCalls* archive_calls(std::string& error) {
                !find(library, "archive_entry_mtime", c.mtime) ||
                !find(library, "archive_entry_mtime_nsec", c.mtime_nsec) ||
                !find(library, "archive_entry_mtime_is_set", c.mtime_is_set) ||
-               !find(library, "archive_entry_perm", c.perm) ||
-               !find(library, "archive_entry_size", c.size) ||
-               !find(library, "archive_entry_size_is_set", c.size_is_set)) {
+               !find(library, "archive_entry_perm", c.perm)) {
       failure = "cannot be read: libarchive.so.13 lacks the calls of libarchive 3";
     }
   }
@@ -474,9 +500,6 @@ std::string take_out_archive(const std::string& path, Kind kind, const std::stri
       }
       if (pending_signal_number() != 0) return "was not read to its end: the run was ended";
     }
-    // A file that ends in a hole: its length as the archive gives it.
-    if (ar->size_is_set(entry) != 0 && ftruncate(out.get(), static_cast<off_t>(ar->size(entry))) != 0)
-      return "cannot be taken out: " + join(*parts) + ": " + std::strerror(errno);
     if (ar->mtime_is_set(entry) != 0) {
       const timespec times[2] = {{0, UTIME_OMIT},
                                  {static_cast<time_t>(ar->mtime(entry)), ar->mtime_nsec(entry)}};
@@ -487,6 +510,44 @@ std::string take_out_archive(const std::string& path, Kind kind, const std::stri
 }
 
 }  // namespace
+
+Probe probe(int fd, std::uint64_t length) {
+  Probe out;
+  std::uint64_t needs = 0;
+  std::string what;
+  if (auto iso = find_iso(fd)) {
+    out.kind = Kind::iso9660;
+    needs = iso->bytes;
+    out.label = iso->label;
+    what = "its ISO 9660 volume";
+  } else if (auto fat = find_fat(fd)) {
+    out.kind = Kind::fat;
+    out.fat_offset = fat->offset;
+    out.fat_root_empty = fat->root_empty;
+    needs = fat->offset + fat->bytes;
+    out.label = fat->label;
+    what = "its FAT boot sector";
+  } else if (is_zip(fd)) {
+    out.kind = Kind::zip;
+    const auto end = zip_end(fd, length);
+    if (!end) {
+      out.error = "is cut short: its zip archive has no directory at its end";
+      return out;
+    }
+    needs = *end;
+    what = "its zip directory";
+  } else {
+    out.error = length == 0 ? "is empty: it holds no disk image"
+                            : "is not a disk image: it holds no FAT boot sector, no ISO 9660 "
+                              "volume and no zip archive";
+    return out;
+  }
+  if (needs > length) {
+    out.error = "is cut short: " + what + " gives a disk of " + size_text(needs) +
+                ", the file holds " + size_text(length);
+  }
+  return out;
+}
 
 TakenOut take_out(const std::string& path) {
   TakenOut out;
@@ -500,52 +561,20 @@ TakenOut take_out(const std::string& path) {
     out.error = "is neither a folder nor a disk image";
     return out;
   }
-  const auto length = static_cast<std::uint64_t>(st.st_size);
-  std::optional<Kind> kind;
-  std::uint64_t needs = 0;
-  std::string what;
-  if (auto iso = find_iso(fd.get())) {
-    kind = Kind::iso9660;
-    needs = iso->bytes;
-    out.label = iso->label;
-    what = "its ISO 9660 volume";
-  }
-  std::optional<FatVolume> fat;
-  if (!kind && (fat = find_fat(fd.get()))) {
-    kind = Kind::fat;
-    needs = fat->offset + fat->bytes;
-    out.label = fat->label;
-    what = "its FAT boot sector";
-  }
-  if (!kind && is_zip(fd.get())) {
-    kind = Kind::zip;
-    const auto end = zip_end(fd.get(), length);
-    if (!end) {
-      out.error = "is cut short: its zip archive has no directory at its end";
-      return out;
-    }
-    needs = *end;
-    what = "its zip directory";
-  }
-  if (!kind) {
-    out.error = length == 0 ? "is empty: it holds no disk image"
-                            : "is not a disk image: it holds no FAT boot sector, no ISO 9660 "
-                              "volume and no zip archive";
+  const Probe found = probe(fd.get(), static_cast<std::uint64_t>(st.st_size));
+  if (!found.error.empty()) {
+    out.error = found.error;
     return out;
   }
-  if (needs > length) {
-    out.error = "is cut short: " + what + " gives a disk of " + size_text(needs) +
-                ", the file holds " + size_text(length);
-    return out;
-  }
+  out.label = found.label;
   std::string error;
   const auto root = make_private_root(error);
   if (!root) {
     out.error = error;
     return out;
   }
-  error = *kind == Kind::fat ? take_out_fat(path, *fat, *root)
-                             : take_out_archive(path, *kind, *root);
+  error = found.kind == Kind::fat ? take_out_fat(path, found, *root)
+                                  : take_out_archive(path, found.kind, *root);
   if (!error.empty()) {
     remove_taken_out(*root);
     out.error = error;

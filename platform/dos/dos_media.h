@@ -26,6 +26,20 @@ struct TakenOut {
   std::string error;  // empty on success
 };
 
+// What a file holds, told from its boot sector, volume descriptors or zip
+// end record and checked against its length: the kind, where a FAT file
+// system starts (a partition of a hard disk image), whether its root is
+// empty, the label; or why it is no readable medium (error, a predicate
+// such as "is cut short: ..."). Reads only those sectors.
+struct Probe {
+  Kind kind = Kind::fat;
+  std::uint64_t fat_offset = 0;
+  bool fat_root_empty = false;
+  std::string label;
+  std::string error;  // empty when the file is a medium
+};
+Probe probe(int fd, std::uint64_t length);
+
 // Takes the files of the image or archive at `path` out into a new private
 // folder. On failure nothing is left behind.
 TakenOut take_out(const std::string& path);

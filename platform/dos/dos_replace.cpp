@@ -53,6 +53,7 @@ ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
   accessed_ = other.accessed_;
   modified_ = other.modified_;
   target_existed_ = other.target_existed_;
+  replaced_length_ = other.replaced_length_;
   cache_ = other.cache_;
   return *this;
 }
@@ -88,7 +89,9 @@ int ReplacementFile::commit() {
       error = errno != 0 ? errno : EIO;
     return error;
   }
-  if (error == 0 && fchmod(fd_, mode_) != 0) error = errno;
+  // A new file was made with its bits already; a replaced one gets the
+  // target's.
+  if (error == 0 && target_existed_ && fchmod(fd_, mode_) != 0) error = errno;
   if (error == 0 && times_) {
     const std::array<timespec, 2> times{accessed_, modified_};
     futimens(fd_, times.data());
@@ -136,6 +139,7 @@ Result<ReplacementFile> DosFiles::open_replacement(std::string_view target,
     if (!S_ISREG(st.st_mode)) return R::failure(EACCES);
     if ((st.st_mode & 0222) == 0) return R::failure(EACCES);
     mode = st.st_mode & 0777;
+    made.replaced_length_ = static_cast<std::int64_t>(st.st_size);
   } else {
     if (dos_names::has_wildcard(place.name)) return R::failure(ENOENT);
     if (!place.name.empty() && place.name.front() == '.') return R::failure(EINVAL);

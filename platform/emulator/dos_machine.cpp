@@ -399,7 +399,9 @@ DosProgramEnd DosMachine::run(const DosProgramStart& start) {
       check_signals();
     }
   }
+  // What the program left on the screen is shown as it ends.
   show();
+  services.console.flush();
   return {exit_code, completed};
 }
 

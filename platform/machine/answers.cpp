@@ -2,13 +2,17 @@
 // record of those given.
 #include <errno.h>
 
+#include <array>
+
+#include "platform/machine/disk_change.h"
 #include "platform/machine/machine.h"
 
 namespace platform {
 
 std::span<const Question> platform_questions() {
-  // None yet: every question of today's runs is the program's own.
-  return {};
+  // A batch file's PAUSE, where installers on floppies ask for the next disk.
+  static const std::array<Question, 1> own{pause_question};
+  return own;
 }
 
 bool accept_answers(std::span<const Question> program_questions, std::string& error) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/machine/answer_file.h"
+
 namespace platform {
 
 struct Machine;
@@ -19,5 +21,15 @@ inline constexpr std::uint16_t disk_change_key = 0x6100;  // Ctrl+F4
 // second has passed on a terminal; a headless run records it in its screen
 // dump. The text shown, or empty when no drive holds a set.
 std::string change_disk_shown(Machine& m);
+
+// The PAUSEs of batch files in a run with an answer file: "pause1",
+// "pause2", ... in the order they come, answered "key" (go on) or
+// "next-disk" (the next disk of the set in its drive, then go on), as an
+// installer on floppies asks for its next disk. A run that records its
+// answers notes each PAUSE, "next-disk" where Ctrl+F4 changed the disk
+// while it waited.
+extern const Question pause_question;
+// Sets the interpreter's PAUSE answer for a run that answers or records.
+void answer_pauses(Machine& m);
 
 }  // namespace platform

@@ -100,6 +100,9 @@ void print_screen_text(const Console& console, std::FILE* out) {
 
 struct MachineState {
   std::unique_ptr<Machine> machine;
+  // A program started the machine, or a test installed one: the stand-in
+  // that machine() makes when asked first does not count.
+  bool chosen = false;
 };
 
 MachineState& state() {
@@ -188,6 +191,7 @@ Machine::Machine(MachineSetup setup)
       return true;
     });
   }
+  answer_pauses(*this);
 }
 
 Machine::~Machine() = default;
@@ -286,6 +290,7 @@ void install_machine(std::unique_ptr<Machine> m) {
   MachineState& s = state();
   if (!m) m = std::make_unique<Machine>();
   s.machine = std::move(m);
+  s.chosen = true;
   hand_end_to(*s.machine);
   // Long commands look for a Ctrl+C typed while they work, and a terminal
   // shows what they write as they go (a copy of many files never waits,
@@ -306,8 +311,18 @@ void install_machine(std::unique_ptr<Machine> m) {
 
 Machine& machine() {
   MachineState& s = state();
-  if (!s.machine) install_machine(nullptr);
+  if (!s.machine) {
+    install_machine(nullptr);
+    s.chosen = false;
+  }
   return *s.machine;
+}
+
+bool machine_chosen() { return state().chosen; }
+
+void start_machine_once() {
+  if (machine_chosen()) return;
+  start_machine(Settings::from_environment(), program_invocation_name);
 }
 
 int run_command(std::string_view line) {

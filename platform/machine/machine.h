@@ -80,6 +80,13 @@ inline constexpr std::chrono::milliseconds long_work_screen_interval{60};
 // message and ends the run (end_program) with status 1.
 // program_path is argument 0 as the host gave it.
 void start_machine(const Settings& settings, const char* program_path);
+// Starts the machine from the environment, as start_machine does with the
+// program's own path, unless a program or a test has started or installed
+// one already. init_window calls it, so that a program of the library's
+// users needs no call of its own before it.
+void start_machine_once();
+// Has a program started the machine, or a test installed one?
+bool machine_chosen();
 // Installs a machine built by a test (headless, key queue, mapped drives);
 // null puts back a fresh headless machine.
 void install_machine(std::unique_ptr<Machine> machine);

@@ -165,13 +165,16 @@ int run_copy(CommandCall& call) {
   }
 
   int copied = 0;
+  const bool one_folder =
+      into != Into::directory || same_directory(call.dos, from.dir, target);
+  ShownNames shown;
   for (const FoundFile& f : files) {
     const std::string source = join_path(from.dir, f.name);
     std::string dest = target;
     if (into == Into::directory) dest = join_path(target, f.name);
     if (into == Into::names) dest = join_path(to.dir, wildcard_target(f.name, to.name));
-    if (several) call.out.line(full_name(call.dos, source));
-    if (same_file(call.dos, source, dest)) {
+    if (several) call.out.line(shown.of(call.dos, source, f.name));
+    if (one_folder && same_file(call.dos, source, dest)) {
       call.message("File cannot be copied onto itself");
       return report_copied(call, copied, 1);
     }

@@ -187,7 +187,7 @@ std::vector<int> signals_to_default() {
       (output_fd >= 0 && dup2(output_fd, STDOUT_FILENO) < 0)) {
     error = errno;
     [[maybe_unused]] const ssize_t n = write(report_fd, &error, sizeof error);
-    _exit(127);
+    end_forked_child(127);
   }
   close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);  // the report pipe is close-on-exec already
   if (chdir(cwd) != 0) {
@@ -197,7 +197,7 @@ std::vector<int> signals_to_default() {
     error = errno;
   }
   [[maybe_unused]] const ssize_t n = write(report_fd, &error, sizeof error);
-  _exit(127);
+  end_forked_child(127);
 }
 
 // The terminal's foreground, handed to the child's process group while it
@@ -287,7 +287,7 @@ bool child_gone(pid_t pid) {
 // reaped only after that, so its process group id cannot pass to another
 // process before the SIGKILL. The terminal's foreground comes back before
 // the run ends and restores the terminal.
-[[noreturn]] void end_child_and_exit(pid_t pid, int sig, Foreground& foreground) {
+[[noreturn]] void end_run_with_child(pid_t pid, int sig, Foreground& foreground) {
   kill(-pid, sig);
   kill(-pid, SIGCONT);  // a stopped group would never see the signal
   constexpr int step_ms = 20;
@@ -318,7 +318,7 @@ int wait_for(pid_t pid, const HeldSignals& held, Foreground& foreground) {
     }
     if (done == pid) break;
     if (done < 0 && errno != EINTR) return 127;
-    if (const int sig = pending_signal_number(); sig != 0) end_child_and_exit(pid, sig, foreground);
+    if (const int sig = pending_signal_number(); sig != 0) end_run_with_child(pid, sig, foreground);
     watch.sleep(held);
   }
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);

@@ -26,16 +26,14 @@ std::string trim_right(std::string_view text) {
 
 // The drive number of a DOS path as disk_free counts them (1 = A), or 0
 // for the current drive.
-int drive_number_of(const DosFiles& dos, std::string_view dos_path) {
-  const auto full = dos.full_path(dos_path);
-  if (!full || full->empty()) return 0;
-  return (*full)[0] - 'A' + 1;
+int drive_number_of(std::string_view dos_path) {
+  return dos_names::has_drive_prefix(dos_path) ? dos_names::drive_of_letter(dos_path[0]) + 1 : 0;
 }
 
 // Bytes free on the drive of a path; nullopt when unknown or when the
 // 16-bit cluster count is at its ceiling and says only "at least this".
 std::optional<std::uint64_t> bytes_free(const DosFiles& dos, std::string_view dos_path) {
-  const Result<DiskFree> df = dos.disk_free(drive_number_of(dos, dos_path));
+  const Result<DiskFree> df = dos.disk_free(drive_number_of(dos_path));
   if (!df || df->free_clusters == 0xFFFF) return std::nullopt;
   return static_cast<std::uint64_t>(df->free_clusters) * df->sectors_per_cluster *
          df->bytes_per_sector;
@@ -143,6 +141,22 @@ bool same_file(const DosFiles& dos, std::string_view a, std::string_view b) {
   if (stat(host_a->c_str(), &st_a) != 0 || stat(host_b->c_str(), &st_b) != 0)
     return *host_a == *host_b;
   return st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
+}
+
+bool same_directory(const DosFiles& dos, std::string_view a, std::string_view b) {
+  return same_file(dos, join_path(a, "."), join_path(b, "."));
+}
+
+std::string ShownNames::of(const DosFiles& dos, const std::string& source, std::string_view name) {
+  if (known_) return folder_ + std::string(name);
+  const auto full = dos.full_path(source);
+  if (!full) return source;
+  const auto cut = full->rfind('\\');
+  if (cut != std::string::npos && std::string_view(*full).substr(cut + 1) == name) {
+    folder_ = full->substr(0, cut + 1);
+    known_ = true;
+  }
+  return *full;
 }
 
 namespace {
@@ -268,31 +282,36 @@ CopyOutcome copy_file_bytes(const DosFiles& dos, const std::vector<std::string>&
   // Every source is opened before the target's new file is made. The first
   // ones stay open for the copy (a COPY has one source); a join of many
   // files would otherwise hold a descriptor for each, and the rest are
-  // opened again in their turn.
+  // opened again in their turn. An open plain file tells its own status.
   constexpr std::size_t kept_open = 16;
   std::vector<FilePtr> opened;
   std::vector<FileStatus> status;
   for (const std::string& s : reads) {
-    const Result<FileStatus> st = dos.file_status(s);
-    if (!st) return {st.error, {}};
-    if (!st->device) needed += static_cast<std::uint64_t>(st->length);
-    status.push_back(*st);
     FilePtr in = open_dos_file(dos, s, "rb", error);
     if (!in) return {error, {}};
+    struct stat st {};
+    if (const int fd = fileno(in.get()); fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      status.push_back({static_cast<std::int64_t>(st.st_size), st.st_mode & 0777u, st.st_atim,
+                        st.st_mtim, false});
+    } else {
+      const Result<FileStatus> named = dos.file_status(s);
+      if (!named) return {named.error, {}};
+      status.push_back(*named);
+    }
+    if (!status.back().device) needed += static_cast<std::uint64_t>(status.back().length);
     if (opened.size() < kept_open) opened.push_back(std::move(in));
   }
   // A device (NUL, CON, PRN) takes no room on a disk.
   const bool device = DosFiles::is_device_name(target);
-  if (auto room = device ? std::nullopt : bytes_free(dos, target)) {
-    // An existing target gives its space back once it is replaced.
-    *room += static_cast<std::uint64_t>(dos.file_length(target).value_or(0));
-    if (needed > *room) return {ENOSPC, {}};
-  }
+  const auto room = device ? std::nullopt : bytes_free(dos, target);
 
   const bool one_file = sources.size() == 1 && !append && !status.front().device;
   Result<ReplacementFile> out =
       dos.open_replacement(target, one_file ? status.front().mode : 0666);
   if (!out) return {out.error, {}};
+  // An existing target gives its space back once it is replaced.
+  if (room && needed > *room + static_cast<std::uint64_t>(out->replaced_length()))
+    return {ENOSPC, {}};
   for (std::size_t k = 0; k < reads.size(); ++k) {
     FilePtr in = k < opened.size() ? std::move(opened[k]) : open_dos_file(dos, reads[k], "rb", error);
     if (!in) return {error, {}};

@@ -57,6 +57,24 @@ FilePtr open_dos_file(const DosFiles& dos, std::string_view dos_path, const char
                       int& error);
 // True when both DOS paths lead to the same host file or directory.
 bool same_file(const DosFiles& dos, std::string_view a, std::string_view b);
+// True when two directories are one ("" is the current one). A copy from
+// one folder into another cannot copy a file onto itself (the new file is
+// renamed over the target, a link of the source there too, and the source
+// stays whole), so only a copy within one folder looks at each file.
+bool same_directory(const DosFiles& dos, std::string_view a, std::string_view b);
+
+// The full DOS names a copy shows for the files of one folder: the full
+// path of the first, then the folder's part of it and each file's name, so
+// that the folder is not resolved again for every file.
+class ShownNames {
+ public:
+  // source: the file's DOS path; name: its DOS name in the folder.
+  std::string of(const DosFiles& dos, const std::string& source, std::string_view name);
+
+ private:
+  std::string folder_;  // the full path of the folder, ending in "\"
+  bool known_ = false;
+};
 
 // How a copy ended.
 struct CopyOutcome {

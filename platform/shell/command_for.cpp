@@ -60,8 +60,9 @@ std::string put_in(std::string_view command, char variable, std::string_view val
 // FOR %V IN (set) DO command runs the command once for each value of the
 // set, %V replaced by it (in a batch file written %%V). A set item with
 // wildcards stands for the files it names, found before the first command
-// runs (files the command makes are not visited). FOR inside FOR is refused,
-// as DOS refuses it. The result is that of the last command run.
+// runs (files the command makes are not visited); a GOTO ends the loop.
+// FOR inside FOR is refused, as DOS refuses it. The result is that of the
+// last command run.
 int run_for(CommandCall& call) {
   std::string_view text = call.tail;
   skip_delimiters(text);
@@ -115,12 +116,16 @@ int run_for(CommandCall& call) {
       return 1;
     }
     bool counts = true;
+    const long offset = call.batch != nullptr ? call.batch->offset : 0;
     const int r = call.shell.run_command_text(command, call.out, call.in, call.batch, counts);
     if (counts || r != 0) {
       result = r;
       call.counts = true;
     }
-    if (call.batch != nullptr && (call.batch->ended || call.batch->chain)) break;
+    // A GOTO, EXIT or batch file run by the command ends the loop, as in DOS.
+    if (call.batch != nullptr &&
+        (call.batch->ended || call.batch->chain || call.batch->offset != offset))
+      break;
   }
   return result;
 }

@@ -80,6 +80,10 @@ class CommandInterpreter {
   // BREAK and VERIFY: states that are kept and shown, as DOS keeps them.
   bool break_on = false;
   bool verify_on = false;
+  // A PAUSE that waits on the keyboard asks this first: true when it was
+  // answered (an answer file's answer, carried out), and PAUSE goes on
+  // without a key; false, or unset, and PAUSE reads its key.
+  std::function<bool()> pause_answer;
 
   // The time CHOICE's /T counts in: the system's unless set (tests give a
   // manual clock, whose waits pass at once).

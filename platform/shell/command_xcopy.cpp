@@ -34,9 +34,10 @@ std::string full_name(const DosFiles& dos, const std::string& path) {
   return full ? *full : path;
 }
 
-int copy_one(Tree& t, const std::string& source, const std::string& dest) {
-  t.call.out.line(full_name(t.call.dos, source));
-  if (same_file(t.call.dos, source, dest)) {
+int copy_one(Tree& t, const std::string& source, const std::string& dest, bool one_folder,
+             ShownNames& shown, std::string_view name) {
+  t.call.out.line(shown.of(t.call.dos, source, name));
+  if (one_folder && same_file(t.call.dos, source, dest)) {
     t.call.message("File cannot be copied onto itself");
     return xcopy_cannot_start;
   }
@@ -72,9 +73,14 @@ int copy_tree(Tree& t, const std::string& from, const std::string& into) {
       return xcopy_cannot_start;
     }
   }
-  for (const FoundFile& f : files)
-    if (const int r = copy_one(t, join_path(from, f.name), join_path(into, f.name)); r != 0)
+  const bool one_folder = !files.empty() && same_directory(dos, from, into);
+  ShownNames shown;
+  for (const FoundFile& f : files) {
+    if (const int r = copy_one(t, join_path(from, f.name), join_path(into, f.name), one_folder,
+                               shown, f.name);
+        r != 0)
       return r;
+  }
   if (!t.subdirectories) return 0;
   for (const std::string& d : subdirectories(dos, from.empty() ? "." : from))
     if (const int r = copy_tree(t, join_path(from, d), join_path(into, d)); r != 0) return r;
@@ -169,7 +175,8 @@ int run_xcopy(CommandCall& call) {
       call.message("Unable to create directory");
       return report(call, 0, xcopy_cannot_start);
     }
-    const int r = copy_one(t, source, target);
+    ShownNames shown;
+    const int r = copy_one(t, source, target, true, shown, split_path(source).name);
     return report(call, t.copied, r);
   }
 

@@ -2,13 +2,18 @@
 // that holds a few files and no program.
 //   - The redirections of a line: the command left holds no "<", ">" or "|"
 //     outside quotes, and the names hold no quote.
-//   - Parameters put in: a line without "%" comes out as it went in, and
-//     no line grows past what its parameters can add.
+//   - Parameters and variables put in: a line without "%" comes out as it
+//     went in, and no line grows past what its parameters and variables can
+//     add. A line split into batch parameters loses only its delimiters.
 //   - The text as a batch file: every line read is at most 255 characters,
 //     each read moves on, and the reads end; every label found is found.
 //   - The text run as a batch file, when nothing in it can make it run for
 //     ever (a GOTO, a name of a batch file, %0 or a wildcard), and its first
 //     line run as a command line: each ends, and nothing leaves the drive.
+//     SET, FOR, CHOICE, COMMAND /C, EXIT, CTTY and the rest run with no
+//     keyboard (their input at its end). Afterwards the environment holds
+//     no more than its size, its block is what its strings make, and each
+//     name is upper case and has no "=".
 #include <unistd.h>
 
 #include <algorithm>
@@ -89,10 +94,41 @@ void check_redirection(std::string_view line) {
 
 void check_parameters(std::string_view line) {
   const std::vector<std::string> params = {"F", "one", "", "three"};
-  const std::string out = platform::expand_parameters(line, params);
-  if (line.find('%') == std::string_view::npos && out != line) std::abort();
-  // Each "%n" (two characters) gives at most five.
-  if (out.size() > line.size() * 3) std::abort();
+  platform::DosEnvironment env(200);
+  if (!env.set("D", "C:") || !env.set("LONGER", "abcdef") || !env.set("E", "")) std::abort();
+  for (const platform::DosEnvironment* e : {static_cast<platform::DosEnvironment*>(nullptr), &env}) {
+    const std::string out = platform::expand_parameters(line, params, e);
+    if (line.find('%') == std::string_view::npos && out != line) std::abort();
+    // Each "%n" (two characters) gives at most five, each "%NAME%" (three
+    // or more) less than twice its length here.
+    if (out.size() > line.size() * 3) std::abort();
+  }
+  std::string kept;
+  for (char c : line)
+    if (!platform::is_parameter_delimiter(c)) kept += c;
+  std::string joined;
+  for (const std::string& w : platform::split_batch_parameters(line)) {
+    if (w.empty()) std::abort();
+    for (char c : w)
+      if (platform::is_parameter_delimiter(c)) std::abort();
+    joined += w;
+  }
+  if (joined != kept) std::abort();
+}
+
+void check_environment(const platform::DosEnvironment& env) {
+  if (env.used() > env.size()) std::abort();
+  const std::vector<std::uint8_t> block = env.block();
+  if (block.size() != env.used() || block.empty() || block.back() != 0) std::abort();
+  std::string made;
+  for (const auto& [name, value] : env.entries()) {
+    if (name.empty() || value.empty() || name.find('=') != std::string::npos) std::abort();
+    for (char c : name)
+      if (c >= 'a' && c <= 'z') std::abort();
+    made += name + "=" + value + '\0';
+  }
+  made += '\0';
+  if (std::string(block.begin(), block.end()) != made) std::abort();
 }
 
 void check_reading(const platform::DosFiles& dos) {
@@ -150,11 +186,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::CommandInput in(static_cast<platform::Keyboard*>(nullptr));
     shell.run_batch("C:\\Q.BAT", {"Q", "one", "two"}, out, in);
     check_drive_kept();
+    check_environment(shell.environment());
   }
   if (first.size() <= platform::command_line_max && !may_loop(first)) {
     fresh_drive();
     shell.run(first);
     check_drive_kept();
+    check_environment(shell.environment());
   }
   return 0;
 }

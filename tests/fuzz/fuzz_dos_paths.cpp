@@ -30,6 +30,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_names.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/device_links.h"
 #include "tests/support/tree_snapshot.h"
 
 namespace {

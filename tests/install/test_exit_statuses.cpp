@@ -42,7 +42,7 @@ TEST_F(ExitStatus, OfEveryWayAnInstallationEnds) {
       {"deinstallation completed", "C Enter Space 2 Enter Esc 2 Enter Enter Enter Enter Space",
        [](const fs::path&, const fs::path& c) {
          fs::create_directories(c / "DEMO" / "BIN");
-         for (const char* file : {"DEMO.EXE", "DEMO.HLP", "WELCOME.TXT", "DEMO.CFG",
+         for (const char* file : {"DEMO.EXE", "DEMO.HLP", "WELCOME.TXT", "SETUP.INF", "DEMO.CFG",
                                   "BIN/DEMOTOOL.EXE", "BIN/DEMOTOOL.DOC"})
            std::ofstream(c / "DEMO" / file) << "x";
        },

@@ -187,4 +187,72 @@ TEST_F(InstallFromImages, TheTwoFloppySetInstallsWithTheDiskChangedByTheKeyScrip
   EXPECT_TRUE(nothing_left());
 }
 
+// The same set unattended: the answer file answers the batch file's PAUSE
+// with the next disk; a run that records its answers notes the Ctrl+F4 given
+// at that PAUSE, and its record installs the set again.
+TEST_F(InstallFromImages, TheTwoFloppySetInstallsFromAnAnswerFileAndItsRecord) {
+  const auto made = make_disk({"--without-programs", "--size", "360"}, source_dir / "examples/floppies");
+  ASSERT_EQ(made.status, 0) << made.output;
+  const std::string set = (out / "disk1.img").string() + ";" + (out / "disk2.img").string();
+  const std::string drives = "A=" + set + ",C=" + (tree / "C").string();
+  const std::string dialogue =
+      "drive=C\nmode=install\ninfo=skip\npackage=1\npath1=C:\\FLOPPY\\\nconfirm=yes\n";
+  const auto answered = [&](const std::string& answers) {
+    fs::remove_all(tree / "C");
+    fs::create_directories(tree / "C");
+    std::ofstream(tree / "answers") << answers;
+    return run_program(build_program("install"), {}, tree.root(),
+                       {{"WINLIB_SCREEN", "headless"},
+                        {"WINLIB_ANSWERS", (tree / "answers").string()},
+                        {"TMPDIR", (tree / "tmp").string()},
+                        {"WINLIB_DRIVES", drives}});
+  };
+  const auto installed = [&] {
+    return read_text(tree / "C" / "FLOPPY" / "CHAPTER2.TXT") ==
+           read_text(source_dir / "examples/floppies/PART2/CHAPTER2.TXT");
+  };
+
+  auto run = answered(dialogue + "pause1=next-disk\n");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(installed());
+  // Without the answer the run stops at the PAUSE and names it.
+  run = answered(dialogue);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("has no answer to pause1 (a batch file's PAUSE: key or next-disk"),
+            std::string::npos)
+      << run.output;
+  EXPECT_FALSE(installed());
+  // A disk change asked of a drive without a set is refused by name.
+  fs::remove_all(tree / "C");
+  fs::create_directories(tree / "C");
+  std::ofstream(tree / "answers") << dialogue + "pause1=next-disk\n";
+  run = run_program(build_program("install"), {}, tree.root(),
+                    {{"WINLIB_SCREEN", "headless"},
+                     {"WINLIB_ANSWERS", (tree / "answers").string()},
+                     {"TMPDIR", (tree / "tmp").string()},
+                     {"WINLIB_DRIVES",
+                      "A=" + (out / "disk1.img").string() + ",C=" + (tree / "C").string()}});
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("pause1=next-disk: no drive holds a set of disks"), std::string::npos)
+      << run.output;
+
+  // Recorded from keys, replayed from the record.
+  fs::remove_all(tree / "C");
+  fs::create_directories(tree / "C");
+  std::ofstream(tree / "keys") << "C Enter Space Enter Esc 1 Enter Enter Enter Ctrl+F4 Space Space\n";
+  run = run_program(build_program("install"), {}, tree.root(),
+                    {{"WINLIB_SCREEN", "headless"},
+                     {"WINLIB_KEYS", (tree / "keys").string()},
+                     {"WINLIB_RECORD", (tree / "record").string()},
+                     {"TMPDIR", (tree / "tmp").string()},
+                     {"WINLIB_DRIVES", drives}});
+  EXPECT_EQ(run.status, 0) << run.output;
+  const std::string record = read_text(tree / "record");
+  EXPECT_NE(record.find("\npause1=next-disk\n"), std::string::npos) << record;
+  run = answered(record);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(installed());
+  EXPECT_TRUE(nothing_left());
+}
+
 }  // namespace

@@ -37,12 +37,18 @@ TEST_F(UnattendedInstall, InstallsPackageTwoAndLogsEveryCommand) {
             "A:\\> cls => 0\n"
             "A:\\> COPY A:\\PROG\\*.* C:\\DEMO\\  => 0\n"
             "A:\\> A:\\SETUP.BAT C:\\DEMO\\  => 0\n"
+            "A:\\> A:\\SETUPINF.COM C:\\DEMO\\  => 0\n"
             "A:\\> cls => 0\n"
             "A:\\> XCOPY A:\\PROG\\BIN\\*.* C:\\DEMO\\BIN\\ /S => 0\n"
             "A:\\> A:\\FINISH.BAT C:\\DEMO\\ => 0\n");
   for (const char* file :
        {"DEMO.EXE", "DEMO.HLP", "DEMO.CFG", "WELCOME.TXT", "BIN/DEMOTOOL.EXE", "BIN/DEMOTOOL.DOC"})
     EXPECT_TRUE(fs::exists(root / "C" / "DEMO" / file)) << file;
+  // Written by the disk's DOS program, which said so on the screen.
+  EXPECT_EQ(testing_support::read_text(root / "C" / "DEMO" / "SETUP.INF"),
+            "[Demo Suite]\r\nVersion=2.1\r\nSetup=done\r\n");
+  EXPECT_NE(screen.find("Demo Suite 2.1 setup: writing C:\\DEMO\\SETUP.INF"), std::string::npos)
+      << screen;
   EXPECT_FALSE(testing_support::swap_file_below(root));
 }
 

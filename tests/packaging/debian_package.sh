@@ -75,6 +75,22 @@ case "$flags" in *"$root"*) ;; *) fail "pkg-config points outside the root: $fla
 "$cxx" -Wall -Wextra -Werror $extra "$here/hello_window.cpp" $flags -o "$work/hello_pc" || fail "build with pkg-config"
 run_headless "$work/hello_pc"
 
+# The first program of winlib(3), as its EXAMPLE section builds it, from
+# the copy the package installs: no start of its own before init_window.
+example=$root/usr/share/doc/dosinstall/examples/first_window.cpp
+[ -f "$example" ] || fail "no installed example"
+[ -f "$root/usr/share/man/man3/winlib.3" ] || [ -f "$root/usr/share/man/man3/winlib.3.gz" ] ||
+  fail "no winlib(3)"
+cp "$example" "$work/first_window.cpp"
+# shellcheck disable=SC2086
+(cd "$work" && "$cxx" $extra first_window.cpp $flags -o first_window) || fail "build of the example"
+printf 'N Enter Y Enter\n' >"$work/first-keys"
+(cd "$work" && WINLIB_SCREEN=headless WINLIB_KEYS="$work/first-keys" \
+  WINLIB_SCREEN_DUMP="$work/first-screen.txt" ./first_window) || fail "the example ended with $?"
+grep -q "Hello from a first window" "$work/first-screen.txt" || fail "the example showed no window"
+grep -q "Then once more." "$work/first-screen.txt" || fail "the example's question was not asked"
+[ ! -e "$work/win.dat" ] || fail "the example left its swap file"
+
 cmake -S "$here/cmake_app" -B "$work/cmake_build" -DCMAKE_PREFIX_PATH="$root/usr" \
   -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$extra" -DCMAKE_EXE_LINKER_FLAGS="$extra" \
   >"$work/cmake.log" 2>&1 || { cat "$work/cmake.log" >&2; fail "configure with the CMake package"; }

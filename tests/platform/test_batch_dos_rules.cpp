@@ -106,6 +106,8 @@ TEST(ForCommand, RunsTheCommandForEachValue) {
                                         "A:SRC\\C.DAT=c"};
   const std::vector<std::string> copy = with(
       src, {"C:CP.BAT=@ECHO OFF\r\nFOR %%F IN (A:\\SRC\\*.TXT) DO COPY %%F C:\\ > NUL\r\n"});
+  const std::vector<std::string> goto_out = {
+      "C:G.BAT=@ECHO OFF\r\nFOR %%v IN (GOTO ECHO) DO %%v end\r\n:end\r\nECHO out\r\n"};
   run_cases({
       {"a list of words", none, {"FOR %V IN (one two,three) DO ECHO [%V]"}, 0, none,
        "[one]\n[two]\n[three]"},
@@ -119,6 +121,7 @@ TEST(ForCommand, RunsTheCommandForEachValue) {
       {"an empty set runs nothing", none, {"FOR %V IN () DO ECHO x"}, 0, none, ""},
       {"files made by the command are not visited", {"C:A.TXT=a"},
        {"FOR %f IN (*.TXT) DO COPY %f X%f > NUL"}, 0, {"C:A.TXT=a", "C:XA.TXT=a"}, ""},
+      {"a GOTO ends the loop", goto_out, {"G"}, 0, goto_out, "out"},
       {"FOR inside FOR", none, {"FOR %a IN (1) DO FOR %b IN (2) DO ECHO x"}, 1, none,
        "FOR cannot be nested"},
       {"no IN", none, {"FOR %a (1) DO ECHO"}, 1, none, "Syntax error"},

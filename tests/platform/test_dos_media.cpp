@@ -4,6 +4,7 @@
 // fault; sets of disks changed as floppies are swapped.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -220,6 +221,37 @@ TEST_F(DiskImages, ADiskChangeSwapsTheSetAndOpenFilesOfTheOldDiskFail) {
 
   EXPECT_EQ(dos.change_disk(2).error, EINVAL);  // one disk: nothing to change
   EXPECT_EQ(dos.change_disk(5).error, ENXIO);
+}
+
+}  // namespace
+
+namespace {
+
+// A run ended by SIGKILL leaves its disks taken out behind; the next run
+// that takes out a disk removes those of runs that are gone, and only those.
+TEST_F(DiskImages, DisksLeftBehindByARunThatIsGoneAreRemoved) {
+  const auto left = [&](const char* name, const std::string& owner) {
+    const fs::path dir = tree / "tmp" / name;
+    fs::create_directories(dir / "disk");
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
+    if (!owner.empty()) write(dir / "owner", owner);
+    return dir;
+  };
+  const fs::path gone = left("winlib-disk-gone01", "2147483647\n");  // no such process
+  const fs::path alive = left("winlib-disk-alive1", std::to_string(getpid()) + "\n");
+  const fs::path unnamed = left("winlib-disk-noown1", "");  // being made by another run
+  const fs::path other = left("someone-elses-dir", "2147483647\n");
+  write(tree / "src" / "A.TXT", "a");
+  ASSERT_TRUE(testing_support::make_image(ImageKind::zip, tree / "src", tree / "a.zip"));
+  {
+    DosFiles dos;
+    std::string why;
+    ASSERT_EQ(dos.map_drives("A=" + (tree / "a.zip").string(), why), 0) << why;
+  }
+  EXPECT_FALSE(fs::exists(gone));
+  EXPECT_TRUE(fs::exists(alive));
+  EXPECT_TRUE(fs::exists(unnamed));
+  EXPECT_TRUE(fs::exists(other));
 }
 
 }  // namespace

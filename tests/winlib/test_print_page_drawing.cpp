@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <functional>
+#include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "tests/winlib/library_fixture.h"
 #include "winlib/files_and_devices.h"
@@ -119,6 +123,31 @@ TEST_F(PrintPageDrawing, SaveAndRestoreCopyTheWholePage) {
   winlib::restore_print_page(saved);
   EXPECT_EQ(line(1, 1, 5), "first");
   EXPECT_EQ(page()[4801], '#');
+}
+
+// Buffers of any size from the page's up, as C programs have them: the page
+// goes into the first 4880 bytes, the rest is left alone; a buffer of known
+// size that is too small is not touched.
+TEST_F(PrintPageDrawing, SaveAndRestoreTakeAnyBufferLargeEnough) {
+  winlib::print_page_at(1, 1, "second");
+  char on_stack[5000];
+  std::fill(std::begin(on_stack), std::end(on_stack), 'k');
+  EXPECT_EQ(winlib::save_print_page(on_stack), on_stack);
+  EXPECT_TRUE(std::equal(page().begin(), page().end(), on_stack));
+  EXPECT_EQ(on_stack[4880], 'k');
+  const std::unique_ptr<char, decltype(&std::free)> block(
+      static_cast<char*>(std::malloc(winlib::print_page_bytes)), &std::free);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(winlib::save_print_page(block.get()), block.get());
+  winlib::clear_print_page();
+  winlib::restore_print_page(block.get());
+  EXPECT_EQ(line(1, 1, 6), "second");
+
+  std::vector<char> small(4879, 'k');
+  EXPECT_EQ(winlib::save_print_page(std::span<char>(small)), nullptr);
+  EXPECT_EQ(small[0], 'k');
+  winlib::restore_print_page(std::span<const char>(small));
+  EXPECT_EQ(line(1, 1, 6), "second");
 }
 
 // Each row draws across or beyond the page's edges; only the cells listed
