@@ -3,14 +3,14 @@
 
 namespace platform {
 
-bool Devices::start(const DeviceSettings& settings, std::string& error) {
-  auto p = make_printer(settings.printer, settings.print_command, error);
-  if (!p) return false;
-  auto s = make_speaker(settings.speaker, *clock, error);
-  if (!s) return false;
-  printer = std::move(p);
-  speaker = std::move(s);
-  return true;
+Outcome<void> Devices::start(const DeviceSettings& settings) {
+  auto p = make_printer(settings.printer, settings.print_command);
+  if (!p) return Outcome<void>::failure(std::move(p.error));
+  auto s = make_speaker(settings.speaker, *clock);
+  if (!s) return Outcome<void>::failure(std::move(s.error));
+  printer = std::move(*p);
+  speaker = std::move(*s);
+  return accepted();
 }
 
 }  // namespace platform

@@ -25,8 +25,9 @@ struct Devices {
   std::unique_ptr<Printer> printer = std::make_unique<NoPrinter>();
   std::unique_ptr<Speaker> speaker = std::make_unique<SilentSpeaker>(*clock);
 
-  // The devices of settings; false and a message when one cannot be set up.
-  bool start(const DeviceSettings& settings, std::string& error);
+  // The devices of settings; a message when one cannot be set up (the
+  // devices are then left as they were).
+  Outcome<void> start(const DeviceSettings& settings);
 };
 
 }  // namespace platform

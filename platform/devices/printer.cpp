@@ -24,9 +24,10 @@ std::vector<std::string> split_words(std::string_view text) {
 
 }  // namespace
 
-std::unique_ptr<Printer> make_printer(const std::string& setting, const std::string& print_command,
-                                      std::string& error) {
-  if (setting.empty() || setting == "none") return std::make_unique<NoPrinter>();
+Outcome<std::unique_ptr<Printer>> make_printer(const std::string& setting,
+                                               const std::string& print_command) {
+  using Made = Outcome<std::unique_ptr<Printer>>;
+  if (setting.empty() || setting == "none") return accepted<std::unique_ptr<Printer>>(std::make_unique<NoPrinter>());
   if (setting == "queue" || setting.starts_with("queue:")) {
     std::vector<std::string> argv = split_words(print_command);
     if (argv.empty()) argv.emplace_back("lp");
@@ -34,14 +35,13 @@ std::unique_ptr<Printer> make_printer(const std::string& setting, const std::str
       argv.emplace_back("-d");
       argv.push_back(setting.substr(6));
     }
-    return std::make_unique<QueuePrinter>(std::move(argv));
+    return accepted<std::unique_ptr<Printer>>(std::make_unique<QueuePrinter>(std::move(argv)));
   }
   if (setting.starts_with("file:") && setting.size() > 5) {
-    return std::make_unique<FilePrinter>(setting.substr(5));
+    return accepted<std::unique_ptr<Printer>>(std::make_unique<FilePrinter>(setting.substr(5)));
   }
-  error = "the printer setting must be none, queue, queue:NAME or file:PATH, not \"" + setting +
-          "\"";
-  return nullptr;
+  return Made::failure("the printer setting must be none, queue, queue:NAME or file:PATH, not \"" +
+                       setting + "\"");
 }
 
 }  // namespace platform

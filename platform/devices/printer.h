@@ -136,8 +136,8 @@ class QueuePrinter : public Printer {
 
 // The printer of a setting (see the top of this file); print_command is the
 // print command and its fixed arguments separated by blanks ("" for lp).
-// Null and a message for a setting it does not understand.
-std::unique_ptr<Printer> make_printer(const std::string& setting, const std::string& print_command,
-                                      std::string& error);
+// A message for a setting it does not understand.
+Outcome<std::unique_ptr<Printer>> make_printer(const std::string& setting,
+                                               const std::string& print_command);
 
 }  // namespace platform

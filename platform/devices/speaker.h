@@ -66,8 +66,8 @@ class SilentSpeaker : public Speaker {
 // The WAV file is complete (its header counts the samples) after every wait.
 class WavSpeaker : public Speaker {
  public:
-  // Null and a message when the file cannot be made.
-  static std::unique_ptr<WavSpeaker> create(const std::string& path, std::string& error);
+  // A message when the file cannot be made.
+  static Outcome<std::unique_ptr<WavSpeaker>> create(const std::string& path);
   ~WavSpeaker() override;
   WavSpeaker(const WavSpeaker&) = delete;
   WavSpeaker& operator=(const WavSpeaker&) = delete;
@@ -82,16 +82,13 @@ class WavSpeaker : public Speaker {
   std::uint32_t data_bytes_ = 0;
 };
 
-// Null and a message when the sound device cannot be opened.
-std::unique_ptr<Speaker> make_alsa_speaker(const std::string& device, Clock& clock,
-                                           std::string& error);
-std::unique_ptr<Speaker> make_pc_speaker(const std::string& path, Clock& clock,
-                                         std::string& error);
+// A message when the sound device cannot be opened.
+Outcome<std::unique_ptr<Speaker>> make_alsa_speaker(const std::string& device, Clock& clock);
+Outcome<std::unique_ptr<Speaker>> make_pc_speaker(const std::string& path, Clock& clock);
 
 // The speaker of a setting (see the top of this file); waits that take real
-// time use clock. Null and a message for a bad setting or a device that
-// cannot be opened.
-std::unique_ptr<Speaker> make_speaker(const std::string& setting, Clock& clock,
-                                      std::string& error);
+// time use clock. A message for a bad setting or a device that cannot be
+// opened.
+Outcome<std::unique_ptr<Speaker>> make_speaker(const std::string& setting, Clock& clock);
 
 }  // namespace platform

@@ -39,8 +39,8 @@ bool find(void* library, const char* name, F& f) {
   return f != nullptr;
 }
 
-// The calls, or nullptr and the reason when the library is not there.
-const AlsaCalls* alsa(std::string& error) {
+// The calls, or the reason when the library is not there.
+Outcome<const AlsaCalls*> alsa() {
   static AlsaCalls calls;
   static std::string failure;
   static bool tried = false;
@@ -63,11 +63,8 @@ const AlsaCalls* alsa(std::string& error) {
       failure = "the sound library libasound.so.2 lacks the calls of ALSA 1.0";
     }
   }
-  if (!failure.empty()) {
-    error = failure;
-    return nullptr;
-  }
-  return &calls;
+  if (!failure.empty()) return Outcome<const AlsaCalls*>::failure(failure);
+  return accepted<const AlsaCalls*>(&calls);
 }
 
 class AlsaSpeaker : public Speaker {
@@ -129,28 +126,27 @@ void quiet(const char*, int, const char*, int, const char*, ...) {}
 
 }  // namespace
 
-std::unique_ptr<Speaker> make_alsa_speaker(const std::string& device, Clock& clock,
-                                           std::string& error) {
+Outcome<std::unique_ptr<Speaker>> make_alsa_speaker(const std::string& device, Clock& clock) {
+  using Made = Outcome<std::unique_ptr<Speaker>>;
   const std::string name = device.empty() ? "default" : device;
-  const AlsaCalls* calls = alsa(error);
-  if (calls == nullptr) return nullptr;
-  const AlsaCalls& a = *calls;
+  const auto calls = alsa();
+  if (!calls) return Made::failure(calls.error);
+  const AlsaCalls& a = **calls;
   a.lib_error_set_handler(quiet);
   snd_pcm_t* pcm = nullptr;
   int rc = a.pcm_open(&pcm, name.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
   if (rc < 0) {
-    error = "cannot open the sound device " + name + ": " + a.error_text(rc);
-    return nullptr;
+    return Made::failure("cannot open the sound device " + name + ": " + a.error_text(rc));
   }
   rc = a.pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
                           sample_rate, 1,
                           static_cast<unsigned>(std::chrono::microseconds(latency).count()));
   if (rc < 0) {
     a.pcm_close(pcm);
-    error = "the sound device " + name + " takes no 16-bit mono sound: " + a.error_text(rc);
-    return nullptr;
+    return Made::failure("the sound device " + name + " takes no 16-bit mono sound: " +
+                         a.error_text(rc));
   }
-  return std::make_unique<AlsaSpeaker>(a, pcm, clock);
+  return accepted<std::unique_ptr<Speaker>>(std::make_unique<AlsaSpeaker>(a, pcm, clock));
 }
 
 }  // namespace platform

@@ -54,37 +54,36 @@ class PcSpeaker : public Speaker {
 
 }  // namespace
 
-std::unique_ptr<Speaker> make_pc_speaker(const std::string& path, Clock& clock,
-                                         std::string& error) {
+Outcome<std::unique_ptr<Speaker>> make_pc_speaker(const std::string& path, Clock& clock) {
+  using Made = Outcome<std::unique_ptr<Speaker>>;
+  const auto made = [](std::unique_ptr<Speaker> s) { return accepted(std::move(s)); };
   const bool chosen = !path.empty();
   if (chosen) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-      error = "cannot open the PC speaker " + path + ": " + std::strerror(errno);
-      return nullptr;
+      return Made::failure("cannot open the PC speaker " + path + ": " + std::strerror(errno));
     }
     const bool console = isatty(fd) != 0;
     // Only a virtual console sounds the tone; another terminal would take
     // the tune in silence.
     if (console && ioctl(fd, KIOCSOUND, 0UL) != 0) {
       ::close(fd);
-      error = "the terminal " + path + " has no console tone (it is not a virtual console)";
-      return nullptr;
+      return Made::failure("the terminal " + path +
+                           " has no console tone (it is not a virtual console)");
     }
-    return std::make_unique<PcSpeaker>(fd, console, clock);
+    return made(std::make_unique<PcSpeaker>(fd, console, clock));
   }
   if (const int fd = ::open(pcspkr_device, O_WRONLY | O_CLOEXEC); fd >= 0) {
-    return std::make_unique<PcSpeaker>(fd, false, clock);
+    return made(std::make_unique<PcSpeaker>(fd, false, clock));
   }
   for (const char* console : {"/dev/tty0", "/dev/console"}) {
     const int fd = ::open(console, O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) continue;
-    if (ioctl(fd, KIOCSOUND, 0UL) == 0) return std::make_unique<PcSpeaker>(fd, true, clock);
+    if (ioctl(fd, KIOCSOUND, 0UL) == 0) return made(std::make_unique<PcSpeaker>(fd, true, clock));
     ::close(fd);
   }
-  error = std::string("this machine offers no PC speaker (neither ") + pcspkr_device +
-          " nor the console's tone ioctl)";
-  return nullptr;
+  return Made::failure(std::string("this machine offers no PC speaker (neither ") + pcspkr_device +
+                       " nor the console's tone ioctl)");
 }
 
 }  // namespace platform

@@ -28,15 +28,15 @@ void put32(std::uint8_t* p, std::uint32_t v) {
 
 }  // namespace
 
-std::unique_ptr<WavSpeaker> WavSpeaker::create(const std::string& path, std::string& error) {
+Outcome<std::unique_ptr<WavSpeaker>> WavSpeaker::create(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) {
-    error = "cannot write the sound file " + path + ": " + std::strerror(errno);
-    return nullptr;
+    return Outcome<std::unique_ptr<WavSpeaker>>::failure("cannot write the sound file " + path +
+                                                         ": " + std::strerror(errno));
   }
   std::unique_ptr<WavSpeaker> s(new WavSpeaker(f));
   s->write_header();
-  return s;
+  return accepted(std::move(s));
 }
 
 WavSpeaker::~WavSpeaker() {

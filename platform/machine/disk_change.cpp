@@ -87,6 +87,9 @@ std::string change_disk_shown(Machine& m) {
   for (int x = 1; x <= screen_columns; ++x)
     m.console.put_cell(x, screen_rows, kept[static_cast<std::size_t>(2 * (x - 1))],
                        kept[static_cast<std::size_t>(2 * (x - 1) + 1)]);
+  // Shown at once: the read that took the key waits for the next one
+  // without showing the screen again.
+  m.console.flush();
   return text;
 }
 

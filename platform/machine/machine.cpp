@@ -253,8 +253,8 @@ void start_machine(const Settings& settings, const char* program_path) {
   // The printer and the speaker: a device that cannot be opened is said now,
   // while the terminal is in its normal state.
   const DeviceSettings device_settings{settings.printer, settings.print_command, settings.speaker};
-  if (!setup.devices.start(device_settings, error)) {
-    fail_after_drives(error);
+  if (auto started = setup.devices.start(device_settings); !started) {
+    fail_after_drives(started.error);
   }
   setup.redirected_input = (!scripted && isatty(STDIN_FILENO) == 0) ? stdin : nullptr;
   setup.no_more_keys = no_more_keys_message(scripted, setup.redirected_input != nullptr);

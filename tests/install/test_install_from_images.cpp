@@ -255,4 +255,46 @@ TEST_F(InstallFromImages, TheTwoFloppySetInstallsFromAnAnswerFileAndItsRecord) {
   EXPECT_TRUE(nothing_left());
 }
 
+// On a terminal: Ctrl+F4 at the batch file's PAUSE shows which disk went
+// in on the bottom row for a moment, then the screen is as it was.
+TEST_F(InstallFromImages, TheDiskChangeShowsOnTheTerminal) {
+  const auto made = make_disk({"--without-programs", "--size", "360"}, source_dir / "examples/floppies");
+  ASSERT_EQ(made.status, 0) << made.output;
+  fs::create_directories(tree / "C");
+  testing_support::VtermTerminal term{25, 80};
+  std::string error;
+  const std::string set = (out / "disk1.img").string() + ";" + (out / "disk2.img").string();
+  ASSERT_TRUE(term.start(build_program("install"), {},
+                         {{"WINLIB_DRIVES", "A=" + set + ",C=" + (tree / "C").string()},
+                          {"TMPDIR", (tree / "tmp").string()}},
+                         tree.root(), &error))
+      << error;
+  const std::vector<std::pair<const char*, const char*>> steps = {
+      {"Enter Destination drive:", "C\r"}, {"HIT ANY KEY", " "},
+      {"Default is install", "\r"},       {" About this package ", "\x1b"},
+      {" Installation Package ", "1\r"},  {" Installation Paths ", "\r"},
+      {"Installation paths OK ?", "\r"},
+      {"Press any key to continue", "\x1b[1;5S"},  // Ctrl+F4 as xterm sends it
+  };
+  for (const auto& [text, keys] : steps) {
+    ASSERT_TRUE(term.wait_for_text(text)) << text << "\n" << term.screen_text();
+    term.send(keys);
+  }
+  ASSERT_TRUE(term.wait_for_text("A: disk 2 of 2 (disk2.img)")) << term.screen_text();
+  EXPECT_NE(term.row_text(25).find("A: disk 2 of 2 (disk2.img)"), std::string::npos)
+      << term.row_text(25);
+  // It goes by itself; PAUSE still waits for its key.
+  EXPECT_TRUE(term.wait_until([&] { return term.row_text(25).find("disk 2 of 2") == std::string::npos; }))
+      << term.screen_text();
+  EXPECT_TRUE(term.wait_for_text("Press any key to continue")) << term.screen_text();
+  term.send(" ");
+  ASSERT_TRUE(term.wait_for_text("Installation is complete.")) << term.screen_text();
+  term.send(" ");
+  const auto status = term.wait_for_exit();
+  ASSERT_TRUE(status.has_value()) << term.screen_text();
+  EXPECT_EQ(*status, 0);
+  EXPECT_TRUE(fs::exists(tree / "C" / "FLOPPY" / "CHAPTER2.TXT"));
+  EXPECT_TRUE(nothing_left());
+}
+
 }  // namespace

@@ -36,10 +36,9 @@ TEST(DeviceSettings, PrinterSettingsAreAcceptedOrRefusedWithAMessage) {
   };
   for (const SettingRow& row : rows) {
     SCOPED_TRACE(row.setting);
-    std::string error;
-    const auto p = platform::make_printer(row.setting, "", error);
-    EXPECT_EQ(p != nullptr, row.accepted);
-    EXPECT_EQ(error.empty(), row.accepted) << error;
+    const auto p = platform::make_printer(row.setting, "");
+    EXPECT_EQ(static_cast<bool>(p), row.accepted) << p.error;
+    EXPECT_EQ(*p != nullptr, row.accepted);
   }
 }
 
@@ -62,10 +61,9 @@ TEST(DeviceSettings, SpeakerSettingsAreAcceptedOrRefusedWithAMessage) {
   std::ofstream(dir / "events").flush();
   for (const SettingRow& row : rows) {
     SCOPED_TRACE(row.setting);
-    std::string error;
-    const auto s = platform::make_speaker(row.setting, clock, error);
-    EXPECT_EQ(s != nullptr, row.accepted);
-    EXPECT_EQ(error.empty(), row.accepted) << error;
+    const auto s = platform::make_speaker(row.setting, clock);
+    EXPECT_EQ(static_cast<bool>(s), row.accepted) << s.error;
+    EXPECT_EQ(*s != nullptr, row.accepted);
   }
 }
 
@@ -90,9 +88,10 @@ TEST(Speakers, SystemClockWaitTakesAtLeastTheTime) {
 TEST(Speakers, WavFileIsCompleteAfterEveryWait) {
   testing_support::TempTree dir("winlib-devices");
   const fs::path file = dir / "t.wav";
+  auto made = platform::WavSpeaker::create(file.string());
+  ASSERT_TRUE(made) << made.error;
+  auto& s = *made;
   std::string error;
-  auto s = platform::WavSpeaker::create(file.string(), error);
-  ASSERT_TRUE(s) << error;
   s->tone(1000);
   s->wait(250);
   auto sound = testing_support::read_wav(file, error);
@@ -113,10 +112,10 @@ TEST(Speakers, PcSpeakerSendsToneEventsInHertz) {
   const fs::path file = dir / "events";
   std::ofstream(file).flush();
   platform::ManualClock clock;
-  std::string error;
   {
-    auto s = platform::make_speaker("pcspeaker:" + file.string(), clock, error);
-    ASSERT_TRUE(s) << error;
+    auto made = platform::make_speaker("pcspeaker:" + file.string(), clock);
+    ASSERT_TRUE(made) << made.error;
+    auto& s = *made;
     s->tone(440);
     s->wait(300);
     s->tone(0);
@@ -140,10 +139,9 @@ TEST(Speakers, PcSpeakerOnATerminalWithoutConsoleToneIsRefused) {
   int slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   platform::ManualClock clock;
-  std::string error;
-  const auto s = platform::make_speaker(std::string("pcspeaker:") + ttyname(slave), clock, error);
-  EXPECT_EQ(s, nullptr);
-  EXPECT_NE(error.find("not a virtual console"), std::string::npos) << error;
+  const auto s = platform::make_speaker(std::string("pcspeaker:") + ttyname(slave), clock);
+  EXPECT_FALSE(s);
+  EXPECT_NE(s.error.find("not a virtual console"), std::string::npos) << s.error;
   close(slave);
   close(master);
 }

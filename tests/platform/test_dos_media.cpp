@@ -12,11 +12,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "platform/dos/dos_files.h"
 #include "tests/support/disk_images.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
@@ -252,6 +255,62 @@ TEST_F(DiskImages, DisksLeftBehindByARunThatIsGoneAreRemoved) {
   EXPECT_TRUE(fs::exists(alive));
   EXPECT_TRUE(fs::exists(unnamed));
   EXPECT_TRUE(fs::exists(other));
+}
+
+}  // namespace
+
+namespace {
+
+// Disks as other tools write them: a hard disk image whose FAT file system
+// lies in its first partition, and a CD image of plain ISO 9660 names only
+// (no Joliet, no Rock Ridge), as CDs of the time were.
+TEST_F(DiskImages, AHardDiskPartitionAndAPlainIso9660Cd) {
+  write(tree / "src" / "README.TXT", "on the disk");
+  write(tree / "src" / "PROG" / "SETUP.EXE", "program");
+  const fs::path hd = tree / "hd.img";
+  {
+    std::ofstream(hd, std::ios::binary).close();
+    fs::resize_file(hd, 4u << 20);
+  }
+  const std::map<std::string, std::string> env{{"MTOOLS_SKIP_CHECK", "1"}};
+  ASSERT_EQ(testing_support::run_program("/usr/sbin/mkfs.fat",
+                                         {"--offset", "2048", "-n", "HARDDISK", hd.string(), "2048"},
+                                         tree.root(), env)
+                .status,
+            0);
+  {
+    // One partition of FAT16 type at sector 2048 and the table's signature.
+    std::fstream mbr(hd, std::ios::in | std::ios::out | std::ios::binary);
+    const unsigned char entry[16] = {0, 0, 0, 0, 0x06, 0, 0, 0, 0x00, 0x08, 0, 0, 0x00, 0x10, 0, 0};
+    mbr.seekp(446);
+    mbr.write(reinterpret_cast<const char*>(entry), sizeof entry);
+    mbr.seekp(510);
+    mbr.write("\x55\xAA", 2);
+  }
+  for (const char* entry : {"README.TXT", "PROG"})
+    ASSERT_EQ(testing_support::run_program(
+                  "/usr/bin/mcopy",
+                  {"-s", "-i", hd.string() + "@@1048576", (tree / "src" / entry).string(), "::/"},
+                  tree.root(), env)
+                  .status,
+              0);
+  const fs::path cd = tree / "plain.iso";
+  ASSERT_EQ(testing_support::run_program("/usr/bin/xorriso",
+                                         {"-as", "mkisofs", "-quiet", "-V", "PLAINCD", "-o",
+                                          cd.string(), (tree / "src").string()},
+                                         tree.root(), {})
+                .status,
+            0);
+  for (const auto& [image, label] : {std::pair{hd, "HARDDISK"}, std::pair{cd, "PLAINCD"}}) {
+    DosFiles dos;
+    std::string why;
+    ASSERT_EQ(dos.map_drives("D=" + image.string(), why), 0) << why;
+    EXPECT_EQ(read_dos(dos, "D:\\README.TXT"), "on the disk") << image;
+    EXPECT_EQ(read_dos(dos, "D:\\PROG\\SETUP.EXE"), "program") << image;
+    const auto found = dos.find_files("D:\\*.*", platform::attr::volume);
+    ASSERT_TRUE(found) << image;
+    EXPECT_EQ(found->at(0).name, label);
+  }
 }
 
 }  // namespace

@@ -161,8 +161,7 @@ TEST_F(PrinterDevices, DeviceThatGoesAwayIsAnIoErrorAtTheNextCharacter) {
 }
 
 TEST_F(PrinterDevices, QueueGetsEachPageAsAJobOnItsStandardInput) {
-  std::string error;
-  install(platform::make_printer("queue:office", stand_in("lp", 0).string() + " -o raw", error));
+  install(*platform::make_printer("queue:office", stand_in("lp", 0).string() + " -o raw"));
   winlib::print_page_at(1, 1, "Page one");
   EXPECT_EQ(winlib::send_print_page(), 0);
   winlib::print_page_at(1, 1, "Page two");
@@ -175,8 +174,7 @@ TEST_F(PrinterDevices, QueueGetsEachPageAsAJobOnItsStandardInput) {
 }
 
 TEST_F(PrinterDevices, CharactersAreOneJobUntilTheWindowSystemStops) {
-  std::string error;
-  install(platform::make_printer("queue", stand_in("lp", 0).string(), error));
+  install(*platform::make_printer("queue", stand_in("lp", 0).string()));
   for (const char c : std::string("abc")) EXPECT_EQ(winlib::send_printer_char(c), 0);
   winlib::end_window();
   // The job goes as soon as the window system stops; its command ends on
@@ -205,9 +203,7 @@ class QueueFailures : public PrinterDevices,
 // that one is not sent, and the one after it starts a new job.
 TEST_P(QueueFailures, ShowAsIoErrorAtTheNextCharacter) {
   const QueueFailureRow& row = GetParam();
-  std::string error;
-  install(platform::make_printer("queue", stand_in("lp", row.exit_status, row.reads).string(),
-                                 error));
+  install(*platform::make_printer("queue", stand_in("lp", row.exit_status, row.reads).string()));
   const std::int16_t page = winlib::send_print_page();
   // A command that reads nothing may be gone before the page is through.
   if (row.reads) {
@@ -251,8 +247,7 @@ TEST_F(PrinterDevices, PrintCommandThatDoesNotFinishTimesOut) {
 }
 
 TEST_F(PrinterDevices, PrintCommandThatCannotStartIsAnIoError) {
-  std::string error;
-  install(platform::make_printer("queue", (dir_ / "no-such-lp").string(), error));
+  install(*platform::make_printer("queue", (dir_ / "no-such-lp").string()));
   EXPECT_EQ(winlib::send_printer_char('x'), status::io_error);
   EXPECT_EQ(winlib::send_print_page(), status::io_error);
 }

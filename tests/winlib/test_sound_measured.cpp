@@ -54,8 +54,9 @@ class SoundMeasured : public winlib_test::StartedLibrary {
 TEST_F(SoundMeasured, WavFileHoldsTheTonesAtTheirFrequenciesAndLengths) {
   const auto wav = dir_ / "tune.wav";
   std::string error;
-  auto speaker = platform::WavSpeaker::create(wav.string(), error);
-  ASSERT_TRUE(speaker) << error;
+  auto made = platform::WavSpeaker::create(wav.string());
+  ASSERT_TRUE(made) << made.error;
+  auto speaker = std::move(*made);
   play_examples(std::move(speaker), 500);
 
   const auto sound = testing_support::read_wav(wav, error);
@@ -71,8 +72,9 @@ TEST_F(SoundMeasured, WavFileHoldsTheTonesAtTheirFrequenciesAndLengths) {
 TEST_F(SoundMeasured, WavFileHoldsRestsAsSilence) {
   const auto wav = dir_ / "rest.wav";
   std::string error;
-  auto speaker = platform::WavSpeaker::create(wav.string(), error);
-  ASSERT_TRUE(speaker) << error;
+  auto made = platform::WavSpeaker::create(wav.string());
+  ASSERT_TRUE(made) << made.error;
+  auto speaker = std::move(*made);
   {
     testing_support::InstalledDevices installed(std::make_unique<platform::NoPrinter>(),
                                                 std::move(speaker));
@@ -122,9 +124,9 @@ TEST_F(SoundMeasured, AlsaGetsTheTonesAtTheirFrequenciesAndLengths) {
   const auto raw = dir_ / "alsa.raw";
   AlsaConfig config(dir_ / "asound.conf", raw);
   platform::SystemClock clock;
-  std::string error;
-  auto speaker = platform::make_alsa_speaker("", clock, error);
-  ASSERT_TRUE(speaker) << error;
+  auto made = platform::make_alsa_speaker("", clock);
+  ASSERT_TRUE(made) << made.error;
+  auto speaker = std::move(*made);
   const auto start = clock.now();
   play_examples(std::move(speaker), 100);
   // Real time: the half second of tones is not written in a moment.
