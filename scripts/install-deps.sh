@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev
           libvterm-dev libbenchmark-dev ncurses-term clang libclang-rt-14-dev
           libasound2-dev libunicorn-dev nasm bcc mtools dosfstools libarchive-dev xorriso zip dpkg-dev dialog
-          time dash)
+          time dash bubblewrap)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

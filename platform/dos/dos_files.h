@@ -276,6 +276,11 @@ class DosFiles {
 
   // The devices' connections (the machine sets them up).
   void set_devices(DeviceLinks links) { devices_ = std::move(links); }
+  // A drive whose writes fail as on a write-protected disk (a drive made
+  // from a disk image, or one a test made so).
+  bool is_read_only_medium(int drive) const {
+    return is_mapped(drive) && drives_[static_cast<std::size_t>(drive)]->read_only_medium;
+  }
   // A read fault that tests set on a drive (platform/dos/dos_testing.h).
   struct ReadFault {
     std::uint64_t after = 0;

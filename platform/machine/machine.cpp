@@ -138,6 +138,25 @@ std::string no_more_keys_message(bool scripted, bool input_redirected) {
          "WINLIB_KEYS";
 }
 
+// The host files the settings name, for the programs in the sandbox: host
+// path, and whether they are only read.
+std::vector<std::pair<std::string, bool>> sandbox_files_of(const Settings& settings) {
+  std::vector<std::pair<std::string, bool>> files;
+  auto add = [&](const std::string& path, bool read_only) {
+    if (path.empty()) return;
+    std::error_code ec;
+    const auto full = std::filesystem::absolute(path, ec);
+    files.emplace_back(ec ? path : full.lexically_normal().string(), read_only);
+  };
+  add(settings.key_script, true);
+  add(settings.answers, true);
+  add(settings.screen_dump, false);
+  add(settings.record, false);
+  if (settings.printer.starts_with("file:")) add(settings.printer.substr(5), false);
+  if (settings.speaker.starts_with("wav:")) add(settings.speaker.substr(4), false);
+  return files;
+}
+
 }  // namespace
 
 namespace {
@@ -211,6 +230,11 @@ void start_machine(const Settings& settings, const char* program_path) {
     fail_start(program, "WINLIB_SCREEN must be \"terminal\" or \"headless\", not \"" +
                             settings.screen + "\"");
   }
+  const std::optional<HostPrograms> host_programs = host_programs_of(settings.host_programs);
+  if (!host_programs) {
+    fail_start(program, "WINLIB_HOST_PROGRAMS must be \"sandbox\", \"direct\" or \"off\", not \"" +
+                            settings.host_programs + "\"");
+  }
   MachineSetup setup;
   setup.dos_programs = settings.dos_programs != "off";
   std::error_code ec;
@@ -283,6 +307,8 @@ void start_machine(const Settings& settings, const char* program_path) {
     m.reset();
     fail_start(program, terminal_error);
   }
+  m->commands.set_host_programs(*host_programs);
+  m->commands.set_sandbox_files(sandbox_files_of(settings));
   install_machine(std::move(m));
 }
 

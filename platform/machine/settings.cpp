@@ -36,6 +36,11 @@ constexpr Setting rows[] = {
      "on (default): DOS programs (.COM, .EXE) run on an emulated PC;\n"
      "off: they are not found (\"Bad command or file name\")",
      &Settings::dos_programs},
+    {"WINLIB_HOST_PROGRAMS",
+     "sandbox (default: a disk's host programs run in bubblewrap, seeing only\n"
+     "the drives and the system's read-only files, no network), direct (as you,\n"
+     "for programs that need the real system) or off (not run)",
+     &Settings::host_programs},
 };
 
 // The meanings start in this column; a longer name keeps two blanks.

@@ -21,6 +21,7 @@ struct Settings {
   std::string answers;        // WINLIB_ANSWERS
   std::string record;         // WINLIB_RECORD
   std::string dos_programs;   // WINLIB_DOS_PROGRAMS: "on" (also when empty) or "off"
+  std::string host_programs;  // WINLIB_HOST_PROGRAMS: "sandbox" (also when empty), "direct", "off"
 
   bool headless() const { return screen == "headless"; }
   // Every row's variable, as it stands (unset reads as empty). Nothing is

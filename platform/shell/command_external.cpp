@@ -31,6 +31,7 @@
 #include "platform/console/console.h"
 #include "platform/dos/dos_files.h"
 #include "platform/base/base.h"
+#include "platform/shell/host_sandbox.h"
 #include "platform/shell/program_streams.h"
 
 namespace platform {
@@ -341,6 +342,13 @@ int read_exec_report(int fd, const HeldSignals& held) {
 
 }  // namespace
 
+std::optional<HostPrograms> host_programs_of(std::string_view text) {
+  if (text.empty() || text == "sandbox") return HostPrograms::sandbox;
+  if (text == "direct") return HostPrograms::direct;
+  if (text == "off") return HostPrograms::off;
+  return std::nullopt;
+}
+
 // A program that could not be started is reported at once: the caller may
 // draw over the screen before it next waits, and the user must still see why
 // nothing ran.
@@ -368,6 +376,37 @@ int CommandInterpreter::run_external(const std::string& program,
 
   std::vector<std::string> words{program};
   for (const std::string& a : args) words.push_back(host_argument(dos_, a));
+  std::string exec_path = program;
+  if (host_programs_ == HostPrograms::off) {
+    report_failure(bad_command);
+    return 1;
+  }
+  if (host_programs_ == HostPrograms::sandbox) {
+    if (!sandbox_refusal_) sandbox_refusal_ = sandbox_unavailable(sandbox_program_);
+    if (!sandbox_refusal_->empty()) {
+      // Said once, at the first program; a disk's program never runs
+      // outside the sandbox unless the user asked for that.
+      report_failure(sandbox_refusal_said_
+                         ? std::string(bad_command)
+                         : "Host programs run in a sandbox, which cannot run here: " +
+                               *sandbox_refusal_ +
+                               " (WINLIB_HOST_PROGRAMS=direct runs them without one)\r\n");
+      sandbox_refusal_said_ = true;
+      return 1;
+    }
+    if (script_interpreter_missing(program)) {
+      report_failure(bad_command);
+      return 1;
+    }
+    std::vector<SandboxFolder> folders;
+    for (int d = 0; d < drive_count_max; ++d) {
+      const auto root = dos_.drive_root(d);
+      if (root) folders.push_back({*root, dos_.is_read_only_medium(d), false});
+    }
+    for (const auto& [file, read_only] : sandbox_files_) folders.push_back({file, read_only, true});
+    words = sandbox_command(sandbox_program_, folders, *cwd, words);
+    exec_path = sandbox_program_;
+  }
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
@@ -394,7 +433,7 @@ int CommandInterpreter::run_external(const std::string& program,
     const std::vector<int> to_default = signals_to_default();
     pid = fork();
     if (pid == 0) {
-      exec_child(program.c_str(), argv.data(), cwd->c_str(), report[1], foreground.fd(),
+      exec_child(exec_path.c_str(), argv.data(), cwd->c_str(), report[1], foreground.fd(),
                  to_default, input_fd, output_fd);
     }
     close(report[1]);

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/dos_files.h"
@@ -16,6 +18,15 @@
 namespace platform {
 
 class Clock;
+
+// How host programs (ELF or "#!" files on a drive) run: in a sandbox
+// (bubblewrap: the drives and the system's read-only files, no network, a
+// private HOME and /tmp), directly as the user, or not at all ("Bad command
+// or file name"). Set by WINLIB_HOST_PROGRAMS = sandbox (default), direct, off.
+enum class HostPrograms { sandbox, direct, off };
+// nullopt for a value that is none of the three; empty text is the default.
+std::optional<HostPrograms> host_programs_of(std::string_view text);
+
 class CommandInput;
 class CommandOutput;
 class Console;
@@ -111,6 +122,21 @@ class CommandInterpreter {
   // line a batch file echoes.
   std::string prompt_text() const;
 
+  void set_host_programs(HostPrograms mode) { host_programs_ = mode; }
+  // Host files besides the drives that a program in the sandbox may use:
+  // those the run's settings name (key script, printer file, WAV file,
+  // screen dump), so that a program of ours on the disk, the reader,
+  // works with them. Each: host path and whether it is only read.
+  void set_sandbox_files(std::vector<std::pair<std::string, bool>> files) {
+    sandbox_files_ = std::move(files);
+  }
+  // Where bubblewrap is (tests point it at a missing file).
+  void set_sandbox_program(std::string path) {
+    sandbox_program_ = std::move(path);
+    sandbox_refusal_.reset();
+    sandbox_refusal_said_ = false;
+  }
+
  private:
   int run_line(std::string_view line, CommandOutput& out, CommandInput& in, BatchFile* batch,
                bool& counts);
@@ -135,6 +161,13 @@ class CommandInterpreter {
   bool batch_stopped_ = false;  // Ctrl+C ended the batch job, callers and all
   bool exit_requested_ = false;  // EXIT: the batch job ends, callers and all
   DosProgramRunner dos_runner_;
+  HostPrograms host_programs_ = HostPrograms::sandbox;
+  std::string sandbox_program_ = "/usr/bin/bwrap";
+  // Why the sandbox cannot run, found at the first host program ("" when it
+  // can); said once, and every later host program is refused as not found.
+  std::optional<std::string> sandbox_refusal_;
+  bool sandbox_refusal_said_ = false;
+  std::vector<std::pair<std::string, bool>> sandbox_files_;
 };
 
 // Splits a DOS command line into words at blanks and tabs ("..." keeps blanks;

@@ -61,6 +61,8 @@ class DocmenuSignals : public ::testing::Test {
   // Starts docmenu on term; with a shell that keeps the session, as a
   // user's shell does, docmenu is no session leader, whose end would hang up
   // the terminal's foreground group.
+  // from_shell: started by a shell that says how it ended. The reader runs
+  // as the user there: the test reads its process ids and groups.
   void start(VtermTerminal& term, bool from_shell = false) {
     std::string error;
     const fs::path program = from_shell ? fs::path("/bin/sh") : docs / "docmenu";
@@ -70,7 +72,8 @@ class DocmenuSignals : public ::testing::Test {
     }
     ASSERT_TRUE(term.start(program, args,
                            {{"WINLIB_DRIVES", "A=" + (root / "A").string() + ",C=" +
-                                                  (root / "C").string()}},
+                                                  (root / "C").string()},
+                            {"WINLIB_HOST_PROGRAMS", from_shell ? "direct" : ""}},
                            docs, &error))
         << error;
     ASSERT_TRUE(term.wait_until([&] {

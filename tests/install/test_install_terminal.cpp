@@ -23,11 +23,14 @@ using testing_support::VtermTerminal;
 
 // Starts the install program on the terminal in root/A, with drives A and C
 // mapped to root/A and root/C.
-::testing::AssertionResult start_install(VtermTerminal& term, const fs::path& root) {
+// host_programs: WINLIB_HOST_PROGRAMS (empty: the default, the sandbox).
+::testing::AssertionResult start_install(VtermTerminal& term, const fs::path& root,
+                                         const std::string& host_programs = "") {
   std::string error;
   if (!term.start(build_program("install"), {},
                   {{"WINLIB_DRIVES",
-                    "A=" + (root / "A").string() + ",C=" + (root / "C").string()}},
+                    "A=" + (root / "A").string() + ",C=" + (root / "C").string()},
+                   {"WINLIB_HOST_PROGRAMS", host_programs}},
                   root / "A", &error))
     return ::testing::AssertionFailure() << error;
   return ::testing::AssertionSuccess();
@@ -191,7 +194,8 @@ TEST(InstallOnTerminalSignals, SignalDuringAnInstallCommand) {
                                        << marker.string() << "\nexec sleep 30\n";
     fs::permissions(root / "A" / "WAIT", fs::perms::owner_all, fs::perm_options::add);
     VtermTerminal term{25, 80};
-    ASSERT_TRUE(start_install(term, root));
+    // As the user: the command writes its process id outside the drives.
+    ASSERT_TRUE(start_install(term, root, "direct"));
     ASSERT_TRUE(walk_to_mode_menu(term));
     term.send("\r");
     ASSERT_TRUE(term.wait_for_text(" Installation Package "));

@@ -116,31 +116,71 @@ struct SignalCase {
 
 // In a child run: a headless machine on drive A = dir, with swap registered
 // for deletion as the window library registers its swap files.
-void start_headless_machine(const fs::path& dir, const fs::path& swap) {
+void start_headless_machine(const fs::path& dir, const fs::path& swap,
+                            const char* host_programs = "") {
   platform::Settings settings;
   settings.screen = "headless";
   settings.drives = "A=" + dir.string();
+  settings.host_programs = host_programs;
   platform::start_machine(settings, "machine_test");
   platform::register_cleanup_file(swap.string());
 }
 
 // Writes program name with the shell text into dir, runs it from a headless
-// machine in a child run and sends SIGTERM once it is ready; the run must
-// end with 128 + SIGTERM and its swap file deleted.
-void end_program_run_by_sigterm(const fs::path& dir, const char* name, const char* text) {
+// machine in a child run (host programs run as host_programs says) and
+// sends SIGTERM once it is ready; the run must end with 128 + SIGTERM and
+// its swap file deleted.
+void end_program_run_by_sigterm(const fs::path& dir, const char* name, const std::string& text,
+                                const char* host_programs) {
   std::ofstream(dir / name) << text;
   fs::permissions(dir / name, fs::perms::owner_all);
   const fs::path swap = dir / "win.dat";
   touch(swap);
   const ChildRun run = run_in_child(
       [&] {
-        start_headless_machine(dir, swap);
+        start_headless_machine(dir, swap, host_programs);
         platform::run_command(name);
         std::_Exit(121);  // the signal should have ended the run first
       },
       [&](pid_t pid) { kill(pid, SIGTERM); });
-  EXPECT_EQ(run.status, 128 + SIGTERM) << run.output;
+  EXPECT_EQ(run.status, 128 + SIGTERM) << host_programs << ": " << run.output;
   EXPECT_FALSE(fs::exists(swap));
+}
+
+// The processes (zombies left out) with word among their arguments. By an
+// argument, not a process id: a program in the sandbox knows only the id
+// of its own namespace.
+std::vector<pid_t> processes_with_argument(const std::string& word) {
+  std::vector<pid_t> found;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string id = e.path().filename();
+    if (id.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream cmdline(e.path() / "cmdline");
+    std::string args((std::istreambuf_iterator<char>(cmdline)), {});
+    std::ifstream stat(e.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    if (line.find(") Z ") != std::string::npos) continue;
+    for (std::size_t at = 0; at < args.size();) {
+      const std::size_t end = args.find('\0', at);
+      if (args.substr(at, end - at) == word) found.push_back(std::stoi(id));
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+  }
+  return found;
+}
+
+// Waits until no process holds word among its arguments (a loaded machine
+// may take a while; the bound matters only when one stays); kills what is
+// left. True when none was left.
+bool none_left_with(const std::string& word) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!processes_with_argument(word).empty() && std::chrono::steady_clock::now() < give_up)
+    usleep(20 * 1000);
+  const std::vector<pid_t> left = processes_with_argument(word);
+  for (pid_t p : left) kill(p, SIGKILL);
+  return left.empty();
 }
 
 TEST(Signals, EndTheRunAtTheNextWaitWithFilesDeleted) {
@@ -175,45 +215,31 @@ TEST(Signals, EndTheRunAtTheNextWaitWithFilesDeleted) {
 TEST(Signals, EndAChildProgramThatIgnoresThemBeforeTheRunEnds) {
   // The child ignores SIGTERM and would sleep on: the run must not end and
   // leave it running on the terminal it gave back.
-  const testing_support::TempTree tree("machine-test");
-  const fs::path dir = tree.root();
-  end_program_run_by_sigterm(dir, "SLEEPER",
-                             "#!/bin/sh\necho $$ > child.pid\necho ready\ntrap '' TERM\n"
-                             "exec sleep 30 >/dev/null 2>&1\n");
-  pid_t child = 0;
-  std::ifstream(dir / "child.pid") >> child;
-  ASSERT_GT(child, 0);
-  const bool running = kill(child, 0) == 0;
-  if (running) kill(child, SIGKILL);  // not left to sleep on beside the runs that follow
-  EXPECT_FALSE(running) << "the child program is still running";
+  for (const char* mode : {"direct", "sandbox"}) {
+    const testing_support::TempTree tree("machine-test");
+    const std::string token = "29." + std::to_string(getpid()) + "1";
+    end_program_run_by_sigterm(tree.root(), "SLEEPER",
+                               "#!/bin/sh\necho ready\ntrap '' TERM\nexec sleep " + token +
+                                   " >/dev/null 2>&1\n",
+                               mode);
+    EXPECT_TRUE(none_left_with(token)) << mode << ": the child program is still running";
+  }
 }
 
 TEST(Signals, EndTheChildsWholeProcessGroup) {
   // The child starts a program of its own that ignores SIGTERM and waits
   // for it: the signal ends the child, and SIGKILL after it what the child
-  // left behind in its group.
-  const testing_support::TempTree tree("machine-test");
-  const fs::path dir = tree.root();
-  end_program_run_by_sigterm(dir, "STARTER",
-                             "#!/bin/sh\n(trap '' TERM; exec sleep 30 >/dev/null 2>&1) &\n"
-                             "echo $! > grandchild.pid\necho ready\nwait\n");
-  pid_t grandchild = 0;
-  std::ifstream(dir / "grandchild.pid") >> grandchild;
-  ASSERT_GT(grandchild, 0);
-  // Reaped by init by now, or at worst a zombie waiting for it. A loaded
-  // machine may take a while to end it; the bound only matters when it
-  // does not end.
-  bool running = false;
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < give_up) {
-    std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
-    std::string line;
-    running = std::getline(stat, line) && line.find(") Z ") == std::string::npos;
-    if (!running) break;
-    usleep(20 * 1000);
+  // left behind in its group (in the sandbox, all of it goes with the
+  // sandbox).
+  for (const char* mode : {"direct", "sandbox"}) {
+    const testing_support::TempTree tree("machine-test");
+    const std::string token = "29." + std::to_string(getpid()) + "2";
+    end_program_run_by_sigterm(tree.root(), "STARTER",
+                               "#!/bin/sh\n(trap '' TERM; exec sleep " + token +
+                                   " >/dev/null 2>&1) &\necho ready\nwait\n",
+                               mode);
+    EXPECT_TRUE(none_left_with(token)) << mode << ": the child's own program is still running";
   }
-  if (running) kill(grandchild, SIGKILL);
-  EXPECT_FALSE(running) << "the child's own program is still running";
 }
 
 TEST(Signals, EndARedirectedReadThatWaitsOnAPipe) {
