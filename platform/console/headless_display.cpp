@@ -71,14 +71,14 @@ void HeadlessDisplay::present(std::span<const std::uint8_t, screen_image_bytes> 
   }
 }
 
-bool begin_screen_dump(const std::string& path, std::string& error) {
+Outcome<void> begin_screen_dump(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd >= 0) {
     ::close(fd);
-    return true;
+    return accepted();
   }
-  error = "cannot write the screen dump " + path + ": " + std::strerror(errno);
-  return false;
+  return Outcome<void>::failure("cannot write the screen dump " + path + ": " +
+                                std::strerror(errno));
 }
 
 }  // namespace platform

@@ -38,7 +38,7 @@ class HeadlessDisplay : public Display {
 };
 
 // Starts the dump of a run: the file is emptied, so that it holds this
-// run's frames only. An error message when it cannot be written.
-bool begin_screen_dump(const std::string& path, std::string& error);
+// run's frames only. A message when it cannot be written.
+Outcome<void> begin_screen_dump(const std::string& path);
 
 }  // namespace platform

@@ -231,9 +231,10 @@ bool read_quoted_text(std::string_view text, std::size_t& i, int line,
 
 }  // namespace
 
-bool parse_key_script(std::string_view text, std::vector<std::uint16_t>& keys,
-                      std::string& error) {
+Outcome<std::vector<std::uint16_t>> parse_key_script(std::string_view text) {
+  using Parsed = Outcome<std::vector<std::uint16_t>>;
   std::vector<std::uint16_t> out;
+  std::string error;
   int line = 1;
   // The byte order mark some editors put in front of UTF-8 text is no key.
   constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
@@ -248,28 +249,25 @@ bool parse_key_script(std::string_view text, std::vector<std::uint16_t>& keys,
     } else if (c == '#') {
       while (i < text.size() && text[i] != '\n') ++i;
     } else if (c == '"') {
-      if (!read_quoted_text(text, i, line, out, error)) return false;
+      if (!read_quoted_text(text, i, line, out, error)) return Parsed::failure(std::move(error));
     } else {
       const std::size_t start = i;
       while (i < text.size() && !is_white_space(text[i]) && text[i] != '\n') ++i;
       const std::string_view token = text.substr(start, i - start);
       const auto code = code_of_name(token);
       if (!code) {
-        error = where(line) + "unknown key name \"" + std::string(token) + "\"";
-        return false;
+        return Parsed::failure(where(line) + "unknown key name \"" + std::string(token) + "\"");
       }
       out.push_back(*code);
     }
   }
-  keys = std::move(out);
-  return true;
+  return accepted(std::move(out));
 }
 
-KeyScript load_key_script(const std::string& path) {
-  KeyScript script;
+Outcome<std::vector<std::uint16_t>> load_key_script(const std::string& path) {
+  using Loaded = Outcome<std::vector<std::uint16_t>>;
   const auto cannot_read = [&](const std::string& reason) {
-    script.error = "cannot read the key script " + path + ": " + reason;
-    return script;
+    return Loaded::failure("cannot read the key script " + path + ": " + reason);
   };
   // Not blocking at the open: a named pipe with no writer would hold the
   // start for ever. It is refused below like every file that is not regular.
@@ -286,19 +284,13 @@ KeyScript load_key_script(const std::string& path) {
   const std::string too_large = "the key script " + path + " is larger than " +
                                 std::to_string(key_script_max_bytes / (1024 * 1024)) +
                                 " MiB; a key script holds at most that";
-  if (static_cast<std::uintmax_t>(st.st_size) > key_script_max_bytes) {
-    script.error = too_large;
-    return script;
-  }
+  if (static_cast<std::uintmax_t>(st.st_size) > key_script_max_bytes) return Loaded::failure(too_large);
   // Read to the end, whatever the size said: the file may have grown since.
   std::string text(static_cast<std::size_t>(st.st_size) + 1, '\0');
   std::size_t got = 0;
   for (;;) {
     if (got == text.size()) {
-      if (text.size() > key_script_max_bytes) {
-        script.error = too_large;
-        return script;
-      }
+      if (text.size() > key_script_max_bytes) return Loaded::failure(too_large);
       text.resize(std::min(text.size() * 2, key_script_max_bytes + 1));
     }
     const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
@@ -311,10 +303,9 @@ KeyScript load_key_script(const std::string& path) {
     got += static_cast<std::size_t>(n);
   }
   text.resize(got);
-  if (!parse_key_script(text, script.keys, script.error)) {
-    script.error = path + ": " + script.error;
-  }
-  return script;
+  auto parsed = parse_key_script(text);
+  if (!parsed) return Loaded::failure(path + ": " + parsed.error);
+  return parsed;
 }
 
 }  // namespace platform

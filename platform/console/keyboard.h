@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/base.h"
+
 namespace platform {
 
 namespace key {
@@ -57,24 +59,17 @@ std::uint8_t shift_bits_for_key(std::uint16_t code);
 // Key names of the key script format: "Enter", "Esc", "F1", "Shift+F1",
 // "Alt+X", "Ctrl+A", "Up", a single character, and quoted text ("some text",
 // one key per character). Text is UTF-8: a character outside ASCII types
-// its code page 437 byte. Returns false and a message on an unknown name,
-// leaving keys as they were.
-bool parse_key_script(std::string_view text, std::vector<std::uint16_t>& keys,
-                      std::string& error);
+// its code page 437 byte. The keys, or a message that names the line and
+// what is wrong on it.
+Outcome<std::vector<std::uint16_t>> parse_key_script(std::string_view text);
 
-// The keys of a key script file, or why there are none (error non-empty).
-struct KeyScript {
-  std::vector<std::uint16_t> keys;
-  std::string error;
-  explicit operator bool() const { return error.empty(); }
-};
 // Largest key script read; a larger file is refused rather than read into
 // memory (a device such as /dev/zero never ends).
 inline constexpr std::size_t key_script_max_bytes = 16 * 1024 * 1024;
 // Reads and parses the key script at path: a regular file of at most
 // key_script_max_bytes. A directory, a device, a pipe or an unreadable file
 // gives "cannot read the key script PATH: REASON".
-KeyScript load_key_script(const std::string& path);
+Outcome<std::vector<std::uint16_t>> load_key_script(const std::string& path);
 
 class KeySource {
  public:

@@ -256,16 +256,18 @@ void start_machine(const Settings& settings, const char* program_path) {
 
   const bool scripted = !settings.key_script.empty();
   if (scripted) {
-    KeyScript script = load_key_script(settings.key_script);
+    auto script = load_key_script(settings.key_script);
     // The read of a key script is short, but an ending signal that came
     // during it is honoured before anything else starts.
     if (pending_signal_number() != 0) setup.dos = DosFiles();
     check_signals();
     if (!script) fail_after_drives(script.error);
-    setup.key_script = std::move(script.keys);
+    setup.key_script = std::move(*script);
   }
   if (settings.headless() && !settings.screen_dump.empty()) {
-    if (!begin_screen_dump(settings.screen_dump, error)) fail_after_drives(error);
+    if (auto begun = begin_screen_dump(settings.screen_dump); !begun) {
+      fail_after_drives(begun.error);
+    }
     setup.screen_dump = settings.screen_dump;
   }
   if (!settings.answers.empty() && !setup.answers.load(settings.answers, error)) {

@@ -10,35 +10,62 @@ namespace platform {
 
 namespace {
 
+// How a file is read or written: /A text (up to its first Ctrl+Z, and one
+// added at the end of a target), /B every byte, or neither given.
+enum class Mode : char { unset, text, binary };
+
 struct CopyWords {
-  std::string sources;  // one name or pattern, or several joined by "+"
-  std::string target;   // empty: the current directory
+  std::string sources;      // one name or pattern, or several joined by "+"
+  std::vector<Mode> modes;  // one for each part of sources between "+"
+  std::string target;       // empty: the current directory
+  Mode target_mode = Mode::unset;
   bool ok = true;
 };
 
-// The words of the line with the switches taken out (binary copies and no
-// questions are all there is here, so /B, /V, /Y and /-Y change nothing)
-// and "A + B" read as "A+B".
+std::size_t part_count(std::string_view word) {
+  std::size_t parts = 0;
+  bool in_part = false;
+  for (char c : word) {
+    if (c == '+') {
+      in_part = false;
+    } else if (!in_part) {
+      in_part = true;
+      ++parts;
+    }
+  }
+  return parts;
+}
+
+// The words of the line, "A + B" read as "A+B", and the switches: /A and /B
+// hold for the file they follow and those after it (before any file, for
+// all of them); /V, /Y and /-Y change nothing here.
 CopyWords read_copy_words(CommandCall& call) {
   std::vector<std::string> names;
+  std::vector<std::vector<Mode>> modes;  // of each name's parts
+  Mode current = Mode::unset;
   for (const std::string& w : call.words) {
     if (w.empty()) continue;  // a pair of empty quotes
     if (is_switch(w)) {
       for (const std::string& typed : switches_of(w)) {
         const std::string s = dos_names::upper(typed);
-        if (s != "/B" && s != "/V" && s != "/Y" && s != "/-Y") {
+        if (s == "/A" || s == "/B") {
+          current = s == "/A" ? Mode::text : Mode::binary;
+          if (!modes.empty() && !modes.back().empty()) modes.back().back() = current;
+        } else if (s != "/V" && s != "/Y" && s != "/-Y") {
           call.message("Invalid switch - " + typed);
-          return {"", "", false};
+          return {"", {}, "", Mode::unset, false};
         }
       }
       continue;
     }
     const bool glue = !names.empty() && (names.back().back() == '+' || w.front() == '+');
-    if (glue) {
-      names.back() += w;
-    } else {
+    if (!glue) {
       names.push_back(w);
+      modes.emplace_back();
+    } else {
+      names.back() += w;
     }
+    modes.back().insert(modes.back().end(), part_count(w), current);
   }
   CopyWords cw;
   if (names.empty()) {
@@ -49,7 +76,13 @@ CopyWords read_copy_words(CommandCall& call) {
     cw.ok = false;
   } else {
     cw.sources = names[0];
-    if (names.size() > 1) cw.target = names[1];
+    cw.modes = modes[0];
+    if (names.size() > 1) {
+      cw.target = names[1];
+      cw.target_mode = modes[1].empty() ? current : modes[1].back();
+    } else {
+      cw.target_mode = current;
+    }
   }
   return cw;
 }
@@ -61,23 +94,24 @@ std::string source_pattern(const DosFiles& dos, const std::string& source) {
   return source;
 }
 
-std::string full_name(const DosFiles& dos, const std::string& path) {
-  const auto full = dos.full_path(path);
-  return full ? *full : path;
-}
-
 int report_copied(CommandCall& call, int copied, int result) {
-  call.out.line(std::to_string(copied) + " File(s) copied");
+  call.out.line(files_copied_line(copied));
   if (call.out.failed()) return 1;
   return result != 0 || copied == 0 ? 1 : 0;
 }
 
 // COPY a+b+c target, or several files into one file: the bytes of all of
 // them, one after the other, in one target. With no target, or the first
-// source as target, the others are appended to the first.
-int copy_joined(CommandCall& call, const std::vector<std::string>& patterns, std::string target) {
+// source as target, the others are appended to the first. A join is text
+// unless /B says otherwise, as in DOS: each file up to its first Ctrl+Z,
+// and one Ctrl+Z at the end of the target.
+int copy_joined(CommandCall& call, const std::vector<std::string>& patterns,
+                const std::vector<Mode>& modes, std::string target, Mode target_mode) {
   std::vector<std::string> sources;
-  for (const std::string& p : patterns) {
+  std::vector<bool> as_text;
+  for (std::size_t i = 0; i < patterns.size(); ++i) {
+    const std::string& p = patterns[i];
+    const bool text = i >= modes.size() || modes[i] != Mode::binary;
     const std::string pattern = source_pattern(call.dos, p);
     const std::vector<FoundFile> files = matching_files(call.dos, pattern);
     if (files.empty()) {
@@ -85,7 +119,10 @@ int copy_joined(CommandCall& call, const std::vector<std::string>& patterns, std
       return report_copied(call, 0, 1);
     }
     const PathParts parts = split_path(pattern);
-    for (const FoundFile& f : files) sources.push_back(join_path(parts.dir, f.name));
+    for (const FoundFile& f : files) {
+      sources.push_back(join_path(parts.dir, f.name));
+      as_text.push_back(text);
+    }
   }
   if (target.empty()) {
     target = sources.front();
@@ -93,6 +130,8 @@ int copy_joined(CommandCall& call, const std::vector<std::string>& patterns, std
     target = join_path(target, split_path(sources.front()).name);
   }
   const bool append = same_file(call.dos, target, sources.front());
+  // The reads: the target's own bytes first when it is appended to.
+  const CopyText text{as_text, target_mode != Mode::binary};
   if (append) sources.erase(sources.begin());
   for (const std::string& s : sources) {
     if (same_file(call.dos, target, s)) {
@@ -100,9 +139,10 @@ int copy_joined(CommandCall& call, const std::vector<std::string>& patterns, std
       return report_copied(call, 0, 1);
     }
   }
-  if (append) call.out.line(full_name(call.dos, target));
-  for (const std::string& s : sources) call.out.line(full_name(call.dos, s));
-  if (const CopyOutcome c = copy_file_bytes(call.dos, sources, target, append); !c) {
+  // The names as typed, with the names found for patterns.
+  if (append) call.out.line(target);
+  for (const std::string& s : sources) call.out.line(s);
+  if (const CopyOutcome c = copy_file_bytes(call.dos, sources, target, append, &text); !c) {
     if (c.error == EINTR) return 1;  // Ctrl+C: the interpreter says so
     call.message(copy_failure_text(call.dos, c));
     return report_copied(call, 0, 1);
@@ -115,8 +155,8 @@ int copy_joined(CommandCall& call, const std::vector<std::string>& patterns, std
 // COPY source [target]: a file, a pattern or a directory's files, into a
 // directory (the current one when no target is given), to a file name, or
 // to names a pattern makes ("*.BAK"). Several sources into one file name,
-// or "a+b", join them. Ends with "%d File(s) copied"; any file not copied
-// makes the result 1.
+// or "a+b", join them. /A and /B choose text or binary copies. Ends with
+// "%9d File(s) copied"; any file not copied makes the result 1.
 int run_copy(CommandCall& call) {
   const CopyWords cw = read_copy_words(call);
   if (!cw.ok) return 1;
@@ -132,14 +172,15 @@ int run_copy(CommandCall& call) {
     joined.push_back(cw.sources.substr(at, end - at));
     at = end + 1;
   }
-  if (joined.size() > 1) return copy_joined(call, joined, cw.target);
+  if (joined.size() > 1) return copy_joined(call, joined, cw.modes, cw.target, cw.target_mode);
 
   const std::string pattern = source_pattern(call.dos, joined.front());
   const PathParts from = split_path(pattern);
   const bool several = dos_names::has_wildcard(from.name);
-  const std::vector<FoundFile> files = matching_files(call.dos, pattern);
+  std::vector<std::string> devices;
+  const std::vector<FoundFile> files = matching_files(call.dos, pattern, &devices);
   if (files.empty()) {
-    call.message("File not found");
+    if (report_device_names(call, from.dir, devices) == 0) call.message("File not found");
     return report_copied(call, 0, 1);
   }
 
@@ -154,7 +195,7 @@ int run_copy(CommandCall& call) {
   } else if (dos_names::has_wildcard(to.name)) {
     into = Into::names;
   } else if (several) {
-    return copy_joined(call, {pattern}, target);
+    return copy_joined(call, {pattern}, cw.modes, target, cw.target_mode);
   }
   // A device ("PRN:", "C:\DEMO\NUL") is wherever its directory is; open
   // finds out whether that is there.
@@ -164,28 +205,29 @@ int run_copy(CommandCall& call) {
     return report_copied(call, 0, 1);
   }
 
+  // A single copy takes every byte unless /A says otherwise.
+  const CopyText text{{cw.modes.front() == Mode::text}, cw.target_mode == Mode::text};
   int copied = 0;
   const bool one_folder =
       into != Into::directory || same_directory(call.dos, from.dir, target);
-  ShownNames shown;
   for (const FoundFile& f : files) {
     const std::string source = join_path(from.dir, f.name);
     std::string dest = target;
     if (into == Into::directory) dest = join_path(target, f.name);
     if (into == Into::names) dest = join_path(to.dir, wildcard_target(f.name, to.name));
-    if (several) call.out.line(shown.of(call.dos, source, f.name));
+    if (several) call.out.line(source);
     if (one_folder && same_file(call.dos, source, dest)) {
       call.message("File cannot be copied onto itself");
       return report_copied(call, copied, 1);
     }
-    if (const CopyOutcome c = copy_file_bytes(call.dos, {source}, dest, false); !c) {
+    if (const CopyOutcome c = copy_file_bytes(call.dos, {source}, dest, false, &text); !c) {
       if (c.error == EINTR) return 1;
       call.message(copy_failure_text(call.dos, c));
       return report_copied(call, copied, 1);
     }
     ++copied;
   }
-  return report_copied(call, copied, 0);
+  return report_copied(call, copied, report_device_names(call, from.dir, devices));
 }
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dos/dos_files.h"
+#include "platform/shell/command_internal.h"
 #include "platform/base/base.h"
 
 namespace platform {
@@ -97,12 +98,27 @@ std::string_view dos_error_text(int error, std::string_view fallback) {
   }
 }
 
-std::vector<FoundFile> matching_files(const DosFiles& dos, std::string_view pattern) {
+std::vector<FoundFile> matching_files(const DosFiles& dos, std::string_view pattern,
+                                      std::vector<std::string>* devices) {
   std::vector<FoundFile> files;
   constexpr std::uint8_t not_ordinary = attr::directory | attr::hidden | attr::system;
-  for (FoundFile& f : dos.find_files(pattern, 0).value)
-    if ((f.attributes & not_ordinary) == 0) files.push_back(std::move(f));
+  for (FoundFile& f : dos.find_files(pattern, devices != nullptr ? attr::system : 0).value) {
+    if ((f.attributes & not_ordinary) == 0) {
+      files.push_back(std::move(f));
+    } else if (devices != nullptr && DosFiles::is_device_name(f.name)) {
+      devices->push_back(std::move(f.name));
+    }
+  }
   return files;
+}
+
+int report_device_names(CommandCall& call, const std::string& dir,
+                        const std::vector<std::string>& devices) {
+  for (const std::string& name : devices) {
+    const auto full = call.dos.full_path(join_path(dir, name));
+    call.message((full ? *full : name) + " is a device name, not a file");
+  }
+  return devices.empty() ? 0 : 1;
 }
 
 std::vector<std::string> subdirectories(const DosFiles& dos, std::string_view dir) {
@@ -271,8 +287,42 @@ int copy_stream(std::FILE* in, std::FILE* out, std::int64_t expected, bool& read
 
 }  // namespace
 
+namespace {
+
+// Where a text file ends: its first Ctrl+Z, or its length. The file is
+// read through once and put back at its start; a read error leaves the
+// length, for the copy to meet the error itself.
+std::int64_t text_end(std::FILE* in, std::int64_t length) {
+  std::array<char, 16 * 1024> buffer{};
+  std::int64_t at = 0;
+  for (;;) {
+    const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in);
+    const auto z = std::find(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n), '\x1A');
+    if (z != buffer.begin() + static_cast<std::ptrdiff_t>(n)) {
+      at += z - buffer.begin();
+      break;
+    }
+    at += static_cast<std::int64_t>(n);
+    if (n < buffer.size()) {
+      if (std::ferror(in)) at = length;
+      break;
+    }
+  }
+  std::clearerr(in);
+  if (std::fseek(in, 0, SEEK_SET) != 0) return length;
+  return length < 0 ? at : std::min(at, length);
+}
+
+}  // namespace
+
+std::string files_copied_line(int count) {
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%9d File(s) copied", count);
+  return text.data();
+}
+
 CopyOutcome copy_file_bytes(const DosFiles& dos, const std::vector<std::string>& sources,
-                            const std::string& target, bool append) {
+                            const std::string& target, bool append, const CopyText* text) {
   std::vector<std::string> reads;
   if (append) reads.push_back(target);
   reads.insert(reads.end(), sources.begin(), sources.end());
@@ -304,6 +354,7 @@ CopyOutcome copy_file_bytes(const DosFiles& dos, const std::vector<std::string>&
   // A device (NUL, CON, PRN) takes no room on a disk.
   const bool device = DosFiles::is_device_name(target);
   const auto room = device ? std::nullopt : bytes_free(dos, target);
+  if (text != nullptr && text->target_as_text) ++needed;  // the Ctrl+Z
 
   const bool one_file = sources.size() == 1 && !append && !status.front().device;
   Result<ReplacementFile> out =
@@ -316,9 +367,16 @@ CopyOutcome copy_file_bytes(const DosFiles& dos, const std::vector<std::string>&
     FilePtr in = k < opened.size() ? std::move(opened[k]) : open_dos_file(dos, reads[k], "rb", error);
     if (!in) return {error, {}};
     bool reading = false;
-    const std::int64_t expected = status[k].device ? -1 : status[k].length;
+    std::int64_t expected = status[k].device ? -1 : status[k].length;
+    if (text != nullptr && k < text->read_as_text.size() && text->read_as_text[k] &&
+        !status[k].device)
+      expected = text_end(in.get(), expected);
     if (const int e = copy_stream(in.get(), out->file(), expected, reading); e != 0)
       return {e, reading ? reads[k] : std::string()};
+  }
+  if (text != nullptr && text->target_as_text) {
+    errno = 0;
+    if (std::fputc(0x1A, out->file()) == EOF) return {write_error(), {}};
   }
   // A copy of one file keeps its date and time, as DOS keeps them; a
   // joined file is new.

@@ -16,6 +16,8 @@
 
 namespace platform {
 
+struct CommandCall;
+
 // The directory part of a DOS path, with its final separator or drive
 // colon ("A:\PROG\", "A:", ""), and the name after it.
 struct PathParts {
@@ -38,7 +40,14 @@ std::string_view dos_error_text(int error, std::string_view fallback);
 
 // The ordinary files (no directory, hidden or system entry) that a
 // pattern names, in directory order. A missing directory names none.
-std::vector<FoundFile> matching_files(const DosFiles& dos, std::string_view pattern);
+// devices, when given, gets the names of host files the pattern matches
+// whose names are those of DOS devices ("CON.CFG"): no DOS command can
+// open them as files, and a command that passes them over must say so.
+std::vector<FoundFile> matching_files(const DosFiles& dos, std::string_view pattern,
+                                      std::vector<std::string>* devices = nullptr);
+// DOS's word for such a file, "NAME is a device name, not a file"; 1.
+int report_device_names(CommandCall& call, const std::string& dir,
+                        const std::vector<std::string>& devices);
 // The subdirectories of a directory, "." and ".." left out.
 std::vector<std::string> subdirectories(const DosFiles& dos, std::string_view dir);
 
@@ -97,8 +106,18 @@ struct CopyOutcome {
 // before the copy starts (ENOSPC otherwise). Long copies look for Ctrl+C
 // and the ending signals between their pieces (long_work_tick).
 // The transfer loop itself is copy_stream() in command_files.cpp.
+// text: COPY's /A. Each read (the target's own bytes first when append,
+// then the sources) that is text ends at its first Ctrl+Z, and a text
+// target gets one Ctrl+Z at its end; null: every byte of every file.
+struct CopyText {
+  std::vector<bool> read_as_text;
+  bool target_as_text = false;
+};
 CopyOutcome copy_file_bytes(const DosFiles& dos, const std::vector<std::string>& sources,
-                            const std::string& target, bool append);
+                            const std::string& target, bool append,
+                            const CopyText* text = nullptr);
+// COPY's and XCOPY's last line: the count right-aligned in nine places.
+std::string files_copied_line(int count);
 // DOS's words for a failed copy: its read fault for a source that could
 // not be read whole, otherwise those of the errno ("File creation error"
 // when none fits better). Empty for a copy broken off by Ctrl+C.

@@ -1,5 +1,6 @@
 // XCOPY.
 #include <cerrno>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -21,12 +22,14 @@ constexpr int xcopy_write_error = 5;
 struct Tree {
   CommandCall& call;
   std::string pattern;  // of the files to copy in each directory
+  std::string name_template;  // of the target names ("*.BAK", "NEW.TXT"); empty: as found
   bool subdirectories = false;
   bool empty_ones = false;
   int copied = 0;
   // The source folders entered so far, by host identity: links that lead
   // back into the tree ("UP -> ..", "S -> .") bring no folder twice.
   std::set<FileId> entered;
+  bool devices_passed_over = false;  // files named as devices were not copied
 };
 
 std::string full_name(const DosFiles& dos, const std::string& path) {
@@ -34,9 +37,9 @@ std::string full_name(const DosFiles& dos, const std::string& path) {
   return full ? *full : path;
 }
 
-int copy_one(Tree& t, const std::string& source, const std::string& dest, bool one_folder,
-             ShownNames& shown, std::string_view name) {
-  t.call.out.line(shown.of(t.call.dos, source, name));
+// The source is shown as typed, with the name found.
+int copy_one(Tree& t, const std::string& source, const std::string& dest, bool one_folder) {
+  t.call.out.line(source);
   if (one_folder && same_file(t.call.dos, source, dest)) {
     t.call.message("File cannot be copied onto itself");
     return xcopy_cannot_start;
@@ -66,7 +69,9 @@ int copy_tree(Tree& t, const std::string& from, const std::string& into) {
     t.call.message("Path too long");
     return xcopy_cannot_start;
   }
-  const std::vector<FoundFile> files = matching_files(dos, join_path(from, t.pattern));
+  std::vector<std::string> devices;
+  const std::vector<FoundFile> files = matching_files(dos, join_path(from, t.pattern), &devices);
+  if (report_device_names(t.call, from, devices) != 0) t.devices_passed_over = true;
   if (!files.empty() || t.empty_ones) {
     if (make_directory_tree(dos, into.empty() ? "." : into) != 0) {
       t.call.message("Unable to create directory");
@@ -74,10 +79,10 @@ int copy_tree(Tree& t, const std::string& from, const std::string& into) {
     }
   }
   const bool one_folder = !files.empty() && same_directory(dos, from, into);
-  ShownNames shown;
   for (const FoundFile& f : files) {
-    if (const int r = copy_one(t, join_path(from, f.name), join_path(into, f.name), one_folder,
-                               shown, f.name);
+    const std::string name =
+        t.name_template.empty() ? f.name : wildcard_target(f.name, t.name_template);
+    if (const int r = copy_one(t, join_path(from, f.name), join_path(into, name), one_folder);
         r != 0)
       return r;
   }
@@ -105,9 +110,28 @@ bool target_inside_source(const DosFiles& dos, const std::string& from, const st
   return src_host && dst_host && is_inside(*dst_host, *src_host, '/');
 }
 
+// DOS's question for a target that is not there: true for F (a file
+// name), false for D (a directory); nullopt when the input ends first.
+std::optional<bool> ask_file_or_directory(CommandCall& call, const std::string& target) {
+  {
+    call.out.write("Does " + target + " specify a file name\r\nor directory name on the target\r\n"
+                   "(F = file, D = directory)?");
+    int c = 0;
+    do {
+      c = call.in.read_char();
+    } while (c != -1 && c != 'F' && c != 'f' && c != 'D' && c != 'd');
+    if (c == -1) {
+      call.out.line("");
+      return std::nullopt;
+    }
+    call.out.line(std::string(1, static_cast<char>(c & ~0x20)));
+    return c == 'F' || c == 'f';
+  }
+}
+
 int report(CommandCall& call, int copied, int result) {
   if (result == xcopy_broken) return result;  // Ctrl+C: the interpreter says so
-  call.out.line(std::to_string(copied) + " File(s) copied");
+  call.out.line(files_copied_line(copied));
   if (result == 0 && call.out.failed()) return xcopy_write_error;
   return result;
 }
@@ -116,9 +140,10 @@ int report(CommandCall& call, int copied, int result) {
 
 // XCOPY source [target] [/S] [/E]: the files of a directory (or those a
 // pattern names, or one file) into a target directory that is made as
-// needed; /S also those of every subdirectory, /E the empty subdirectories
-// too (it implies /S). A single file copied to a name that is no directory
-// is copied to that file name. Results: 0 done, 1 no file found, 4 a bad
+// needed, or to the names a target template makes ("C:\NEW\*.BAK"); /S also
+// those of every subdirectory, /E the empty subdirectories too (it implies
+// /S). A target that is not there is a file or a directory as the user
+// answers DOS's question; an existing file is copied onto. Results: 0 done, 1 no file found, 4 a bad
 // line, no room or a directory that could not be made, 5 a write failure.
 int run_xcopy(CommandCall& call) {
   std::vector<std::string> names;
@@ -146,7 +171,7 @@ int run_xcopy(CommandCall& call) {
   const std::string target = names.size() > 1 ? names[1] : std::string();
   DosFiles& dos = call.dos;
 
-  Tree t{call, "*.*", subdirs, empties, 0, {}};
+  Tree t{call, "*.*", "", subdirs, empties, 0, {}, false};
   std::string from;
   bool single_file = false;
   if (names_directory_only(source) ||
@@ -163,30 +188,61 @@ int run_xcopy(CommandCall& call) {
     return report(call, 0, xcopy_cannot_start);
   }
 
-  const bool into_directory =
-      target.empty() || names_directory_only(target) || dos.is_directory(target);
-  if (single_file && !into_directory) {
-    if (!dos.exists(source)) {
-      call.message("File not found - " + source);
-      return report(call, 0, xcopy_no_files);
-    }
-    const PathParts to = split_path(target);
-    if (!to.dir.empty() && make_directory_tree(dos, to.dir) != 0) {
-      call.message("Unable to create directory");
+  if (single_file && !dos.exists(source)) {
+    call.message("File not found - " + source);
+    return report(call, 0, xcopy_no_files);
+  }
+  // The target: a directory (made as needed); a name template whose last
+  // part has wildcards ("C:\NEW\*.*": the directory C:\NEW, made as needed,
+  // and the names "*.*" makes); an existing file; or, for a name that is not
+  // there, what the user answers to DOS's question.
+  std::string into = target;
+  const PathParts to = split_path(target);
+  bool to_file = false;
+  if (target.empty() || names_directory_only(target) || dos.is_directory(target)) {
+    // into the directory, names as found
+  } else if (dos_names::has_wildcard(to.name)) {
+    if (dos_names::has_wildcard(to.dir)) {
+      call.message("Invalid path");
       return report(call, 0, xcopy_cannot_start);
     }
-    ShownNames shown;
-    const int r = copy_one(t, source, target, true, shown, split_path(source).name);
-    return report(call, t.copied, r);
+    into = to.dir;
+    t.name_template = to.name;
+  } else if (dos.exists(target) || DosFiles::is_device_name(target)) {
+    to_file = true;
+  } else {
+    const std::optional<bool> file = ask_file_or_directory(call, target);
+    if (!file) return report(call, 0, xcopy_cannot_start);
+    to_file = *file;
   }
-
-  if (subdirs) {
-    if (target_inside_source(dos, from, target)) {
+  if (to_file) {
+    into = to.dir;
+    t.name_template = to.name;
+  }
+  if (subdirs && !single_file) {
+    if (target_inside_source(dos, from, into)) {
       call.message("Cannot perform a cyclic copy");
       return report(call, 0, xcopy_cannot_start);
     }
   }
-  const int r = copy_tree(t, from, target);
+  call.out.line("Reading source file(s)...");
+
+  // One file to a name of its own; into a directory it goes as a pattern
+  // does, under the name the directory search gives it.
+  if (single_file && !t.name_template.empty()) {
+    if (!into.empty() && make_directory_tree(dos, into) != 0) {
+      call.message("Unable to create directory");
+      return report(call, 0, xcopy_cannot_start);
+    }
+    const std::string name = t.name_template.empty()
+                                 ? split_path(source).name
+                                 : wildcard_target(split_path(source).name, t.name_template);
+    const int r = copy_one(t, source, join_path(into, name), true);
+    return report(call, t.copied, r);
+  }
+
+  const int r = copy_tree(t, from, into);
+  if (r == 0 && t.devices_passed_over) return report(call, t.copied, xcopy_write_error);
   if (r == 0 && t.copied == 0) {
     call.message("File not found - " + source);
     return report(call, 0, xcopy_no_files);

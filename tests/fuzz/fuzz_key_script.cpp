@@ -9,19 +9,20 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console/keyboard.h"
+#include "platform/console/console.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const std::vector<std::uint16_t> before{0xBEEF};
-  std::vector<std::uint16_t> keys = before;
-  std::string error;
-  if (platform::parse_key_script(text, keys, error)) {
+  const auto parsed = platform::parse_key_script(text);
+  const std::vector<std::uint16_t>& keys = parsed.value;
+  if (parsed) {
     if (std::find(keys.begin(), keys.end(), 0) != keys.end()) std::abort();
     // Each key comes from at least one byte of the script.
     if (keys.size() > size) std::abort();
   } else {
-    if (keys != before) std::abort();
+    // A failure gives no keys, and its message names a line of the text.
+    if (!keys.empty()) std::abort();
+    const std::string& error = parsed.error;
     const std::string_view prefix = "key script line ";
     if (error.compare(0, prefix.size(), prefix) != 0) std::abort();
     const long line = std::strtol(error.c_str() + prefix.size(), nullptr, 10);

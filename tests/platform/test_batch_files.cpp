@@ -58,10 +58,10 @@ TEST(BatchFile, RunsItsLinesInTurnWithItsParameters) {
   run_cases({
       {"a batch that copies", setup, {"SETUP"}, 0,
        with(setup, {"C:DEMO\\", "C:DEMO\\A.TXT=aaa", "C:DEMO\\B.DAT=bb"}),
-       "A:\\PROG\\A.TXT\nA:\\PROG\\B.DAT\n2 File(s) copied"},
+       "A:\\PROG\\A.TXT\nA:\\PROG\\B.DAT\n        2 File(s) copied"},
       {"named with its extension and a path", setup, {"A:", "c:\\setup.bat"}, 0,
        with(setup, {"C:DEMO\\", "C:DEMO\\A.TXT=aaa", "C:DEMO\\B.DAT=bb"}),
-       "A:\\PROG\\A.TXT\nA:\\PROG\\B.DAT\n2 File(s) copied"},
+       "A:\\PROG\\A.TXT\nA:\\PROG\\B.DAT\n        2 File(s) copied"},
       {"a host name in another case", with(prog, {"C:Setup.Bat=@ECHO found\r\n"}), {"setup"}, 0,
        with(prog, {"C:Setup.Bat=@ECHO found\r\n"}), "found"},
       {"%0-%9, SHIFT and %%", args, {"args one two"}, 0, args,
@@ -78,7 +78,7 @@ TEST(BatchFile, RunsItsLinesInTurnWithItsParameters) {
        "\nC:\\DEMO>A:\nA:\\"},
       {"its output redirected as a whole", setup, {"SETUP > C:\\LOG"}, 0,
        with(setup, {"C:DEMO\\", "C:DEMO\\A.TXT=aaa", "C:DEMO\\B.DAT=bb",
-                    "C:LOG=A:\\PROG\\A.TXT\r\nA:\\PROG\\B.DAT\r\n2 File(s) copied\r\n"}),
+                    "C:LOG=A:\\PROG\\A.TXT\r\nA:\\PROG\\B.DAT\r\n        2 File(s) copied\r\n"}),
        ""},
       {"a line redirected on its own", batch("LOG.BAT", "@ECHO one >> C:\\LOG\r\n@ECHO two\r\n"),
        {"LOG"}, 0, with(batch("LOG.BAT", "@ECHO one >> C:\\LOG\r\n@ECHO two\r\n"),
@@ -132,7 +132,7 @@ TEST(BatchFile, IfTestsFilesErrorLevelsAndText) {
   run_cases({
       {"IF [NOT] EXIST", exist, {"EXIST"}, 0, exist, "file\nno file\npattern\ndirectory"},
       {"IF [NOT] ERRORLEVEL after a failed COPY", level, {"LEVEL"}, 1, level,
-       "File not found\n0 File(s) copied\nstill 0"},
+       "File not found\n        0 File(s) copied\nstill 0"},
       {"IF [NOT] a==b", text, {"TEXT x"}, 0, text, "x\ncase counts\nblanks"},
       {"an empty parameter in quotes", text, {"TEXT"}, 1, text,
        "no parameter\nSyntax error\nSyntax error\nSyntax error"},
@@ -170,7 +170,7 @@ TEST(BatchFile, EndsWithTheResultOfItsLastCommand) {
   const auto missing = batch("GONE.BAT", "@DEL C:\\GONE.BAT\r\n@ECHO not shown\r\n");
   const auto too_long = batch("L.BAT", "@ECHO %1%1%1\r\n@MD C:\\NOT\r\n");
   run_cases({
-      {"a failed copy", fails, {"F"}, 1, fails, "File not found\n0 File(s) copied"},
+      {"a failed copy", fails, {"F"}, 1, fails, "File not found\n        0 File(s) copied"},
       {"ECHO and REM after a failure leave it", then_echo, {"E"}, 1, with(then_echo, {"C:X\\"}),
        "Unable to create directory\ndone"},
       {"a later success replaces it", recovers, {"R"}, 0, with(recovers, {"C:X\\", "C:Y\\"}),

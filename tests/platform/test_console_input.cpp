@@ -49,8 +49,9 @@ TEST(ScanOneChar, ReadsALineFromTheKeyboardWithEchoAndEditing) {
   for (const KeyboardScanCase& c : cases) {
     HeadlessMachine m;
     std::vector<std::uint16_t> keys;
-    std::string error;
-    ASSERT_TRUE(platform::parse_key_script(c.keys, keys, error)) << error;
+    const auto parsed = platform::parse_key_script(c.keys);
+    ASSERT_TRUE(parsed) << parsed.error;
+    keys = parsed.value;
     for (std::uint16_t k : keys) m.keys().push(k);
     // Keys after the line stay for the next read.
     m.keys().push(platform::key::esc);

@@ -35,26 +35,26 @@ std::function<void(platform::DosFiles&)> reads_on_a_fail(std::uint64_t after, in
 TEST(CopyKeepsFiles, AFailedCopyLeavesTheOldTargetAndNothingElse) {
   run_cases({
       {"a read error half way", disk, {"COPY A:\\PROG\\A.TXT C:\\DEMO"}, 1, disk,
-       "Read fault error reading drive A\n0 File(s) copied", "", {}, reads_on_a_fail(3, EIO)},
+       "Read fault error reading drive A\n        0 File(s) copied", "", {}, reads_on_a_fail(3, EIO)},
       {"a source that ends before its length", disk, {"COPY A:\\PROG\\A.TXT C:\\DEMO"}, 1, disk,
-       "Read fault error reading drive A\n0 File(s) copied", "", {}, reads_on_a_fail(3, 0)},
+       "Read fault error reading drive A\n        0 File(s) copied", "", {}, reads_on_a_fail(3, 0)},
       {"an empty read of a file that has bytes", disk, {"COPY A:\\PROG\\A.TXT C:\\DEMO"}, 1, disk,
-       "Read fault error reading drive A\n0 File(s) copied", "", {}, reads_on_a_fail(0, 0)},
+       "Read fault error reading drive A\n        0 File(s) copied", "", {}, reads_on_a_fail(0, 0)},
       {"a read error in the second file of a pattern",
        {"A:PROG\\", "A:PROG\\A.DAT=aa", "A:PROG\\B.TXT=long text", "C:DEMO\\",
         "C:DEMO\\B.TXT=old"},
        {"COPY A:\\PROG\\*.* C:\\DEMO"}, 1,
        {"A:PROG\\", "A:PROG\\A.DAT=aa", "A:PROG\\B.TXT=long text", "C:DEMO\\",
         "C:DEMO\\A.DAT=aa", "C:DEMO\\B.TXT=old"},
-       "A:\\PROG\\A.DAT\nA:\\PROG\\B.TXT\nRead fault error reading drive A\n1 File(s) copied",
+       "A:\\PROG\\A.DAT\nA:\\PROG\\B.TXT\nRead fault error reading drive A\n        1 File(s) copied",
        "", {}, reads_on_a_fail(2, EIO)},
       {"an append join whose second file fails", disk, {"COPY C:\\DEMO\\LOG+A:\\PROG\\B.DAT"}, 1,
-       disk, "C:\\DEMO\\LOG\nA:\\PROG\\B.DAT\nRead fault error reading drive A\n0 File(s) copied",
+       disk, "C:\\DEMO\\LOG\nA:\\PROG\\B.DAT\nRead fault error reading drive A\n        0 File(s) copied",
        "", {}, reads_on_a_fail(1, EIO)},
       {"a disk that fills", disk, {"COPY A:\\PROG\\A.TXT C:\\DEMO"}, 1, disk,
-       "Insufficient disk space\n0 File(s) copied", "", {}, write_room_on_c(4)},
+       "Insufficient disk space\n        0 File(s) copied", "", {}, write_room_on_c(4)},
       {"XCOPY with a read error", disk, {"XCOPY A:\\PROG\\A.TXT C:\\DEMO\\"}, 5, disk,
-       "A:\\PROG\\A.TXT\nRead fault error reading drive A\n0 File(s) copied", "", {},
+       "Reading source file(s)...\nA:\\PROG\\A.TXT\nRead fault error reading drive A\n        0 File(s) copied", "", {},
        reads_on_a_fail(2, EIO)},
       {"a whole copy still replaces the target", disk, {"COPY A:\\PROG\\A.TXT C:\\DEMO"}, 0,
        [] {
@@ -62,7 +62,7 @@ TEST(CopyKeepsFiles, AFailedCopyLeavesTheOldTargetAndNothingElse) {
          std::erase(after, "C:DEMO\\A.TXT=the old one");
          return after;
        }(),
-       "1 File(s) copied"},
+       "        1 File(s) copied"},
   });
 }
 

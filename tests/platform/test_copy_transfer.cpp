@@ -58,7 +58,7 @@ TEST_P(CopyTransfer, EveryByteArrivesInOrder) {
     EXPECT_TRUE(read_host(m.dir('C') / name) == bytes) << name << " differs";
   }
   // A join: the second and third files after the first, in order.
-  ASSERT_EQ(platform::run_command("COPY A:\\F1.DAT+A:\\F3.DAT+A:\\F2.DAT C:\\JOIN.DAT"), 0);
+  ASSERT_EQ(platform::run_command("COPY /B A:\\F1.DAT+A:\\F3.DAT+A:\\F2.DAT C:\\JOIN.DAT"), 0);
   EXPECT_TRUE(read_host(m.dir('C') / "JOIN.DAT") ==
               pattern_of(1, 1) + pattern_of(sizes[3], 3) + pattern_of(sizes[2], 2));
 }

@@ -73,9 +73,9 @@ TEST(HeadlessDisplay, TheFileStaysOpenForTheRun) {
 TEST(HeadlessDisplay, EachRunStartsTheDumpAfresh) {
   testing_support::TempTree tree("headless-dump");
   const fs::path dump = tree / "screen.txt";
-  std::string error;
   for (const char* run : {"first run", "second run"}) {
-    ASSERT_TRUE(platform::begin_screen_dump(dump.string(), error)) << error;
+    const auto begun = platform::begin_screen_dump(dump.string());
+    ASSERT_TRUE(begun) << begun.error;
     platform::Console console;
     platform::HeadlessDisplay display(console, dump.string());
     console.attach(&display);
@@ -92,9 +92,9 @@ TEST(HeadlessDisplay, EachRunStartsTheDumpAfresh) {
 
 TEST(HeadlessDisplay, ADumpThatCannotBeWrittenIsAClearFailure) {
   testing_support::TempTree tree("headless-dump");
-  std::string error;
-  EXPECT_FALSE(platform::begin_screen_dump((tree / "no" / "screen.txt").string(), error));
-  EXPECT_NE(error.find("cannot write the screen dump"), std::string::npos) << error;
+  const auto begun = platform::begin_screen_dump((tree / "no" / "screen.txt").string());
+  EXPECT_FALSE(begun);
+  EXPECT_NE(begun.error.find("cannot write the screen dump"), std::string::npos) << begun.error;
 }
 
 }  // namespace

@@ -65,8 +65,9 @@ TEST(ParseKeyScript, GivesTheKeysInOrder) {
   };
   for (const ScriptCase& c : cases) {
     Keys keys;
-    std::string error;
-    EXPECT_TRUE(parse_key_script(c.text, keys, error)) << c.text << ": " << error;
+    const auto parsed = parse_key_script(c.text);
+    EXPECT_TRUE(parsed) << c.text << ": " << parsed.error;
+    keys = parsed.value;
     EXPECT_EQ(keys, c.keys) << c.text << "\n got " << show(keys) << "\n want " << show(c.keys);
   }
 }
@@ -99,12 +100,11 @@ TEST(ParseKeyScript, NamesTheBadTokenAndItsLine) {
       {"\xC3", "unknown key name"},
   };
   for (const ErrorCase& c : cases) {
-    Keys keys{key::f(1)};
-    std::string error;
-    EXPECT_FALSE(parse_key_script(c.text, keys, error)) << c.text;
-    EXPECT_NE(error.find(c.message_part), std::string::npos)
-        << c.text << "\n error: " << error << "\n want: " << c.message_part;
-    EXPECT_EQ(keys, Keys{key::f(1)}) << c.text << ": keys changed on failure";
+    const auto parsed = parse_key_script(c.text);
+    EXPECT_FALSE(parsed) << c.text;
+    EXPECT_NE(parsed.error.find(c.message_part), std::string::npos)
+        << c.text << "\n error: " << parsed.error << "\n want: " << c.message_part;
+    EXPECT_TRUE(parsed.value.empty()) << c.text << ": keys given with the failure";
   }
 }
 

@@ -36,10 +36,10 @@ TEST(SampleSetupBatch, WritesOrKeepsTheConfiguration) {
                             "Keep your settings (K) or take those of the disk (R) [K,R]?";
   run_cases({
       {"a fresh directory", disk, lines, 0, with(disk, {"C:DEMO\\DEMO.CFG=" + ini}),
-       "Installed C:\\DEMO\\DEMO.EXE\n1 File(s) copied\n" + set},
+       "Installed C:\\DEMO\\DEMO.EXE\n        1 File(s) copied\n" + set},
       {"K keeps the earlier one", earlier, lines, 0, earlier, asked + "K\n" + set, "k", {}, {}, 1},
       {"R takes the disk's", earlier, lines, 0, with(disk, {"C:DEMO\\DEMO.CFG=" + ini}),
-       asked + "R\n1 File(s) copied\n" + set, "r", {}, {}, 2},
+       asked + "R\n        1 File(s) copied\n" + set, "r", {}, {}, 2},
       {"no key: kept after the wait", earlier, lines, 0, earlier, asked + "K\n" + set, "", {},
        {}, 1},
   });

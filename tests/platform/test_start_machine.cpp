@@ -184,9 +184,9 @@ TEST_F(StartMachine, AKeyScriptOfExactly16MiBIsRead) {
     out << blanks << "Esc";
   }
   ASSERT_EQ(fs::file_size(path), platform::key_script_max_bytes);
-  const platform::KeyScript script = platform::load_key_script(path.string());
+  const auto script = platform::load_key_script(path.string());
   EXPECT_TRUE(script) << script.error;
-  EXPECT_EQ(script.keys, std::vector<std::uint16_t>{platform::key::esc});
+  EXPECT_EQ(*script, std::vector<std::uint16_t>{platform::key::esc});
 }
 
 TEST_F(StartMachine, UsedUpKeysSayWhereKeysComeFrom) {

@@ -30,8 +30,9 @@ class FieldScreenTest : public ::testing::Test {
 
   void type(std::string_view script) {
     std::vector<std::uint16_t> keys;
-    std::string error;
-    ASSERT_TRUE(platform::parse_key_script(script, keys, error)) << script << ": " << error;
+    const auto parsed = platform::parse_key_script(script);
+    ASSERT_TRUE(parsed) << script << ": " << parsed.error;
+    keys = parsed.value;
     for (std::uint16_t k : keys) machine_.keys().push(k);
   }
 

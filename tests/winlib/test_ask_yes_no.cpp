@@ -56,8 +56,9 @@ TEST(AskYesNo, Answers) {
     con.set_window(window);
     con.set_attribute(0x1E);
     std::vector<std::uint16_t> keys;
-    std::string error;
-    ASSERT_TRUE(platform::parse_key_script(c.keys, keys, error)) << error;
+    const auto parsed = platform::parse_key_script(c.keys);
+    ASSERT_TRUE(parsed) << parsed.error;
+    keys = parsed.value;
     for (std::uint16_t k : keys) m.keys().push(k);
 
     EXPECT_EQ(winlib::ask_yes_no(col, row, c.default_answer), c.result);

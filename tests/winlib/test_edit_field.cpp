@@ -135,8 +135,9 @@ constexpr std::uint8_t background_attr = 0x07;
 
 std::vector<std::uint16_t> keys_of(std::string_view script) {
   std::vector<std::uint16_t> keys;
-  std::string error;
-  EXPECT_TRUE(platform::parse_key_script(script, keys, error)) << script << ": " << error;
+  const auto parsed = platform::parse_key_script(script);
+  EXPECT_TRUE(parsed) << script << ": " << parsed.error;
+  keys = parsed.value;
   return keys;
 }
 

@@ -63,8 +63,9 @@ struct LineRun {
     con.set_attribute(text_attr);
     std::copy(initial.begin(), initial.end(), text.begin());
     std::vector<std::uint16_t> keys;
-    std::string error;
-    EXPECT_TRUE(platform::parse_key_script(script, keys, error)) << script << ": " << error;
+    const auto parsed = platform::parse_key_script(script);
+    EXPECT_TRUE(parsed) << script << ": " << parsed.error;
+    keys = parsed.value;
     keys_left = keys.size();
     platform::keyboard().set_source(std::make_unique<CursorTrail>(keys, cells, shapes));
   }

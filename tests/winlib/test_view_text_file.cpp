@@ -71,8 +71,9 @@ class ViewTextFile : public StartedLibrary {
                     std::vector<Page>& pages, std::function<void(std::size_t)> before_key = {},
                     std::int64_t offset = 0) {
     std::vector<std::uint16_t> codes;
-    std::string error;
-    EXPECT_TRUE(platform::parse_key_script(keys, codes, error)) << error;
+    const auto parsed = platform::parse_key_script(keys);
+    EXPECT_TRUE(parsed) << parsed.error;
+    codes = parsed.value;
     platform::keyboard().set_source(std::make_unique<testing_support::WatchedKeys>(
         codes, [&pages, before_key](std::size_t k) {
           pages.push_back(text_area());
