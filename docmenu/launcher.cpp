@@ -39,7 +39,8 @@ int run_docmenu(const char* program_path) {
   const std::size_t last_backslash = program.rfind('\\');
   if (last_backslash != std::string::npos) {
     // "A:\DOCMENU" lies in the root: its directory is "A:\", not "A:".
-    const std::size_t keep = (last_backslash == 2 && program[1] == ':') ? 3 : last_backslash;
+    const std::size_t keep =
+        (last_backslash == 2 && platform::dos_names::has_drive_prefix(program)) ? 3 : last_backslash;
     dos.change_directory(program.substr(0, keep));
   }
 

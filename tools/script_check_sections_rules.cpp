@@ -188,7 +188,7 @@ class SectionRules {
         continue;
       }
       if (paths && l.text.empty()) report_.warning(l.number, "empty path line");
-      if (paths && list.empty() && l.text.size() >= 2 && l.text[1] == ':') {
+      if (paths && list.empty() && platform::dos_names::has_drive_prefix(l.text)) {
         report_.error(l.number, "the first path is placed on the destination drive: write it "
                                 "without a drive (DEMO, not C:\\DEMO)");
       } else if (paths) {

@@ -111,6 +111,96 @@ void print_line(int col, int row, const char* text) {
   }
 }
 
+// One line being edited: its work text (a cell past the last for the
+// terminator), the mask its characters are judged by, and the cursor.
+class Line {
+ public:
+  Line(WorkText& work, CellRow& cells, const char* text, const char* mask, int width, int col,
+       int row)
+      : line_(work.data()), cells_(cells), mask_(mask), width_(width), col_(col), row_(row) {
+    std::memcpy(line_, text, std::strlen(text));
+  }
+
+  const char* text() const { return line_; }
+
+  // Shows the cells 0 .. width (the one after the text included) in the
+  // attribute and the cursor at its cell, in the insert or overwrite shape.
+  void show(bool insert_on, std::uint8_t attribute) {
+    platform::Console& con = platform::console();
+    con.set_cursor_shape(insert_on ? 6 : 0, 7);
+    for (int i = 0; i <= width_; ++i) {
+      cells_[static_cast<std::size_t>(i) * 2] = static_cast<std::uint8_t>(line_[i]);
+      cells_[static_cast<std::size_t>(i) * 2 + 1] = attribute;
+    }
+    const platform::Rect window = con.window();
+    con.write_row(window.left + col_ - 1, window.top + row_ - 1,
+                  std::span<const std::uint8_t>(cells_.data(),
+                                                static_cast<std::size_t>(width_ + 1) * 2));
+    con.move_cursor(col_ + cursor_, row_);
+  }
+
+  // A typed character, when the mask letter at the cursor takes it.
+  void put(std::uint8_t ch, bool insert_on) {
+    const auto taken = judge_by_mask(MaskTable::line, mask_[cursor_], ch, cursor_);
+    if (!taken) return;
+    if (insert_on) {
+      // Cells cursor .. w - 2 move one right; the last cell's character is lost.
+      std::memmove(line_ + cursor_ + 1, line_ + cursor_,
+                   static_cast<std::size_t>(width_ - 1 - cursor_));
+    }
+    // A key such as Ctrl+M can move the cursor past the text's end without
+    // lengthening it; the cells passed over become spaces, as Right makes
+    // them, or the text would end before this character and the edit would
+    // drop it.
+    for (int i = cursor_ - 1; i >= 0 && line_[i] == '\0'; --i) line_[i] = ' ';
+    line_[cursor_] = static_cast<char>(*taken);
+    step(1);
+  }
+
+  // Backspace: the character before the cursor goes (at the first cell, the
+  // one under it).
+  void erase_left() {
+    if (cursor_ == 0) {
+      std::memmove(line_, line_ + 1, static_cast<std::size_t>(width_));
+    } else {
+      std::memmove(line_ + cursor_ - 1, line_ + cursor_,
+                   static_cast<std::size_t>(width_ - cursor_ + 1));
+      step(-1);
+    }
+    line_[width_] = '\0';
+  }
+
+  // Del: the character under the cursor goes.
+  void erase() {
+    std::memmove(line_ + cursor_, line_ + cursor_ + 1, static_cast<std::size_t>(width_ - cursor_));
+    line_[width_] = '\0';
+  }
+
+  void left() { step(-1); }
+  // Right past the text's end lengthens it by a space.
+  void right() {
+    if (line_[cursor_] == '\0') line_[cursor_] = ' ';
+    step(1);
+  }
+  void home() { cursor_ = 0; }
+  void end() { place(static_cast<int>(std::strlen(line_))); }
+  // Ctrl+M and the like: only the cursor moves.
+  void skip() { step(1); }
+
+ private:
+  void step(int by) { place(cursor_ + by); }
+  // The cursor stays on the cells 0 .. width - 1.
+  void place(int cell) { cursor_ = cell < 0 ? 0 : (cell > width_ - 1 ? width_ - 1 : cell); }
+
+  char* line_;
+  CellRow& cells_;
+  const char* mask_;
+  int width_;
+  int col_;
+  int row_;
+  int cursor_ = 0;
+};
+
 }  // namespace
 
 // A mask of no letter or of more than 79, or a text longer than the mask,
@@ -126,15 +216,10 @@ std::int16_t edit_line(char* text, const char* mask, std::int16_t col, std::int1
   std::unique_ptr<CellRow> cells(new (std::nothrow) CellRow{});
   if (!cells) return 1;
 
-  platform::Console& con = platform::console();
   platform::Keyboard& keyboard = platform::keyboard();
-  const platform::Rect window = con.window();
-  const std::uint8_t attr = con.attribute();
+  const std::uint8_t attr = platform::console().attribute();
   const KeyGroups groups(options);
-  const int w = static_cast<int>(width);
-  char* line = work->data();
-  std::memcpy(line, text, std::strlen(text));
-  int cursor = 0;
+  Line line(*work, *cells, text, mask, static_cast<int>(width), col, row);
 
   // Every way out gives the normal cursor back.
   struct NormalCursor {
@@ -142,29 +227,15 @@ std::int16_t edit_line(char* text, const char* mask, std::int16_t col, std::int1
   } normal_cursor;
 
   for (;;) {
-    const bool insert_on = (keyboard.shift_state() & platform::shift::insert) != 0;
-    if (insert_on) {
-      con.set_cursor_shape(6, 7);
-    } else {
-      con.set_cursor_shape(0, 7);
-    }
-    for (int i = 0; i <= w; ++i) {
-      (*cells)[static_cast<std::size_t>(i) * 2] = static_cast<std::uint8_t>(line[i]);
-      (*cells)[static_cast<std::size_t>(i) * 2 + 1] = attr;
-    }
-    con.write_row(window.left + col - 1, window.top + row - 1,
-                  std::span<const std::uint8_t>(cells->data(), static_cast<std::size_t>(w + 1) * 2));
-    con.move_cursor(col + cursor, row);
-
+    line.show((keyboard.shift_state() & platform::shift::insert) != 0, attr);
     const std::uint16_t code = keyboard.read_key();
     Action action = classify(code);
     const std::uint8_t shift_state = keyboard.shift_state();
     if (groups.swallows(code, shift_state)) action = Action::ignore;
-    const auto ch = static_cast<std::uint8_t>(code & 0xFF);
 
     switch (action) {
       case Action::exit:
-        std::memcpy(text, line, std::strlen(line) + 1);
+        std::memcpy(text, line.text(), std::strlen(line.text()) + 1);
         print_line(col, row, text);
         return static_cast<std::int16_t>(code);
       case Action::end:
@@ -173,56 +244,33 @@ std::int16_t edit_line(char* text, const char* mask, std::int16_t col, std::int1
           return static_cast<std::int16_t>(platform::key::esc);
         }
         if (code == platform::key::enter) {
-          std::memcpy(text, line, std::strlen(line) + 1);
+          std::memcpy(text, line.text(), std::strlen(line.text()) + 1);
           return 0;
         }
-        ++cursor;  // Ctrl+M and the like: only the cursor moves
+        line.skip();
         break;
-      case Action::put: {
-        const auto taken = judge_by_mask(MaskTable::line, mask[cursor], ch, cursor);
-        if (!taken) break;
-        if ((shift_state & platform::shift::insert) != 0) {
-          // Cells cursor .. w - 2 move one right; the last cell's character is lost.
-          std::memmove(line + cursor + 1, line + cursor, static_cast<std::size_t>(w - 1 - cursor));
-        }
-        // A key such as Ctrl+M can move the cursor past the text's end
-        // without lengthening it; the cells passed over become spaces, as
-        // Right makes them, or the text would end before this character
-        // and the edit would drop it.
-        for (int i = cursor - 1; i >= 0 && line[i] == '\0'; --i) line[i] = ' ';
-        line[cursor] = static_cast<char>(*taken);
-        ++cursor;
+      case Action::put:
+        line.put(static_cast<std::uint8_t>(code & 0xFF),
+                 (shift_state & platform::shift::insert) != 0);
         break;
-      }
-      case Action::erase_left:
-        if (cursor == 0) {
-          std::memmove(line, line + 1, static_cast<std::size_t>(w));
-        } else {
-          std::memmove(line + cursor - 1, line + cursor, static_cast<std::size_t>(w - cursor + 1));
-          --cursor;
-        }
-        line[w] = '\0';
-        break;
-      case Action::erase:
-        std::memmove(line + cursor, line + cursor + 1, static_cast<std::size_t>(w - cursor));
-        line[w] = '\0';
-        break;
+      case Action::erase_left: line.erase_left(); break;
+      case Action::erase: line.erase(); break;
       case Action::move:
         if (code == platform::key::left) {
-          --cursor;
+          line.left();
         } else {
-          if (line[cursor] == '\0') line[cursor] = ' ';
-          ++cursor;
+          line.right();
         }
         break;
       case Action::jump:
-        cursor = code == platform::key::home ? 0 : static_cast<int>(std::strlen(line));
+        if (code == platform::key::home) {
+          line.home();
+        } else {
+          line.end();
+        }
         break;
-      case Action::ignore:
-        break;
+      case Action::ignore: break;
     }
-    if (cursor < 0) cursor = 0;
-    if (cursor > w - 1) cursor = w - 1;
   }
 }
 

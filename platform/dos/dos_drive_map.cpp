@@ -14,8 +14,8 @@ namespace platform {
 
 namespace {
 
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-int drive_of_letter(char c) { return (c >= 'a' ? c - 'a' : c - 'A'); }
+using dos_names::drive_of_letter;
+using dos_names::is_letter;
 
 std::string_view trimmed(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);

@@ -27,7 +27,7 @@ std::size_t fnv1a(std::string_view bytes) {
 std::size_t fnv1a_upper(std::string_view ascii) {
   std::uint64_t h = 0xcbf29ce484222325ull;
   for (const char c : ascii) {
-    h ^= static_cast<unsigned char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
+    h ^= static_cast<unsigned char>(dos_names::upper_char(c));
     h *= 0x100000001b3ull;
   }
   return static_cast<std::size_t>(h ^ (h >> 29));

@@ -175,17 +175,26 @@ void DosMachine::read_regs(Regs& r) {
   uc_.reg_read_batch(engine_, ids.data(), v.data(), static_cast<int>(ids.size()));
 }
 
-void DosMachine::write_regs(const Regs& r) {
-  // The segments before IP: writing IP is what makes the CPU go on from the
-  // new place.
+void DosMachine::write_regs(const Regs& r, const Regs* before) {
+  // Only what changed, the segments before IP: writing IP is what makes the
+  // CPU go on from a new place, and costs it the block it was running.
   Regs w = r;
-  std::array<int, 14> ids = {UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX,
-                             UC_X86_REG_SI, UC_X86_REG_DI, UC_X86_REG_BP, UC_X86_REG_DS,
-                             UC_X86_REG_ES, UC_X86_REG_SS, UC_X86_REG_SP, UC_X86_REG_FLAGS,
-                             UC_X86_REG_CS, UC_X86_REG_IP};
-  std::array<void*, 14> v = {&w.ax, &w.bx, &w.cx, &w.dx, &w.si, &w.di, &w.bp,
-                             &w.ds, &w.es, &w.ss, &w.sp, &w.flags, &w.cs, &w.ip};
-  uc_.reg_write_batch(engine_, ids.data(), v.data(), static_cast<int>(ids.size()));
+  const std::array<std::pair<int, std::uint16_t Regs::*>, 14> order = {{
+      {UC_X86_REG_AX, &Regs::ax}, {UC_X86_REG_BX, &Regs::bx}, {UC_X86_REG_CX, &Regs::cx},
+      {UC_X86_REG_DX, &Regs::dx}, {UC_X86_REG_SI, &Regs::si}, {UC_X86_REG_DI, &Regs::di},
+      {UC_X86_REG_BP, &Regs::bp}, {UC_X86_REG_DS, &Regs::ds}, {UC_X86_REG_ES, &Regs::es},
+      {UC_X86_REG_SS, &Regs::ss}, {UC_X86_REG_SP, &Regs::sp}, {UC_X86_REG_FLAGS, &Regs::flags},
+      {UC_X86_REG_CS, &Regs::cs}, {UC_X86_REG_IP, &Regs::ip}}};
+  std::array<int, 14> ids{};
+  std::array<void*, 14> values{};
+  int n = 0;
+  for (const auto& [id, field] : order) {
+    if (before != nullptr && before->*field == w.*field) continue;
+    ids[n] = id;
+    values[n] = &(w.*field);
+    ++n;
+  }
+  if (n > 0) uc_.reg_write_batch(engine_, ids.data(), values.data(), n);
 }
 
 void DosMachine::init_bios() {
@@ -299,13 +308,14 @@ void DosMachine::interrupt(std::uint32_t number) {
     write_regs(r);
     return;
   }
+  const Regs before = r;
   serve_native(n, r);
   if (ended) return;
   if (resume) {
     write_regs(*resume);
     resume.reset();
   } else {
-    write_regs(r);
+    write_regs(r, &before);
   }
 }
 

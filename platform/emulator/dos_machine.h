@@ -271,7 +271,8 @@ class DosMachine {
  private:
   bool serve_native(std::uint8_t number, Regs& r);
   void read_regs(Regs& r);
-  void write_regs(const Regs& r);
+  // before: the registers as read, when only changes are to be written.
+  void write_regs(const Regs& r, const Regs* before = nullptr);
   void init_bios();
 
   const UnicornCalls& uc_;

@@ -15,7 +15,7 @@ bool ends_name(char c) {
          std::string_view(".\"/\\[]:|<>+=;,").find(c) != std::string_view::npos;
 }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+using dos_names::upper_char;
 
 // Fills fcb[first..first+width) from text at `at`; true when a wildcard was seen.
 bool fill(const std::string& text, std::size_t& at, std::array<std::uint8_t, 12>& fcb,
@@ -33,7 +33,7 @@ bool fill(const std::string& text, std::size_t& at, std::array<std::uint8_t, 12>
       continue;
     }
     if (c == '?') wild = true;
-    fcb[first + n++] = static_cast<std::uint8_t>(upper(c));
+    fcb[first + n++] = static_cast<std::uint8_t>(upper_char(c));
   }
   if (any) {
     while (n < width) fcb[first + n++] = ' ';
@@ -60,7 +60,7 @@ std::uint8_t parse_fcb_name(const std::string& text, std::size_t& at,
   }
   std::uint8_t result = 0;
   if (at + 1 < text.size() && text[at + 1] == ':') {
-    const char d = upper(text[at]);
+    const char d = upper_char(text[at]);
     if (d >= 'A' && d <= 'Z') {
       fcb[0] = static_cast<std::uint8_t>(d - 'A' + 1);
       if (!dos.is_mapped(d - 'A')) result = 0xFF;

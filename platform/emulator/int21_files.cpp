@@ -15,10 +15,7 @@ namespace platform::emulator {
 namespace {
 
 int drive_of(const DosMachine& m, const std::string& name) {
-  if (name.size() >= 2 && name[1] == ':') {
-    const char c = dos_names::upper(name.substr(0, 1))[0];
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-  }
+  if (dos_names::has_drive_prefix(name)) return dos_names::drive_of_letter(name[0]);
   return m.services.dos.current_drive();
 }
 
@@ -47,6 +44,10 @@ std::uint16_t open_entry(DosMachine& m, const std::string& name, std::uint8_t ac
   if (device.empty() && m.services.dos.is_directory(name)) return dos_error::access_denied;
   std::FILE* f = m.services.dos.open(name, access == 0 ? "rb" : "r+b");
   if (f == nullptr) return dos_error_of(errno);
+  // Tools read and write in small pieces (512 bytes, a sector); a larger
+  // buffer saves the host calls. The drives' own streams (a read-only
+  // medium, whose writes must fail at once, a device) stay as they are.
+  if (device.empty() && fileno(f) >= 0) std::setvbuf(f, nullptr, _IOFBF, 64 * 1024);
   out.kind = device.empty() ? OpenFile::Kind::file : OpenFile::Kind::device;
   out.file = f;
   out.owned = true;

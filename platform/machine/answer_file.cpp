@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/base/base.h"
+#include "platform/dos/dos_files.h"
 
 namespace platform {
 
@@ -19,7 +20,7 @@ namespace {
 // An answer file is a few lines; anything larger is no answer file.
 constexpr off_t answer_file_max_bytes = 64 * 1024;
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+using dos_names::is_blank;
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);

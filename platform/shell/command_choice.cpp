@@ -24,7 +24,7 @@ struct ChoiceSetup {
   std::string text;
 };
 
-char upper_char(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+using dos_names::upper_char;
 
 // The switches, then the text. False, with the message shown, for a bad
 // switch.

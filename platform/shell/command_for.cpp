@@ -12,13 +12,9 @@ namespace platform {
 
 namespace {
 
-void skip_delimiters(std::string_view& text) {
-  while (!text.empty() && is_parameter_delimiter(text.front())) text.remove_prefix(1);
-}
-
 // The next word up to a delimiter or a parenthesis.
 std::string_view for_word(std::string_view& text) {
-  skip_delimiters(text);
+  skip_parameter_delimiters(text);
   std::size_t n = 0;
   while (n < text.size() && !is_parameter_delimiter(text[n]) && text[n] != '(') ++n;
   const std::string_view word = text.substr(0, n);
@@ -65,7 +61,7 @@ std::string put_in(std::string_view command, char variable, std::string_view val
 // last command run.
 int run_for(CommandCall& call) {
   std::string_view text = call.tail;
-  skip_delimiters(text);
+  skip_parameter_delimiters(text);
   if (text.size() < 2 || text[0] != '%' || is_parameter_delimiter(text[1]) || text[1] == '%') {
     call.message("Syntax error");
     return 1;
@@ -80,7 +76,7 @@ int run_for(CommandCall& call) {
     call.message("Syntax error");
     return 1;
   }
-  skip_delimiters(text);
+  skip_parameter_delimiters(text);
   const auto close = text.find(')');
   if (text.empty() || text.front() != '(' || close == std::string_view::npos) {
     call.message("Syntax error");
@@ -92,7 +88,7 @@ int run_for(CommandCall& call) {
     call.message("Syntax error");
     return 1;
   }
-  skip_delimiters(text);
+  skip_parameter_delimiters(text);
   if (text.empty()) {
     call.message("Syntax error");
     return 1;

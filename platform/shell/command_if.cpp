@@ -14,14 +14,10 @@ namespace platform {
 
 namespace {
 
-void skip_delimiters(std::string_view& text) {
-  while (!text.empty() && is_parameter_delimiter(text.front())) text.remove_prefix(1);
-}
-
 // A word up to the next delimiter (blank, tab, ",", ";" or "="); quotes are
 // ordinary characters, as DOS reads IF.
 std::string_view next_word(std::string_view& text) {
-  skip_delimiters(text);
+  skip_parameter_delimiters(text);
   std::size_t n = 0;
   while (n < text.size() && !is_parameter_delimiter(text[n])) ++n;
   const std::string_view word = text.substr(0, n);
@@ -89,7 +85,7 @@ int run_if(CommandCall& call) {
     call.message("Syntax error");
     return 1;
   }
-  skip_delimiters(text);
+  skip_parameter_delimiters(text);
   if (holds == negate || text.empty()) {
     call.counts = false;
     return 0;

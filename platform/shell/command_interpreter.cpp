@@ -102,6 +102,10 @@ std::string take_command_word(std::string_view& text) {
 
 bool is_parameter_delimiter(char c) { return is_blank(c) || c == ',' || c == ';' || c == '='; }
 
+void skip_parameter_delimiters(std::string_view& text) {
+  while (!text.empty() && is_parameter_delimiter(text.front())) text.remove_prefix(1);
+}
+
 std::vector<std::string> split_batch_parameters(std::string_view line) {
   std::vector<std::string> words;
   std::size_t i = 0;

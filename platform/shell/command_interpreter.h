@@ -179,6 +179,8 @@ std::vector<std::string> split_command_line(std::string_view line);
 std::vector<std::string> split_batch_parameters(std::string_view line);
 // The delimiters between DOS's parameters.
 bool is_parameter_delimiter(char c);
+// Drops the delimiters at the front of text.
+void skip_parameter_delimiters(std::string_view& text);
 // The first word of text, read as split_command_line reads each one; text
 // is left at what follows it.
 std::string take_command_word(std::string_view& text);
