@@ -299,6 +299,10 @@ TerminalAbilities abilities_of_terminal() {
   can.cursor_normal = terminfo_string("cnorm");
   can.cursor_block = terminfo_string("cvvis");
   can.bell = terminfo_string("bel");
+  can.erase_chars = terminfo_string("ech");
+  can.carriage_return = terminfo_string("cr");
+  can.cursor_down = terminfo_string("cud1");
+  can.back_colour_erase = terminfo_flag("bce");
   const bool has_colours = !can.foreground.empty() && !can.background.empty();
   can.colours = has_colours ? std::max(0, terminfo_number("colors")) : 0;
   can.auto_margin = terminfo_flag("am");

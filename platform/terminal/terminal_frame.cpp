@@ -77,7 +77,17 @@ void FrameWriter::move(std::string& out, int x, int y) {
   if (y == y_ && x_ >= 0 && !can_.column_address.empty()) {
     out += terminfo_with(can_.column_address, x);
   } else {
-    out += terminfo_with(can_.cursor_address, y, x);
+    std::string there = terminfo_with(can_.cursor_address, y, x);
+    // The row below from a known place: to its start and down, then along,
+    // as text flows (shorter than an address once rows have two digits).
+    // The row below exists, so the move down never scrolls.
+    if (y == y_ + 1 && x_ >= 0 && !can_.carriage_return.empty() && !can_.cursor_down.empty() &&
+        (x == 0 || !can_.column_address.empty())) {
+      std::string down = can_.carriage_return + can_.cursor_down;
+      if (x > 0) down += terminfo_with(can_.column_address, x);
+      if (down.size() < there.size()) there = std::move(down);
+    }
+    out += there;
   }
   x_ = x;
   y_ = y;
@@ -142,6 +152,39 @@ bool FrameWriter::fill_gap(std::string& out,
   }
   x_ = tx;
   return true;
+}
+
+int FrameWriter::blank_run(std::span<const std::uint8_t, screen_image_bytes> cells, int x, int y,
+                           int left, int columns, const Pen& pen) const {
+  // Erased cells are blanks in the background colour: only where the
+  // terminal erases with the colour set (or the default one is wanted), and
+  // never in reverse video, whose colours an erase would not swap.
+  if (can_.erase_chars.empty() || pen.reverse) return 0;
+  if (!can_.back_colour_erase && pen.background >= 0) return 0;
+  auto blank_at = [&](int i) {
+    const auto at = static_cast<std::size_t>((y * screen_columns + i) * 2);
+    return can_.glyph[cells[at]] == " " && cells[at + 1] == cells[static_cast<std::size_t>(
+                                                               (y * screen_columns + x) * 2 + 1)];
+  };
+  auto changed_at = [&](int i) {
+    const auto at = static_cast<std::size_t>((y * screen_columns + i) * 2);
+    return !shown_valid_ || shown_[at] != cells[at] || shown_[at + 1] != cells[at + 1];
+  };
+  if (!blank_at(x)) return 0;
+  // The blanks from x up to the last changed one among them.
+  const int end = std::min(screen_columns, columns - left);
+  int last = x;
+  int i = x + 1;
+  for (; i < end && blank_at(i); ++i)
+    if (changed_at(i)) last = i;
+  const int count = last - x + 1;
+  // After an erase the cursor is where it was: a change further along the
+  // row then costs a move that blanks written one by one would not.
+  bool more = false;
+  for (int j = last + 1; j < end && !more; ++j) more = changed_at(j);
+  std::size_t cost = terminfo_with(can_.erase_chars, count).size();
+  if (more) cost += can_.column_address.empty() ? 8 : terminfo_with(can_.column_address, left + last + 1).size();
+  return cost < static_cast<std::size_t>(count) ? count : 0;
 }
 
 namespace {
@@ -265,6 +308,13 @@ void FrameWriter::draw_cells(std::string& out,
         last_attr = attr;
       }
       attr_pen.line_drawing = can_.in_line_drawing[ch];
+      if (const int erased = blank_run(cells, x, y, left, columns, attr_pen); erased > 0) {
+        if (!pen_known_ || attr_pen != pen_) set_pen(out, attr_pen);
+        out += terminfo_with(can_.erase_chars, erased);
+        x_ = tx;
+        x += erased - 1;
+        continue;
+      }
       if (!pen_known_ || attr_pen != pen_) set_pen(out, attr_pen);
       const std::string& glyph = can_.glyph[ch];
       if (glyph.size() == 1) {

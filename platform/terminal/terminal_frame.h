@@ -33,6 +33,10 @@ struct TerminalAbilities {
   std::string cursor_normal;    // cnorm
   std::string cursor_block;     // cvvis
   std::string bell;             // bel
+  std::string erase_chars;      // ech: blanks n cells from the cursor, which stays
+  std::string carriage_return;  // cr
+  std::string cursor_down;      // cud1
+  bool back_colour_erase = false;  // bce: erased cells take the background colour
   int colours = 0;
   bool auto_margin = false;     // am: writing the last column moves on
   bool eats_newline = false;    // xenl: ...but only at the next character
@@ -79,6 +83,10 @@ class FrameWriter {
     bool line_drawing = false;
     friend bool operator==(const Pen&, const Pen&) = default;
   };
+  // How many cells from x on row y one erase (ech) brings up to date, where
+  // that costs fewer bytes than blanks; 0 where it does not.
+  int blank_run(std::span<const std::uint8_t, screen_image_bytes> cells, int x, int y, int left,
+                int columns, const Pen& pen) const;
   enum class Cursor { unknown, hidden, normal, block };
 
   // The cells from screen row 0 on terminal row top (negative: rows above

@@ -676,8 +676,11 @@ TEST(TerminalProgram, WholePictureAgainAfterAStop) {
           << "the normal screen was not given back before the stop";
     }
     terminal.kill(SIGCONT);
-    EXPECT_TRUE(terminal.wait_until([&] { return terminal.output().size() - before > 2000; }))
-        << "sent after the stop: " << terminal.output().size() - before << " bytes";
+    // The picture is sent again from a cleared screen (the blanks of its
+    // colours erased in runs, so its bytes say little).
+    EXPECT_TRUE(terminal.wait_until(
+        [&] { return terminal.output().find("\x1b[2J", before) != std::string::npos; }))
+        << "no clear screen after the stop: " << terminal.output().size() - before << " bytes";
     EXPECT_TRUE(terminal.wait_until([&] {
       return terminal.cell(80, 25).ch == U'\u255D' && terminal.cell(1, 1).ch == U'\u2554';
     })) << terminal.screen_text();

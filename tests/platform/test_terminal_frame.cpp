@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/console/console.h"
 #include "platform/terminal/terminal_frame.h"
@@ -90,6 +92,57 @@ TEST(FrameWriter, SendsWhatChangedAndNothingElse) {
     for (const Cell& cell : c.first) put(cells, cell);
     std::string out;
     writer.frame(out, cells, 0, 0, platform::CursorShape::underline, 80, 25);
+    ASSERT_FALSE(out.empty()) << c.what;
+    for (const Cell& cell : c.second) put(cells, cell);
+    out.clear();
+    writer.frame(out, cells, c.cursor_x, c.cursor_y, platform::CursorShape::underline, 80, 25);
+    EXPECT_EQ(out, c.sent) << c.what;
+  }
+}
+
+// A row of cells from x on, one character each ("." for a blank).
+std::vector<Cell> row_of(int x, int y, std::string_view text, std::uint8_t attr) {
+  std::vector<Cell> cells;
+  for (const char c : text) cells.push_back({x++, y, c == '.' ? ' ' : c, attr});
+  return cells;
+}
+
+std::vector<Cell> joined(std::vector<Cell> a, const std::vector<Cell>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Where the terminal can erase cells in the colour set and go down a row
+// from its start, a shorter line costs an erase, not its blanks, and the
+// next row begins with a return and a line feed where that is shorter.
+TEST(FrameWriter, BlanksAreErasedAndRowsFollowAsText) {
+  const std::string text20 = "abcdefghijklmnopqrst";
+  const FrameCase cases[] = {
+      {"a shorter line: the rest erased", 16, row_of(1, 3, text20, 0x17),
+       row_of(1, 3, "xy..................", 0x17), 0, 2, "\x1b[44mxy\x1b[18X\x1b[1G"},
+      {"three blanks go as blanks", 16, row_of(1, 3, "abcde", 0x17), row_of(1, 3, "xy...", 0x17), 5,
+       2, "\x1b[44mxy   "},
+      {"an erase, then a move along the row", 16, row_of(1, 3, text20 + "Q", 0x17),
+       row_of(1, 3, "xy..................R", 0x17), 21, 2,
+       "\x1b[44mxy\x1b[18X\x1b[21GR"},
+      {"no erase of a colour without bce", 16 + 1, row_of(1, 3, "abcdefghij", 0x17),
+       row_of(1, 3, "x.........", 0x17), 10, 2, "\x1b[44mx         "},
+      {"the next row from its start", 16, joined(row_of(3, 11, "aa", 0x07), row_of(3, 12, "bb", 0x07)),
+       joined(row_of(3, 11, "cc", 0x07), row_of(3, 12, "dd", 0x07)), 4, 11,
+       "\x1b[11;3Hcc\r\n\x1b[3Gdd"},
+  };
+  for (const FrameCase& c : cases) {
+    platform::TerminalAbilities can = xterm_like(16);
+    can.erase_chars = "\x1b[%p1%dX";
+    can.carriage_return = "\r";
+    can.cursor_down = "\n";
+    // The row marked with 17 colours stands for a terminal without bce.
+    can.back_colour_erase = c.colours == 16;
+    platform::FrameWriter writer(can);
+    platform::ScreenImage cells = blank();
+    for (const Cell& cell : c.first) put(cells, cell);
+    std::string out;
+    writer.frame(out, cells, 0, 2, platform::CursorShape::underline, 80, 25);
     ASSERT_FALSE(out.empty()) << c.what;
     for (const Cell& cell : c.second) put(cells, cell);
     out.clear();
