@@ -35,6 +35,8 @@
 namespace platform {
 
 inline constexpr int drive_count_max = 26;
+// Drive C:'s folder in the home folder when no drive map is set.
+inline constexpr const char* default_c_folder = "dos";
 
 // Free space as DOS reports it (int 21h function 36h): 16-bit counts, so a
 // large host disk reads as at most about 2 GB free, as it did on DOS.
@@ -166,7 +168,8 @@ class DosFiles {
   // drive and the file. A path cannot hold a comma or a semicolon.
   int map_drives(std::string_view map_text, std::string& why);
   // The setup of a program start: the map from the text (may be empty: A is
-  // start_dir, C is home), current drive and directory from start_dir. With a
+  // start_dir, C is the folder default_c_folder in home, made 0700 when
+  // missing), current drive and directory from start_dir. With a
   // map, the drive whose directory holds start_dir is current at that place;
   // when none holds it, the lowest mapped drive at its root. 0 or errno, with
   // `why` for the user.

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/base.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_inside.h"
 #include "platform/dos/dos_names.h"
@@ -19,8 +20,11 @@ namespace {
 
 // What DOS would hold as an entry's attributes. Host entries that are
 // neither files nor directories (devices, sockets, pipes) count as system
-// entries, so that an ordinary search never offers them for opening.
-std::uint8_t attributes_of(const struct stat& st) {
+// entries, so that an ordinary search never offers them for opening; so do
+// host files named as a DOS device ("con.cfg", "aux.h"), which every open
+// of their name reaches the device with, never the file.
+std::uint8_t attributes_of(std::string_view dos_name, const struct stat& st) {
+  if (DosFiles::is_device_name(dos_name)) return attr::system;
   std::uint8_t a = 0;
   if (S_ISDIR(st.st_mode)) {
     a |= attr::directory;
@@ -89,6 +93,8 @@ int list_matches(FolderCache& cache, int folder, const NameMatch& matches, std::
   if (!entries) return entries.error;
   const SortedNames& names = **entries;
   for (std::size_t i = 0; i < names.size(); ++i) {
+    // A search of a large folder is long work too.
+    if ((i & 63) == 63) long_work_tick();
     const char* host = names.host(i);
     const std::string_view dos = names.dos(i);
     if (!matches(host, dos)) continue;
@@ -99,7 +105,7 @@ int list_matches(FolderCache& cache, int folder, const NameMatch& matches, std::
       found.push_back({std::string(dos), 0, 0});
       continue;
     }
-    const std::uint8_t a = attributes_of(st);
+    const std::uint8_t a = attributes_of(dos, st);
     if (mask_offers(a, mask)) found.push_back({std::string(dos), a, size_of(st)});
   }
   return 0;
@@ -122,7 +128,7 @@ void resolve_links(const DosFiles& dos, const DosFilesInside::Located& folder,
     if (!target || !target->place.exists || DosFilesInside::stat_place(target->place, st) != 0) {
       continue;
     }
-    const std::uint8_t a = attributes_of(st);
+    const std::uint8_t a = attributes_of(found[link.index].name, st);
     if (!mask_offers(a, mask)) continue;
     found[link.index].attributes = a;
     found[link.index].size = size_of(st);

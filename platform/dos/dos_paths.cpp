@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <utility>
 
@@ -163,7 +164,22 @@ int DosFiles::start(std::string_view drive_spec, const std::string& start_dir,
       drop_disk_set(d);
     }
     map_drive(0, start_dir);
-    if (!home.empty() && is_directory_on_host(home)) map_drive(2, home);
+    // C: is a folder of its own in the home folder, never the home folder
+    // itself, whose dot files hold the user's keys and the scripts the
+    // shell runs. Made at the first start, for the user alone.
+    if (!home.empty() && is_directory_on_host(home)) {
+      const std::string own = dos_names::join_host(home, default_c_folder);
+      if (mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) {
+        const int err = errno;
+        why = "cannot make drive C:'s folder " + own + ": " + std::strerror(err);
+        return err;
+      }
+      if (!is_directory_on_host(own)) {
+        why = "drive C:'s folder " + own + " is not a folder";
+        return ENOTDIR;
+      }
+      map_drive(2, own);
+    }
     current_drive_ = 0;
     return 0;
   }

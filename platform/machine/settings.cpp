@@ -11,7 +11,7 @@ namespace {
 constexpr Setting rows[] = {
     {"WINLIB_DRIVES",
      "drive map, e.g. A=/media/disk,C=/srv/dos\n"
-     "(unset: A: is the current directory, C: your home);\n"
+     "(unset: A: is the current directory, C: the folder ~/dos, made for you);\n"
      "a drive may be a disk image or archive (A=disk.img, .ima, .vfd, .iso, .zip),\n"
      "read as a write-protected disk, or a set of disks separated by ;\n"
      "(A=disk1.img;disk2.img) of which Ctrl+F4 puts the next in the drive",

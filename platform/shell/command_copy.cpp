@@ -177,9 +177,10 @@ int run_copy(CommandCall& call) {
   const std::string pattern = source_pattern(call.dos, joined.front());
   const PathParts from = split_path(pattern);
   const bool several = dos_names::has_wildcard(from.name);
-  const std::vector<FoundFile> files = matching_files(call.dos, pattern);
+  std::vector<std::string> devices;
+  const std::vector<FoundFile> files = matching_files(call.dos, pattern, &devices);
   if (files.empty()) {
-    call.message("File not found");
+    if (report_device_names(call, from.dir, devices) == 0) call.message("File not found");
     return report_copied(call, 0, 1);
   }
 
@@ -226,7 +227,7 @@ int run_copy(CommandCall& call) {
     }
     ++copied;
   }
-  return report_copied(call, copied, 0);
+  return report_copied(call, copied, report_device_names(call, from.dir, devices));
 }
 
 }  // namespace platform

@@ -51,9 +51,10 @@ int run_del(CommandCall& call) {
     pattern = join_path(pattern, "*.*");
   }
   const PathParts parts = split_path(pattern);
-  const std::vector<FoundFile> files = matching_files(call.dos, pattern);
+  std::vector<std::string> devices;
+  const std::vector<FoundFile> files = matching_files(call.dos, pattern, &devices);
   if (files.empty()) {
-    call.message("File not found");
+    if (report_device_names(call, parts.dir, devices) == 0) call.message("File not found");
     return 1;
   }
   if (names_every_file(parts.name) && !confirmed(call)) return 0;
@@ -65,6 +66,7 @@ int run_del(CommandCall& call) {
       result = 1;
     }
   }
+  if (report_device_names(call, parts.dir, devices) != 0) result = 1;
   return result;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dos/dos_files.h"
+#include "platform/shell/command_internal.h"
 #include "platform/base/base.h"
 
 namespace platform {
@@ -97,12 +98,27 @@ std::string_view dos_error_text(int error, std::string_view fallback) {
   }
 }
 
-std::vector<FoundFile> matching_files(const DosFiles& dos, std::string_view pattern) {
+std::vector<FoundFile> matching_files(const DosFiles& dos, std::string_view pattern,
+                                      std::vector<std::string>* devices) {
   std::vector<FoundFile> files;
   constexpr std::uint8_t not_ordinary = attr::directory | attr::hidden | attr::system;
-  for (FoundFile& f : dos.find_files(pattern, 0).value)
-    if ((f.attributes & not_ordinary) == 0) files.push_back(std::move(f));
+  for (FoundFile& f : dos.find_files(pattern, devices != nullptr ? attr::system : 0).value) {
+    if ((f.attributes & not_ordinary) == 0) {
+      files.push_back(std::move(f));
+    } else if (devices != nullptr && DosFiles::is_device_name(f.name)) {
+      devices->push_back(std::move(f.name));
+    }
+  }
   return files;
+}
+
+int report_device_names(CommandCall& call, const std::string& dir,
+                        const std::vector<std::string>& devices) {
+  for (const std::string& name : devices) {
+    const auto full = call.dos.full_path(join_path(dir, name));
+    call.message((full ? *full : name) + " is a device name, not a file");
+  }
+  return devices.empty() ? 0 : 1;
 }
 
 std::vector<std::string> subdirectories(const DosFiles& dos, std::string_view dir) {

@@ -16,6 +16,8 @@
 
 namespace platform {
 
+struct CommandCall;
+
 // The directory part of a DOS path, with its final separator or drive
 // colon ("A:\PROG\", "A:", ""), and the name after it.
 struct PathParts {
@@ -38,7 +40,14 @@ std::string_view dos_error_text(int error, std::string_view fallback);
 
 // The ordinary files (no directory, hidden or system entry) that a
 // pattern names, in directory order. A missing directory names none.
-std::vector<FoundFile> matching_files(const DosFiles& dos, std::string_view pattern);
+// devices, when given, gets the names of host files the pattern matches
+// whose names are those of DOS devices ("CON.CFG"): no DOS command can
+// open them as files, and a command that passes them over must say so.
+std::vector<FoundFile> matching_files(const DosFiles& dos, std::string_view pattern,
+                                      std::vector<std::string>* devices = nullptr);
+// DOS's word for such a file, "NAME is a device name, not a file"; 1.
+int report_device_names(CommandCall& call, const std::string& dir,
+                        const std::vector<std::string>& devices);
 // The subdirectories of a directory, "." and ".." left out.
 std::vector<std::string> subdirectories(const DosFiles& dos, std::string_view dir);
 

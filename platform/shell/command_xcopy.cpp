@@ -29,6 +29,7 @@ struct Tree {
   // The source folders entered so far, by host identity: links that lead
   // back into the tree ("UP -> ..", "S -> .") bring no folder twice.
   std::set<FileId> entered;
+  bool devices_passed_over = false;  // files named as devices were not copied
 };
 
 std::string full_name(const DosFiles& dos, const std::string& path) {
@@ -68,7 +69,9 @@ int copy_tree(Tree& t, const std::string& from, const std::string& into) {
     t.call.message("Path too long");
     return xcopy_cannot_start;
   }
-  const std::vector<FoundFile> files = matching_files(dos, join_path(from, t.pattern));
+  std::vector<std::string> devices;
+  const std::vector<FoundFile> files = matching_files(dos, join_path(from, t.pattern), &devices);
+  if (report_device_names(t.call, from, devices) != 0) t.devices_passed_over = true;
   if (!files.empty() || t.empty_ones) {
     if (make_directory_tree(dos, into.empty() ? "." : into) != 0) {
       t.call.message("Unable to create directory");
@@ -168,7 +171,7 @@ int run_xcopy(CommandCall& call) {
   const std::string target = names.size() > 1 ? names[1] : std::string();
   DosFiles& dos = call.dos;
 
-  Tree t{call, "*.*", "", subdirs, empties, 0, {}};
+  Tree t{call, "*.*", "", subdirs, empties, 0, {}, false};
   std::string from;
   bool single_file = false;
   if (names_directory_only(source) ||
@@ -239,6 +242,7 @@ int run_xcopy(CommandCall& call) {
   }
 
   const int r = copy_tree(t, from, into);
+  if (r == 0 && t.devices_passed_over) return report(call, t.copied, xcopy_write_error);
   if (r == 0 && t.copied == 0) {
     call.message("File not found - " + source);
     return report(call, 0, xcopy_no_files);

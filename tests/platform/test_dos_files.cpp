@@ -239,7 +239,7 @@ TEST(DosPaths, SelectDriveAnswersTheNumberOfDrivesAndSwitchesOnlyToMappedOnes) {
   }
 }
 
-TEST(DosStart, WithoutAMapTheStartDirectoryIsACurrentAndHomeIsC) {
+TEST(DosStart, WithoutAMapTheStartDirectoryIsACurrentAndAFolderInHomeIsC) {
   HeadlessMachine m({'A', 'C'});
   DosFiles dos;
   std::string error;
@@ -247,7 +247,7 @@ TEST(DosStart, WithoutAMapTheStartDirectoryIsACurrentAndHomeIsC) {
   EXPECT_EQ(dos.current_drive(), drive_a);
   EXPECT_EQ(dos.current_directory().value_or("?"), "A:\\");
   EXPECT_EQ(dos.drive_root(drive_a).value_or("?"), m.dir('A').string());
-  EXPECT_EQ(dos.drive_root(drive_c).value_or("?"), m.dir('C').string());
+  EXPECT_EQ(dos.drive_root(drive_c).value_or("?"), (m.dir('C') / "dos").string());
   EXPECT_FALSE(dos.is_mapped(1));
   EXPECT_EQ(dos.drive_root(1).error, ENXIO);
   EXPECT_EQ(dos.drive_count(), 5);

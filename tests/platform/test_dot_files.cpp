@@ -5,6 +5,8 @@
 // beside them.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "tests/support/dos_disk.h"
 #include "tests/support/headless_machine.h"
+#include "tests/support/temp_tree.h"
 #include "tests/support/tree_snapshot.h"
 
 namespace {
@@ -87,6 +90,45 @@ TEST(DotFiles, SearchesNeverListThem) {
   std::vector<std::string> names;
   for (const auto& f : found.value) names.push_back(f.name);
   EXPECT_EQ(names, (std::vector<std::string>{"ALONGN~1.TXT"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Without a drive map, C: is a folder of its own in the home folder (made
+// for the user alone at the first start), never the home folder itself.
+TEST(DefaultDriveC, IsAFolderOfItsOwnInTheHomeFolder) {
+  const testing_support::TempTree home("home");
+  std::ofstream(home / ".profile") << "secret";
+  std::ofstream(home / "NOTES.TXT") << "mine";
+  const testing_support::TempTree start("start");
+  platform::DosFiles dos;
+  std::string why;
+  const mode_t before = umask(022);
+  ASSERT_EQ(dos.start("", start.root().string(), home.root().string(), why), 0) << why;
+  umask(before);
+  EXPECT_EQ(dos.drive_root(2).value, (home / "dos").string());
+  struct stat st {};
+  ASSERT_EQ(stat((home / "dos").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_FALSE(dos.exists("C:\\NOTES.TXT"));
+  EXPECT_EQ(dos.find_files("C:\\..\\*.*", 0xFF).value.size(), 0u);
+  // A second start keeps what the first one left there.
+  std::ofstream(home / "dos" / "KEPT.TXT") << "k";
+  platform::DosFiles again;
+  ASSERT_EQ(again.start("", start.root().string(), home.root().string(), why), 0) << why;
+  EXPECT_TRUE(again.exists("C:\\KEPT.TXT"));
+}
+
+TEST(DefaultDriveC, AFileInItsPlaceIsSaid) {
+  const testing_support::TempTree home("home");
+  std::ofstream(home / "dos") << "a file";
+  const testing_support::TempTree start("start");
+  platform::DosFiles dos;
+  std::string why;
+  EXPECT_EQ(dos.start("", start.root().string(), home.root().string(), why), ENOTDIR);
+  EXPECT_NE(why.find("is not a folder"), std::string::npos) << why;
 }
 
 }  // namespace
