@@ -189,7 +189,8 @@ TEST(Signals, EndTheRunAtTheNextWaitWithFilesDeleted) {
       {SIGQUIT, "SIGQUIT"},     {SIGUSR1, "SIGUSR1"},     {SIGUSR2, "SIGUSR2"},
       {SIGALRM, "SIGALRM"},     {SIGPIPE, "SIGPIPE"},     {SIGXFSZ, "SIGXFSZ"},
       {SIGXCPU, "SIGXCPU"},     {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"},
-      {SIGIO, "SIGIO"},         {SIGPWR, "SIGPWR"},       {SIGRTMIN, "SIGRTMIN"},
+      {SIGIO, "SIGIO"},         {SIGPWR, "SIGPWR"},       {SIGSYS, "SIGSYS"},
+      {SIGRTMIN, "SIGRTMIN"},
       {SIGRTMAX, "SIGRTMAX"},
   };
   for (const SignalCase& c : cases) {
