@@ -47,6 +47,10 @@ class HeldScript {
  public:
   HeldScript() : file_(platform::dos(), script_path()), outer_(scan_file) { scan_file = &file_; }
   ~HeldScript() { scan_file = outer_; }
+  // Whether the scan did nothing since the last line but look at it (see
+  // DosFileReader::trust_unchanged): a free line passed over runs nothing
+  // that could change the script, a line handed to the reader may.
+  void passed_over(bool nothing_ran) { file_.trust_unchanged(nothing_ran); }
   HeldScript(const HeldScript&) = delete;
   HeldScript& operator=(const HeldScript&) = delete;
 
@@ -155,7 +159,7 @@ ScanStep read_section(const SectionReader& reader, const ScriptFields& header,
 
 std::int16_t scan_script(const SectionReader& reader) {
   if (reader.keyword.empty()) return 1;  // it would make every line a header
-  const HeldScript held;
+  HeldScript held;
   std::int32_t offset = 0;
   std::int32_t restarts = 0;
   for (;;) {
@@ -164,7 +168,9 @@ std::int16_t scan_script(const SectionReader& reader) {
     if (r.past_end) return 0;  // no end marker: the end of the file stands for it
     offset = r.next_offset;
     const std::string_view line = script_line_text();
-    if (line.find(reader.keyword) != std::string_view::npos) {
+    const bool header_line = line.find(reader.keyword) != std::string_view::npos;
+    held.passed_over(!header_line);
+    if (header_line) {
       const ScriptFields header(line, FieldForm::header);
       if (reader.selects && !reader.selects(header)) continue;
       switch (read_section(reader, header, offset)) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -22,6 +23,16 @@ std::int64_t ns_of(const timespec& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
+// How long a look at the file stands for changes from outside the run while
+// the caller vouches for its own (ns).
+constexpr std::int64_t trusted_ns = 10'000'000;
+
+std::int64_t coarse_now_ns() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return ns_of(now);
+}
+
 bool is_settled(const struct stat& st) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -30,8 +41,12 @@ bool is_settled(const struct stat& st) {
 
 }  // namespace
 
-DosFileReader::DosFileReader(const DosFiles& dos, std::string dos_path)
-    : dos_(dos), path_(std::move(dos_path)) {}
+// Keep::block reads this much at a time, from a multiple of its half, so
+// that any read of up to half of it that starts inside the first half fits.
+constexpr std::size_t kept_block_size = 8192;
+
+DosFileReader::DosFileReader(const DosFiles& dos, std::string dos_path, Keep keep)
+    : dos_(dos), path_(std::move(dos_path)), keep_(keep) {}
 
 DosFileReader::~DosFileReader() {
   if (fd_ >= 0) ::close(fd_);
@@ -44,9 +59,11 @@ int DosFileReader::check() {
                 ns_of(st.st_mtim), ns_of(st.st_ctim)};
   };
   struct stat st {};
+  if (fd_ >= 0 && settled_ && trusted_ && coarse_now_ns() - looked_ns_ < trusted_ns) return 0;
   // Nothing has happened to the open file: no write, rename, link or
   // unlink, each of which would have moved its change time. So the path
   // still leads to it.
+  looked_ns_ = coarse_now_ns();
   if (fd_ >= 0 && settled_ && fstat(fd_, &st) == 0 && seen_of(st) == seen_) return 0;
 
   errno = 0;
@@ -97,15 +114,42 @@ Result<std::size_t> DosFileReader::read(char* buffer, std::size_t size, std::int
     std::fclose(file);
     return success(got);
   }
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n = pread(fd_, buffer + got, size - got, offset + static_cast<std::int64_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return R::failure(errno);
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+  const auto read_at = [this](char* into, std::size_t want, std::int64_t at) -> R {
+    std::size_t got = 0;
+    while (got < want) {
+      const ssize_t n = pread(fd_, into + got, want - got, at + static_cast<std::int64_t>(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return R::failure(errno);
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    return success(got);
+  };
+  if (keep_ == Keep::nothing || size > kept_block_size / 2) return read_at(buffer, size, offset);
+  // The kept bytes, when the file is as it was when they were read: the
+  // block holds the request, or the request runs into the end of the file
+  // that the block reached.
+  const auto in_block = [&] {
+    if (!block_valid_ || block_of_ != version_ || offset < block_at_) return false;
+    const auto end = block_at_ + static_cast<std::int64_t>(block_.size());
+    return offset + static_cast<std::int64_t>(size) <= end || block_.size() < kept_block_size;
+  };
+  if (!in_block()) {
+    block_valid_ = false;
+    block_.resize(kept_block_size);
+    const std::int64_t at = offset - offset % static_cast<std::int64_t>(kept_block_size / 2);
+    const auto got = read_at(block_.data(), block_.size(), at);
+    if (!got) return got;
+    block_.resize(*got);
+    block_at_ = at;
+    block_of_ = version_;
+    block_valid_ = true;
   }
-  return success(got);
+  const auto from = offset - block_at_;
+  const auto end = static_cast<std::int64_t>(block_.size());
+  const std::size_t n = from >= end ? 0 : std::min(size, static_cast<std::size_t>(end - from));
+  std::copy_n(block_.data() + from, n, buffer);
+  return success(n);
 }
 
 Result<std::uint64_t> DosFileReader::version() {

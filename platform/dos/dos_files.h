@@ -356,7 +356,12 @@ class DosFiles {
 // read, as DOS, which opens it by name each time, would see it.
 class DosFileReader {
  public:
-  DosFileReader(const DosFiles& dos, std::string dos_path);
+  // With Keep::block the reader keeps the last 8 KiB it read from the file
+  // and gives a later read inside them from there, as long as the look at
+  // the file before it shows the file unchanged (the same bytes a new read
+  // would give). Keep::nothing reads the file at every call.
+  enum class Keep { nothing, block };
+  DosFileReader(const DosFiles& dos, std::string dos_path, Keep keep = Keep::nothing);
   ~DosFileReader();
   DosFileReader(const DosFileReader&) = delete;
   DosFileReader& operator=(const DosFileReader&) = delete;
@@ -366,6 +371,12 @@ class DosFileReader {
   // the end of the file, 0 past it), or the errno of the open or the read
   // (ENOENT when the file has gone).
   Result<std::size_t> read(char* buffer, std::size_t size, std::int64_t offset);
+  // The caller's word that nothing it did since the last read or version
+  // can have changed the file (true), or that something may have (false).
+  // While its word holds, the reads take the file as last looked at without
+  // looking again, for as long as that look is recent enough (10 ms) to
+  // stand for changes made from outside the run too.
+  void trust_unchanged(bool unchanged) { trusted_ = unchanged; }
   // A number that stays the same for as long as the file stays the same
   // (checked now); what a caller derived from the file's bytes (a batch
   // file's labels) holds while it does. ENOENT when the file has gone.
@@ -381,9 +392,16 @@ class DosFileReader {
 
   const DosFiles& dos_;
   std::string path_;
+  Keep keep_;
+  std::vector<char> block_;       // Keep::block: bytes of the file from block_at_
+  std::int64_t block_at_ = 0;
+  std::uint64_t block_of_ = 0;    // the version block_ was read in
+  bool block_valid_ = false;
   int fd_ = -1;          // -1: not open (or a device, which is opened each time)
   Seen seen_;
   bool settled_ = false;  // seen_ is old enough to tell the next change
+  bool trusted_ = false;   // see trust_unchanged
+  std::int64_t looked_ns_ = 0;  // when seen_ was last compared with the file
   std::uint64_t version_ = 0;
 };
 

@@ -294,7 +294,9 @@ void start_machine(const Settings& settings, const char* program_path) {
   std::string terminal_error;
   if (!settings.headless()) {
     setup.open_terminal = [&terminal_error](Console& console) {
-      return open_terminal(console, terminal_error);
+      auto opened = open_terminal(console);
+      if (!opened) terminal_error = std::move(opened.error);
+      return std::move(*opened);
     };
   }
   auto m = std::make_unique<Machine>(std::move(setup));

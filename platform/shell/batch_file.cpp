@@ -86,6 +86,39 @@ BatchLine read_line_at(DosFileReader& reader, long& offset, std::string& line) {
 
 }  // namespace
 
+bool only_steers(std::string_view line) {
+  if (line.find_first_of("<>|") != std::string_view::npos) return false;
+  // The next word, up to a blank.
+  const auto take_word = [&line] {
+    while (!line.empty() && (is_blank(line.front()) || line.front() == '@')) line.remove_prefix(1);
+    std::size_t n = 0;
+    while (n < line.size() && !is_blank(line[n])) ++n;
+    const std::string_view word = line.substr(0, n);
+    line.remove_prefix(n);
+    return word;
+  };
+  const auto is = [](std::string_view word, std::string_view name) {
+    return dos_names::iequals(word, name);
+  };
+  for (;;) {
+    std::string_view word = take_word();
+    // ECHO. and ECHO: are ECHO too.
+    if (word.size() > 4 && is(word.substr(0, 4), "ECHO") &&
+        std::string_view(".:").find(word[4]) != std::string_view::npos)
+      return true;
+    if (is(word, "GOTO") || is(word, "SHIFT") || is(word, "REM") || is(word, "ECHO")) return true;
+    if (!is(word, "IF")) return false;
+    word = take_word();
+    if (is(word, "NOT")) word = take_word();
+    if (is(word, "EXIST") || is(word, "ERRORLEVEL")) {
+      if (take_word().empty()) return false;
+    } else {
+      const auto equals = word.find("==");
+      if (equals == std::string_view::npos) return false;  // a test written apart
+    }
+  }
+}
+
 BatchLine read_batch_line(const DosFiles& dos, BatchFile& batch, std::string& line) {
   return read_line_at(source_of(dos, batch).reader, batch.offset, line);
 }

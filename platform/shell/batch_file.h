@@ -17,12 +17,14 @@ namespace platform {
 class DosEnvironment;
 class DosFiles;
 
-// What is kept of a batch file while it runs: the file held open (read
-// again at every line; DosFileReader sees every change to it) and the
+// What is kept of a batch file while it runs: the file held open (looked at
+// before every line; DosFileReader sees every change to it, and a line of an
+// unchanged file comes from the bytes last read of it) and the
 // labels found so far, which hold while the file stays the same, so that a
 // GOTO in a loop does not read the lines before its label again.
 struct BatchSource {
-  BatchSource(const DosFiles& dos, std::string path) : reader(dos, std::move(path)) {}
+  BatchSource(const DosFiles& dos, std::string path)
+      : reader(dos, std::move(path), DosFileReader::Keep::block) {}
   DosFileReader reader;
   std::uint64_t labels_of = 0;  // the reader's version the labels were found in
   bool labels_known = false;
@@ -49,6 +51,12 @@ BatchLine read_batch_line(const DosFiles& dos, BatchFile& batch, std::string& li
 // environment) and %% by %. A % with no partner is dropped, as DOS drops it.
 std::string expand_parameters(std::string_view line, const std::vector<std::string>& parameters,
                               const DosEnvironment* environment = nullptr);
+
+// Whether a batch line (its parameters put in) can only steer the batch
+// file or show text: GOTO, SHIFT, REM, ECHO, and IF tests that lead to one
+// of them, with no redirection. Such a line changes no file, so the next
+// line may be taken from the batch file as last looked at.
+bool only_steers(std::string_view line);
 
 // Moves batch.offset past the first line ":label" of the file (the first
 // eight characters of the label compared without regard to case, as DOS

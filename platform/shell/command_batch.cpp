@@ -79,6 +79,9 @@ int CommandInterpreter::run_batch(std::string path, std::vector<std::string> par
     if (text.empty()) continue;
     bool counts = true;
     const int r = run_line(text, out, in, &batch, counts);
+    // A line that only steered changed no file: the next line may come from
+    // the file as last looked at.
+    if (batch.source) batch.source->reader.trust_unchanged(only_steers(text));
     if (counts || r != 0) result = r;
     if (batch.chain) {
       BatchStart next = std::move(*batch.chain);

@@ -318,6 +318,35 @@ TEST(BatchFile, GotoReadsTheLinesBeforeALabelOnce) {
   EXPECT_EQ(testing_support::screen_text(m.console()), "done");
 }
 
+// The lines after which the next line may be read from the batch file as
+// last looked at: those that can change no file.
+TEST(BatchFile, TellsTheLinesThatOnlySteer) {
+  struct Row {
+    const char* line;
+    bool steers;
+  } rows[] = {
+      {"GOTO LOOP", true},
+      {"@shift", true},
+      {"REM COPY A B", true},
+      {"ECHO copying", true},
+      {"ECHO.", true},
+      {"IF \"x\"==\"\" GOTO END", true},
+      {"IF NOT EXIST C:\\X\\NUL GOTO MAKE", true},
+      {"IF ERRORLEVEL 2 IF NOT a==b ECHO two", true},
+      {"ECHO x>>C:\\SELF.BAT", false},
+      {"REM > C:\\NEW.TXT", false},
+      {"IF EXIST A GOTO B > NUL", false},
+      {"IF \"x\"==\"\" COPY A B", false},
+      {"IF a == b GOTO END", false},  // a test written apart is not read here
+      {"IF EXIST", false},
+      {"COPY A:\\X C:\\", false},
+      {"CALL SUB", false},
+      {"ECHOES", false},
+      {"PAUSE", false},
+  };
+  for (const Row& r : rows) EXPECT_EQ(platform::only_steers(r.line), r.steers) << r.line;
+}
+
 TEST(BatchFile, ALoopEndsOnASignal) {
   const testing_support::TempTree tree("batch-test");
   {
