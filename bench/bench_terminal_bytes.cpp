@@ -140,11 +140,11 @@ class TerminalBench {
     auto m = std::make_unique<platform::Machine>();
     m->dos.map_drive(0, pattern);
     m->dos.select_drive(0);
-    std::string error;
-    backend_ = platform::open_terminal_on(m->console, terminal_.slave(), terminal_.slave(),
-                                          "xterm-256color", error);
+    auto opened = platform::open_terminal_on(m->console, terminal_.slave(), terminal_.slave(),
+                                             "xterm-256color");
+    backend_ = std::move(*opened);
     if (!backend_) {
-      state.SkipWithError(error.c_str());
+      state.SkipWithError(opened.error.c_str());
       return;
     }
     m->console.attach(backend_.get());

@@ -9,7 +9,7 @@
 # (CI does this, to keep them working); the figures of such a run mean little.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh bench
 
 min_time=0.5
 rounds=61

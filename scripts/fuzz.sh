@@ -10,7 +10,7 @@
 # logs in build-fuzz/logs/<name>.log with each run's figures on its last lines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh fuzz
 
 seconds=${1:-60}
 shift || true

@@ -1,16 +1,40 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when missing.
+# Installs the Debian packages a script needs, when missing. Each script
+# names what it does; each need takes in the ones before it:
+#   build  compile the programs and the tools (scripts/try-sample.sh, try-docs.sh)
+#   test   the tests: their libraries, the terminal emulator, the DOS test
+#          programs' assemblers, the disk image tools, lintian (scripts/test.sh)
+#   fuzz   the libFuzzer targets with clang (scripts/fuzz.sh)
+#   bench  the benchmarks and what they are compared with (scripts/bench.sh)
+#   scripts/install-deps.sh [build|test|fuzz|bench]...   (default: all of them)
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev
-          libvterm-dev libbenchmark-dev ncurses-term clang libclang-rt-14-dev
-          libasound2-dev libunicorn-dev nasm bcc mtools dosfstools libarchive-dev xorriso zip dpkg-dev dialog
-          time dash bubblewrap)
+build=(g++ cmake ninja-build pkg-config libncurses-dev libasound2-dev libunicorn-dev libarchive-dev)
+test=(libgtest-dev libgmock-dev libvterm-dev ncurses-term nasm bcc mtools dosfstools xorriso zip
+      dpkg-dev lintian dialog time dash bubblewrap)
+fuzz=(clang libclang-rt-14-dev)
+bench=(libbenchmark-dev)
+
+needs=("$@")
+[ ${#needs[@]} -gt 0 ] || needs=(bench fuzz)
+packages=("${build[@]}")
+for need in "${needs[@]}"; do
+  case $need in
+    build) ;;
+    test) packages+=("${test[@]}") ;;
+    fuzz) packages+=("${test[@]}" "${fuzz[@]}") ;;
+    bench) packages+=("${test[@]}" "${bench[@]}") ;;
+    *) echo "install-deps.sh: unknown need \"$need\" (build, test, fuzz or bench)" >&2; exit 2 ;;
+  esac
+done
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
+  # Each package once, in the order named.
+  mapfile -t missing < <(printf '%s\n' "${missing[@]}" | awk '!seen[$0]++')
   echo "Installing: ${missing[*]}"
   sudo_cmd=()
   [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)

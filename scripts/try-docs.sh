@@ -4,7 +4,7 @@
 # drive C:, another folder there, so nothing outside build/docs-run is touched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh build
 
 cmake -G Ninja -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWINLIB_TESTS=OFF >/dev/null
 ninja -C build docmenu tindera sample_docs

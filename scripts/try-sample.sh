@@ -6,7 +6,7 @@
 # Nothing outside build/sample-run is touched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh build
 
 cmake -G Ninja -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWINLIB_TESTS=OFF >/dev/null
 ninja -C build install_program sample_disk

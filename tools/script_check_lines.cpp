@@ -54,6 +54,7 @@ void check_line_end(std::string_view segment, int number, bool last_in_file, Rep
     report.error(number + lf_count(before_cr.substr(0, lf)),
                  "line ends with LF alone; the installer reads it and the next line as one");
   }
+  check_text_encoding(before_cr.substr(0, before_cr.find('\n')), number, report);
   if (before_cr.find('\0') != std::string_view::npos) {
     report.warning(number, "line holds a NUL byte; the installer sees the line only up to it");
   }

@@ -73,6 +73,9 @@ void check_sections(const ScriptLines& script, const std::vector<Section>& secti
 // that commands name. Looked up through the machine's drive A:.
 bool disk_has_file(std::string_view dos_name);
 void check_command_files(std::string_view command, int line, Report& report);
+// A line whose bytes above 127 are UTF-8 (the installer shows them as code
+// page 437): a warning with what the installer shows and the bytes to write.
+void check_text_encoding(std::string_view line, int number, Report& report);
 
 // The installer's limits, from its own tables: the longest command line (a
 // slot and its terminator), title, menu entry, and the most entries of a

@@ -291,9 +291,16 @@ class SectionRules {
                                 "the section selects no path and never runs", report_);
     if (!n) return std::nullopt;
     if (*n < 1 || static_cast<std::size_t>(*n) > pkg.paths.size()) {
-      report_.warning(header.number, "path " + std::to_string(*n) + ": the package has paths " +
-                                         range_text(pkg.paths.size()) + "; this " +
-                                         section_name + " section never runs");
+      const std::string text = "path " + std::to_string(*n) + ": the package has paths " +
+                               range_text(pkg.paths.size()) + "; this " + section_name +
+                               " section never runs";
+      // Commands that never run leave their files uninstalled, while the
+      // installation reports success: that is no matter of taste.
+      if (section_name == "<<COMAND>>") {
+        report_.error(header.number, text + ", so its files are never installed");
+      } else {
+        report_.warning(header.number, text);
+      }
       return std::nullopt;
     }
     return static_cast<std::size_t>(*n);

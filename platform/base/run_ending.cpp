@@ -38,6 +38,7 @@ struct EndingState {
   bool terminal_restored = false;
   bool shutting_down = false;
   bool exit_hook_installed = false;
+  std::vector<std::string> end_messages;  // say_at_the_end, printed once
 };
 
 // Built at first use, so that it outlives the exit hook registered after it.
@@ -49,6 +50,11 @@ EndingState& state() {
 // keep_text: a program that failed leaves its last message readable in the
 // user's shell. After a normal end (or a signal) the screen goes with the
 // program, as the terminal's own alternate screen does.
+void print_end_messages(EndingState& s) {
+  for (const std::string& m : s.end_messages) std::fprintf(stderr, "%s\n", m.c_str());
+  s.end_messages.clear();
+}
+
 void give_terminal_back(EndingState& s, bool keep_text) {
   if (s.terminal_restored) return;
   s.terminal_restored = true;
@@ -61,6 +67,7 @@ void give_terminal_back(EndingState& s, bool keep_text) {
 void restore_terminal_at_exit() {
   EndingState& s = state();
   if (s.end.terminal != nullptr) give_terminal_back(s, false);
+  print_end_messages(s);
 }
 
 }  // namespace
@@ -135,6 +142,16 @@ void set_run_end(RunEnd end) {
   }
 }
 
+void say_at_the_end(std::string message) {
+  EndingState& s = state();
+  s.end_messages.push_back(std::move(message));
+  // Printed at exit also when the program ends without end_program.
+  if (!s.exit_hook_installed) {
+    s.exit_hook_installed = true;
+    std::atexit(restore_terminal_at_exit);
+  }
+}
+
 void end_program(int status) { end_program(status, std::string()); }
 
 void end_program(int status, const std::string& message) {
@@ -147,6 +164,7 @@ void end_program(int status, const std::string& message) {
     // until it is given back.
     if (s.end.last_picture) s.end.last_picture();
     give_terminal_back(s, status > 0 && status < 128);
+    print_end_messages(s);
     if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
   }
   std::fflush(nullptr);

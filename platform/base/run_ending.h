@@ -62,6 +62,11 @@ void set_run_end(RunEnd end);
 // forked for: at once, with status, and none of the run's own clean-up (its
 // files and its terminal belong to the run, which goes on).
 [[noreturn]] void end_forked_child(int status);
+// A message for the user from the middle of a run (a device that failed
+// when first used), printed on standard error when the run ends, after the
+// terminal is given back, so that it neither breaks the screen nor is lost.
+void say_at_the_end(std::string message);
+
 // The same, with a message on standard error printed after the terminal is
 // given back, so that it stays readable in the shell.
 [[noreturn]] void end_program(int status, const std::string& message);

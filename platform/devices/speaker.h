@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -84,6 +85,28 @@ class WavSpeaker : public Speaker {
 
 // A message when the sound device cannot be opened.
 Outcome<std::unique_ptr<Speaker>> make_alsa_speaker(const std::string& device, Clock& clock);
+
+// The sound card of the setting alsa[:DEVICE], opened when the first sound
+// is played, so that a program that never plays one does not need a card.
+// A device that cannot be opened then is the speaker's failure: report gets
+// the message once (by default it is said at the end of the run), and the
+// speaker stays silent, its waits still taking their time.
+class DeferredAlsaSpeaker : public Speaker {
+ public:
+  using Report = std::function<void(const std::string&)>;
+  DeferredAlsaSpeaker(std::string device, Clock& clock, Report report = {});
+  void tone(std::uint32_t hz) override;
+  void wait(std::uint32_t ms) override;
+
+ private:
+  Speaker& opened();
+  std::string device_;
+  Clock& clock_;
+  Report report_;
+  std::unique_ptr<Speaker> card_;
+  SilentSpeaker silent_;
+  bool tried_ = false;
+};
 Outcome<std::unique_ptr<Speaker>> make_pc_speaker(const std::string& path, Clock& clock);
 
 // The speaker of a setting (see the top of this file); waits that take real

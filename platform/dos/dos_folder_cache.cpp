@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <deque>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -83,28 +84,61 @@ bool is_ascii(std::string_view s) {
 
 bool is_long_name(std::string_view name) { return !dos_names::own_dos_name(name).has_value(); }
 
-// The names of a folder except "." and "..". 0 or errno.
-int read_names(int folder, NameSet& names, std::size_t& long_names) {
+// The folder open for reading its entries; nullptr with errno.
+DIR* open_entries(int folder) {
   const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
+  if (fd < 0) return nullptr;
   DIR* dir = fdopendir(fd);
   if (dir == nullptr) {
     const int err = errno;
     ::close(fd);
-    return err;
+    errno = err;
   }
-  names.clear();
-  long_names = 0;
+  return dir;
+}
+
+// "." and "..", and the host names that are no DOS names at all.
+bool left_out(std::string_view name) {
+  return name == "." || name == ".." || dos_names::hidden_from_dos(name);
+}
+
+// Does a host name stand for a DOS name written in another case?
+bool same_dos_name(std::string_view host, std::string_view dos_name) {
+  if (is_ascii(host)) return is_ascii(dos_name) && dos_names::iequals(host, dos_name);
+  const auto bytes = dos_names::dos_bytes_of(host);
+  return bytes && dos_names::dos_iequals(*bytes, dos_name);
+}
+
+std::uint32_t key_of(std::size_t hash) {
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) ^
+                                    (static_cast<std::uint64_t>(hash) >> 32));
+}
+
+// Every name of a folder into names. 0 or errno.
+int read_all(int folder, NameSet& names) {
+  DIR* dir = open_entries(folder);
+  if (dir == nullptr) return errno;
   errno = 0;
   while (const dirent* e = readdir(dir)) {
-    const std::string_view name = e->d_name;
-    if (name == "." || name == ".." || dos_names::hidden_from_dos(name)) continue;
-    if (names.insert(name) && is_long_name(name)) ++long_names;
+    if (!left_out(e->d_name)) names.insert(e->d_name);
     errno = 0;
   }
   const int err = errno;
   closedir(dir);
   return err;
+}
+
+// The name at a place of a folder's directory stream.
+std::optional<std::string> name_at(int folder, long place) {
+  DIR* dir = open_entries(folder);
+  if (dir == nullptr) return std::nullopt;
+  seekdir(dir, place);
+  errno = 0;
+  const dirent* e = readdir(dir);
+  std::optional<std::string> name;
+  if (e != nullptr) name = e->d_name;
+  closedir(dir);
+  return name;
 }
 
 }  // namespace
@@ -137,15 +171,97 @@ void FolderCache::drop(Listing& l) {
   l = Listing{};  // an empty slot matches no folder (inode 0)
 }
 
+// The names of a folder except "." and "..", or for a large folder the key
+// and place of each. 0 or errno.
+int FolderCache::read_listing(int folder, Listing& l) const {
+  DIR* dir = open_entries(folder);
+  if (dir == nullptr) return errno;
+  // In blocks, not one array: a growing array would be held twice while
+  // it moves.
+  std::deque<Listing::Place> places;
+  errno = 0;
+  for (;;) {
+    const long place = telldir(dir);
+    const dirent* e = readdir(dir);
+    if (e == nullptr) break;
+    const std::string_view name = e->d_name;
+    if (left_out(name)) {
+      errno = 0;
+      continue;
+    }
+    const auto at = static_cast<std::uint64_t>(place);
+    places.push_back({key_of(NameSet::hash_of_host(name)), static_cast<std::uint32_t>(at),
+                      static_cast<std::uint32_t>(at >> 32)});
+    if (is_long_name(name)) ++l.long_names;
+    if (!l.compact) {
+      l.names.insert(name);
+      if (l.names.size() > compact_above_) {
+        l.compact = true;
+        l.names.clear();
+      }
+    }
+    errno = 0;
+  }
+  const int err = errno;
+  closedir(dir);
+  if (err != 0) return err;
+  if (l.compact) {
+    std::sort(places.begin(), places.end(),
+              [](const Listing::Place& a, const Listing::Place& b) { return a.key < b.key; });
+    l.places = std::move(places);
+  }
+  return 0;
+}
+
+std::optional<std::string> FolderCache::find_compact(const Listing& l, int folder,
+                                                     std::string_view dos_name) const {
+  std::string best;
+  auto consider = [&](std::string_view name) {
+    if (same_dos_name(name, dos_name) && (best.empty() || name < best)) best = std::string(name);
+  };
+  l.added.for_each_candidate(dos_name, [&](NameSet::Place p) { consider(l.added.name_at(p)); });
+  const std::uint32_t key = key_of(NameSet::hash_of_dos(dos_name));
+  const auto first = std::lower_bound(
+      l.places.begin(), l.places.end(), key,
+      [](const Listing::Place& p, std::uint32_t k) { return p.key < k; });
+  // A name gone since the listing leaves its place to whatever follows it:
+  // a place whose name is another is that name's when one of its key went.
+  bool key_gone = false;
+  l.gone.for_each_candidate(dos_name, [&](NameSet::Place p) {
+    key_gone = key_gone || key_of(NameSet::hash_of_host(l.gone.name_at(p))) == key;
+  });
+  for (auto it = first; it != l.places.end() && it->key == key; ++it) {
+    const auto name = name_at(folder, it->place());
+    if (!name || key_of(NameSet::hash_of_host(*name)) != key) {
+      if (key_gone) continue;
+      return std::nullopt;
+    }
+    if (!l.gone.contains(*name)) consider(*name);
+  }
+  return best;
+}
+
 void FolderCache::add_name(Listing& l, std::string_view name) {
-  if (dos_names::hidden_from_dos(name) || !l.names.insert(name)) return;
-  if (is_long_name(name)) ++l.long_names;
+  if (dos_names::hidden_from_dos(name)) return;
+  if (l.compact) {
+    l.gone.erase(name);
+    if (l.added.insert(name) && is_long_name(name)) ++l.long_names;
+  } else {
+    if (!l.names.insert(name)) return;
+    if (is_long_name(name)) ++l.long_names;
+  }
   l.sorted = false;
 }
 
 void FolderCache::remove_name(Listing& l, std::string_view name) {
-  if (!l.names.erase(name)) return;
-  if (is_long_name(name)) --l.long_names;
+  if (l.compact) {
+    l.added.erase(name);
+    if (!l.gone.insert(name)) return;
+    if (is_long_name(name) && l.long_names > 0) --l.long_names;
+  } else {
+    if (!l.names.erase(name)) return;
+    if (is_long_name(name)) --l.long_names;
+  }
   l.sorted = false;
 }
 
@@ -233,7 +349,7 @@ FolderCache::Listing* FolderCache::listing_of(int folder, int& error) {
   l.mtime = st.st_mtim;
   l.ctime = st.st_ctim;
   l.recheck_at = recheck_time(st);
-  if (const int err = read_names(folder, l.names, l.long_names); err != 0) {
+  if (const int err = read_listing(folder, l); err != 0) {
     drop(l);
     error = err;
     return nullptr;
@@ -243,14 +359,21 @@ FolderCache::Listing* FolderCache::listing_of(int folder, int& error) {
   return &l;
 }
 
-const SortedNames& FolderCache::sorted(Listing& l) {
+const SortedNames& FolderCache::sorted(Listing& l, int folder) {
   SortedNames& v = l.view;
   if (l.sorted) return v;
+  v.own_.reset();
   v.names_ = &l.names;
+  if (l.compact) {
+    // Short forms need every name: a large folder is read through for them.
+    v.own_ = std::make_unique<NameSet>();
+    if (read_all(folder, *v.own_) != 0) v.own_->clear();
+    v.names_ = v.own_.get();
+  }
+  const NameSet& names = *v.names_;
   v.order_.clear();
-  v.order_.reserve(l.names.size());
-  l.names.for_each([&v](NameSet::Place p) { v.order_.push_back(p); });
-  const NameSet& names = l.names;
+  v.order_.reserve(names.size());
+  names.for_each([&v](NameSet::Place p) { v.order_.push_back(p); });
   std::sort(v.order_.begin(), v.order_.end(), [&names](NameSet::Place a, NameSet::Place b) {
     return std::strcmp(names.name_at(a), names.name_at(b)) < 0;
   });
@@ -287,22 +410,39 @@ Result<std::string> FolderCache::find(int folder, std::string_view dos_name) {
   int error = 0;
   Listing* l = listing_of(folder, error);
   if (l == nullptr) return Result<std::string>::failure(error);
-  const bool ascii_wanted = is_ascii(dos_name);
-  const char* best = nullptr;
-  l->names.for_each_candidate(dos_name, [&](NameSet::Place p) {
-    const char* name = l->names.name_at(p);
-    bool same = false;
-    if (is_ascii(name)) {
-      same = ascii_wanted && dos_names::iequals(name, dos_name);
-    } else if (const auto bytes = dos_names::dos_bytes_of(name)) {
-      same = dos_names::dos_iequals(*bytes, dos_name);
+  if (l->compact) {
+    std::optional<std::string> found = find_compact(*l, folder, dos_name);
+    if (!found) {
+      // The folder was reordered under the places: this name is looked for
+      // in a read of the whole folder, and the folder is listed anew next
+      // time.
+      drop(*l);
+      NameSet names;
+      if (const int err = read_all(folder, names); err != 0)
+        return Result<std::string>::failure(err);
+      std::string best;
+      names.for_each([&](NameSet::Place p) {
+        const std::string_view name = names.name_at(p);
+        if (same_dos_name(name, dos_name) && (best.empty() || name < best)) best = name;
+      });
+      if (!best.empty()) return success(std::move(best));
+      found = std::string();
+      l = listing_of(folder, error);
+      if (l == nullptr) return Result<std::string>::failure(error);
     }
-    if (same && (best == nullptr || std::strcmp(name, best) < 0)) best = name;
-  });
-  if (best != nullptr) return success(std::string(best));
+    if (!found->empty()) return success(std::move(*found));
+  } else {
+    const char* best = nullptr;
+    l->names.for_each_candidate(dos_name, [&](NameSet::Place p) {
+      const char* name = l->names.name_at(p);
+      if (same_dos_name(name, dos_name) && (best == nullptr || std::strcmp(name, best) < 0))
+        best = name;
+    });
+    if (best != nullptr) return success(std::string(best));
+  }
   if (l->long_names > 0 && dos_names::may_be_short_form(dos_name)) {
     const std::string wanted = dos_names::dos_upper(dos_name);
-    const SortedNames& v = sorted(*l);
+    const SortedNames& v = sorted(*l, folder);
     const auto it = std::lower_bound(
         v.by_dos_.begin(), v.by_dos_.end(), wanted,
         [&v](std::uint32_t i, const std::string& w) { return v.dos(i) < w; });
@@ -315,7 +455,7 @@ std::string FolderCache::dos_name_of(int folder, const std::string& host_name) {
   if (auto own = dos_names::own_dos_name(host_name)) return *own;
   int error = 0;
   if (Listing* l = listing_of(folder, error)) {
-    const SortedNames& v = sorted(*l);
+    const SortedNames& v = sorted(*l, folder);
     std::size_t lo = 0;
     std::size_t hi = v.size();
     while (lo < hi) {
@@ -335,7 +475,7 @@ Result<const SortedNames*> FolderCache::entries(int folder) {
   int error = 0;
   Listing* l = listing_of(folder, error);
   if (l == nullptr) return Result<const SortedNames*>::failure(error);
-  return success(&sorted(*l));
+  return success(&sorted(*l, folder));
 }
 
 // A listing kept by the times takes the change and the folder's times after

@@ -14,10 +14,18 @@
 //   listing whose folder changed within a clock tick of the last look (a
 //   change in the same tick leaves the times as they were) is read again
 //   once that tick has passed.
-// What is kept of a folder is its names, compactly (NameSet); the DOS names
-// in directory order, which a short form needs (short forms are numbered
-// over the whole folder in host order), are worked out when a search or a
-// short form asks for them and kept until the names change.
+// What is kept of a folder is its names, compactly (NameSet). Of a large
+// folder (more than 8,192 entries) not even those: for each entry the key
+// of its DOS name (a 32-bit hash of its DOS bytes in upper case) and its
+// place in the folder's directory stream (telldir), 12 bytes, so that a
+// name not there is told at once and one that is there is read back from
+// its place; the names that come or go after the listing are kept as names.
+// The DOS names in directory order, which a short form needs (short forms
+// are numbered over the whole folder in host order, so they need every
+// name), are worked out from the names when a search or a short form asks
+// for them, from a fresh read of a large folder, and kept until the names
+// change: a folder's short forms are those a listing of all its names
+// gives, whatever is kept of it between.
 #pragma once
 
 #include <sys/stat.h>
@@ -25,6 +33,9 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -47,6 +58,7 @@ class SortedNames {
   friend class FolderCache;
   using DosName = std::array<char, 13>;  // 8 + "." + 3 and its 0 byte
   const NameSet* names_ = nullptr;
+  std::unique_ptr<NameSet> own_;  // the names of a large folder, read for this
   std::vector<NameSet::Place> order_;
   std::vector<DosName> dos_;
   std::vector<std::uint32_t> by_dos_;  // entry numbers, sorted by DOS name
@@ -77,6 +89,10 @@ class FolderCache {
   void note_added(int folder, const std::string& host_name);
   void note_removed(int folder, const std::string& host_name);
 
+  // Folders of more entries than this keep keys and places, not names
+  // (8,192 unless a test sets it).
+  void set_compact_above(std::size_t entries) { compact_above_ = entries; }
+
   // With false, no folder is watched and the times alone keep the listings
   // (as on a network file system); true watches again. For tests.
   void set_change_reports(bool enabled);
@@ -96,6 +112,20 @@ class FolderCache {
     // (ns of CLOCK_REALTIME) on; 0 when it may not.
     std::int64_t recheck_at = 0;
     NameSet names;
+    // A large folder: the key and place of each entry read, sorted by key,
+    // and the names that came or went since (`names` is then empty).
+    struct Place {
+      std::uint32_t key;
+      std::uint32_t place_low;  // telldir, in two halves: 12 bytes an entry
+      std::uint32_t place_high;
+      long place() const {
+        return static_cast<long>((static_cast<std::uint64_t>(place_high) << 32) | place_low);
+      }
+    };
+    bool compact = false;
+    std::deque<Place> places;
+    NameSet added;
+    NameSet gone;
     // Names that are not their own DOS name and so may show as a short
     // form; with none, no short form can name an entry.
     std::size_t long_names = 0;
@@ -107,16 +137,23 @@ class FolderCache {
   Listing* listing_of(int folder, int& error);
   // The listing of a folder without a watch, when there is one.
   Listing* unwatched(int folder, struct stat& st);
-  const SortedNames& sorted(Listing& l);
+  const SortedNames& sorted(Listing& l, int folder);
   void add_name(Listing& l, std::string_view name);
   void remove_name(Listing& l, std::string_view name);
   // Takes in what the kernel reported of the watched folders.
   void take_reports();
   int start_watch(int folder);
   void drop(Listing& l);
+  int read_listing(int folder, Listing& l) const;
+  // The host spelling a DOS name has in a large folder, by key and place;
+  // nullopt when a place no longer holds the name read there (the folder
+  // was reordered), and the folder must be read through.
+  std::optional<std::string> find_compact(const Listing& l, int folder,
+                                          std::string_view dos_name) const;
 
   std::vector<Listing> listings_;
   int reports_ = -1;  // the inotify descriptor; -1: none to be had
+  std::size_t compact_above_ = 8192;
   std::uint64_t uses_ = 0;
   std::uint64_t listings_made_ = 0;
 };

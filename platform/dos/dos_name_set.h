@@ -48,15 +48,16 @@ class NameSet {
       if (s != empty && s != removed) f(s - first);
   }
 
+  // The key a name is filed under: a host name's is that of its DOS bytes
+  // in DOS upper case, so that it meets every DOS spelling of it.
+  static std::size_t hash_of_host(std::string_view name);
+  static std::size_t hash_of_dos(std::string_view dos_name);
+
  private:
   static constexpr std::uint32_t empty = 0;
   static constexpr std::uint32_t removed = 1;
   static constexpr std::uint32_t first = 2;  // a slot holds place + first
 
-  // A host name's key is that of its DOS bytes, so that it meets every DOS
-  // spelling of it.
-  static std::size_t hash_of_host(std::string_view name);
-  static std::size_t hash_of_dos(std::string_view dos_name);
   // The slot that holds exactly this name; slots_.size() when none.
   std::size_t slot_of(std::string_view name) const;
   void rebuild(std::size_t slot_count);

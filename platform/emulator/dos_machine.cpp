@@ -2,6 +2,8 @@
 // interrupt hook that sends each INT to its service, and the run loop.
 #include "platform/emulator/dos_machine.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +18,7 @@ namespace {
 
 // How long the CPU runs before the loop looks for ending signals and shows
 // the screen: a program that never calls DOS is still ended at once.
-constexpr std::uint64_t slice_us = 10000;
+constexpr auto slice = std::chrono::milliseconds(10);
 
 
 void* new_memory() {
@@ -27,6 +29,14 @@ void* new_memory() {
 
 void on_interrupt(uc_engine*, std::uint32_t number, void* user) {
   static_cast<DosMachine*>(user)->interrupt(number);
+}
+
+// At the start of each block of code: the CPU returns to the run loop when
+// the watchdog says a slice is over. Stopped here, between two blocks, the
+// CPU goes on exactly where it left off; the library's own time-out stops
+// it anywhere, and an instruction that had written memory then runs again.
+void on_block(uc_engine*, std::uint64_t, std::uint32_t, void* user) {
+  static_cast<DosMachine*>(user)->end_slice_if_due();
 }
 
 std::uint32_t on_in(uc_engine*, std::uint32_t port, int size, void* user) {
@@ -80,6 +90,8 @@ DosMachine::DosMachine(DosProgramServices& s, const UnicornCalls& calls)
   if (uc_.mem_map_ptr(engine_, 0, memory_bytes, UC_PROT_ALL, memory_.get()) != UC_ERR_OK ||
       uc_.hook_add(engine_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), this, 1,
                    0) != UC_ERR_OK ||
+      uc_.hook_add(engine_, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block), this, 1,
+                   0) != UC_ERR_OK ||
       uc_.hook_add(engine_, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(on_in), this, 1, 0,
                    UC_X86_INS_IN) != UC_ERR_OK ||
       uc_.hook_add(engine_, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(on_out), this, 1, 0,
@@ -88,7 +100,38 @@ DosMachine::DosMachine(DosProgramServices& s, const UnicornCalls& calls)
   }
 }
 
+void DosMachine::start_watchdog() {
+  // The watchdog takes no signal: the ending signals must wake the waits of
+  // the thread that runs the program.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &old);
+  watchdog_ = std::thread([this] {
+    std::unique_lock<std::mutex> lock(watchdog_mutex_);
+    while (!watchdog_done_) {
+      watchdog_wake_.wait_for(lock, slice);
+      slice_over_.store(true, std::memory_order_relaxed);
+    }
+  });
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+void DosMachine::end_slice_if_due() {
+  if (slice_over_.exchange(false, std::memory_order_relaxed)) uc_.emu_stop(engine_);
+}
+
+void DosMachine::stop_watchdog() {
+  if (!watchdog_.joinable()) return;
+  {
+    const std::lock_guard<std::mutex> lock(watchdog_mutex_);
+    watchdog_done_ = true;
+  }
+  watchdog_wake_.notify_all();
+  watchdog_.join();
+}
+
 DosMachine::~DosMachine() {
+  stop_watchdog();
   for (auto& f : open_files) {
     if (f && f->owned && f->file != nullptr) std::fclose(f->file);
   }
@@ -362,14 +405,14 @@ DosProgramEnd DosMachine::run(const DosProgramStart& start) {
   }
   write_regs(r);
 
+  start_watchdog();
   while (!ended) {
     Regs now;
     read_regs(now);
     const std::uint64_t count = services.instruction_limit == 0
                                     ? 0
                                     : std::min<std::uint64_t>(instructions_left_, 100000);
-    const uc_err e = uc_.emu_start(engine_, linear(now.cs, now.ip), 0xFFFFFFFFFFFFull,
-                                   slice_us, count);
+    const uc_err e = uc_.emu_start(engine_, linear(now.cs, now.ip), 0xFFFFFFFFFFFFull, 0, count);
     if (ended) break;
     if (pending_command) {
       const std::string line = *pending_command;
@@ -409,6 +452,7 @@ DosProgramEnd DosMachine::run(const DosProgramStart& start) {
       check_signals();
     }
   }
+  stop_watchdog();
   // What the program left on the screen is shown as it ends.
   show();
   services.console.flush();

@@ -6,14 +6,18 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/dos/dos_files.h"
@@ -267,6 +271,9 @@ class DosMachine {
 
   // Called by the interrupt hook.
   void interrupt(std::uint32_t number);
+  // Called at the start of each block of code: ends the CPU's slice when
+  // the watchdog says it is over.
+  void end_slice_if_due();
 
  private:
   bool serve_native(std::uint8_t number, Regs& r);
@@ -274,6 +281,10 @@ class DosMachine {
   // before: the registers as read, when only changes are to be written.
   void write_regs(const Regs& r, const Regs* before = nullptr);
   void init_bios();
+  // A thread that makes the CPU return to the run loop every slice, where
+  // the loop looks for ending signals and shows the screen.
+  void start_watchdog();
+  void stop_watchdog();
 
   const UnicornCalls& uc_;
   uc_struct* engine_ = nullptr;
@@ -283,6 +294,11 @@ class DosMachine {
   std::uint64_t instructions_left_ = 0;
   std::uint8_t shown_cursor_start_ = 6, shown_cursor_end_ = 7;
   bool refresh_toggle_ = false;
+  std::atomic<bool> slice_over_{false};
+  std::mutex watchdog_mutex_;
+  std::condition_variable watchdog_wake_;
+  bool watchdog_done_ = false;
+  std::thread watchdog_;
 };
 
 // The services by interrupt and group (int21_*.cpp, bios_*.cpp).

@@ -115,14 +115,11 @@ void hand_end_to(Machine& m) {
   RunEnd end;
   end.last_picture = [&m] { m.console.flush(); };
   end.terminal = m.terminal.get();
-  // A failed run leaves its text where the user looks: in the shell the
-  // terminal is given back to, or on standard error for a headless run
-  // that records no screen dump.
-  if (m.terminal) {
-    end.leave_text = [&m] { print_screen_text(m.console, stdout); };
-  } else if (!m.headless_display) {
-    end.leave_text = [&m] { print_screen_text(m.console, stderr); };
-  }
+  // A failed run leaves its text on standard error, where the user and a
+  // script look for a program's complaints: with a terminal, in the shell
+  // it is given back to; headless, also when a screen dump records the
+  // screen. Never on standard output, which may be a pipe of data.
+  end.leave_text = [&m] { print_screen_text(m.console, stderr); };
   set_run_end(std::move(end));
 }
 
@@ -294,7 +291,9 @@ void start_machine(const Settings& settings, const char* program_path) {
   std::string terminal_error;
   if (!settings.headless()) {
     setup.open_terminal = [&terminal_error](Console& console) {
-      return open_terminal(console, terminal_error);
+      auto opened = open_terminal(console);
+      if (!opened) terminal_error = std::move(opened.error);
+      return std::move(*opened);
     };
   }
   auto m = std::make_unique<Machine>(std::move(setup));

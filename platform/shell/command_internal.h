@@ -131,6 +131,7 @@ int run_cls(CommandCall& call);
 int run_copy(CommandCall& call);
 int run_ctty(CommandCall& call);
 int run_del(CommandCall& call);
+int run_dir(CommandCall& call);
 int run_echo(CommandCall& call);
 int run_exit(CommandCall& call);
 int run_for(CommandCall& call);

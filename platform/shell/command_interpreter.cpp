@@ -30,6 +30,7 @@ constexpr std::array internal_commands = {
     InternalCommand{"CHOICE", run_choice, false},    InternalCommand{"CLS", run_cls, false},
     InternalCommand{"COPY", run_copy, true},
     InternalCommand{"CTTY", run_ctty, false},   InternalCommand{"DEL", run_del, true},
+    InternalCommand{"DIR", run_dir, true},
     InternalCommand{"ERASE", run_del, true},   InternalCommand{"ECHO", run_echo, false},
     InternalCommand{"EXIT", run_exit, false},  InternalCommand{"FOR", run_for, true},
     InternalCommand{"GOTO", run_goto, false},  InternalCommand{"IF", run_if, true},

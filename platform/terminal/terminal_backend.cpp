@@ -712,16 +712,17 @@ class CursesTerminal final : public TerminalBackend {
 
 }  // namespace
 
-std::unique_ptr<TerminalBackend> open_terminal_on(Console& console, int in_fd, int out_fd,
-                                                  const char* term, std::string& error) {
+Outcome<std::unique_ptr<TerminalBackend>> open_terminal_on(Console& console, int in_fd,
+                                                           int out_fd, const char* term) {
+  using Opened = Outcome<std::unique_ptr<TerminalBackend>>;
+  std::string error;
   if (isatty(in_fd) == 0 || isatty(out_fd) == 0) {
-    error = "no terminal to show the screen on";
-    return nullptr;
+    return Opened::failure("no terminal to show the screen on");
   }
   File in = open_stream(in_fd, "r", error);
-  if (!in) return nullptr;
+  if (!in) return Opened::failure(std::move(error));
   File out = open_stream(out_fd, "w", error);
-  if (!out) return nullptr;
+  if (!out) return Opened::failure(std::move(error));
 
   // The user's locale says which characters the terminal can show (and
   // how the keys' characters arrive); a program starts in "C" until told.
@@ -736,15 +737,13 @@ std::unique_ptr<TerminalBackend> open_terminal_on(Console& console, int in_fd, i
   // A terminal type curses does not know makes newterm fail after it has
   // allocated what it never frees; ask the terminal database first.
   if (std::string problem = terminal_type_problem(term, out_fd); !problem.empty()) {
-    error = std::move(problem);
-    return nullptr;
+    return Opened::failure(std::move(problem));
   }
   // The modes the user's shell left, given back at every way out whatever
   // a child program did to them meanwhile.
   termios modes{};
   if (tcgetattr(fileno(in.get()), &modes) != 0) {
-    error = std::string("cannot use the terminal: ") + std::strerror(errno);
-    return nullptr;
+    return Opened::failure(std::string("cannot use the terminal: ") + std::strerror(errno));
   }
   // The backend follows resizes itself, so that its wait for a key can
   // sleep without a timeout; with a handler in place, curses keeps its own
@@ -778,22 +777,22 @@ std::unique_ptr<TerminalBackend> open_terminal_on(Console& console, int in_fd, i
     sigaction(SIGCONT, &outer.cont, nullptr);
     sigaction(SIGTSTP, &outer.tstp, nullptr);
     const char* name = term != nullptr ? term : std::getenv("TERM");
-    error = std::string("unknown terminal type \"") + (name != nullptr ? name : "") + "\"";
-    return nullptr;
+    return Opened::failure(std::string("unknown terminal type \"") + (name != nullptr ? name : "") +
+                           "\"");
   }
   set_term(screen);
-  return std::make_unique<CursesTerminal>(console, std::move(in), std::move(out), screen, modes,
-                                          outer);
+  return accepted<std::unique_ptr<TerminalBackend>>(std::make_unique<CursesTerminal>(
+      console, std::move(in), std::move(out), screen, modes, outer));
 }
 
-std::unique_ptr<TerminalBackend> open_terminal(Console& console, std::string& error) {
+Outcome<std::unique_ptr<TerminalBackend>> open_terminal(Console& console) {
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    error = std::string("no terminal: cannot open /dev/tty: ") + std::strerror(errno) +
-            run_headless_hint;
-    return nullptr;
+    return Outcome<std::unique_ptr<TerminalBackend>>::failure(
+        std::string("no terminal: cannot open /dev/tty: ") + std::strerror(errno) +
+        run_headless_hint);
   }
-  auto backend = open_terminal_on(console, fd, fd, nullptr, error);
+  auto backend = open_terminal_on(console, fd, fd, nullptr);
   close(fd);
   return backend;
 }

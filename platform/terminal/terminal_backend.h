@@ -13,12 +13,12 @@ namespace platform {
 
 class TerminalBackend : public Display, public KeySource, public Terminal {};
 
-// Opens /dev/tty in raw mode. nullptr and a message when there is no terminal.
-std::unique_ptr<TerminalBackend> open_terminal(Console& console, std::string& error);
+// Opens /dev/tty in raw mode; a message when there is no terminal.
+Outcome<std::unique_ptr<TerminalBackend>> open_terminal(Console& console);
 // The same on a terminal the caller has opened (tests use a pseudo-terminal):
 // keys read from in_fd, output written to out_fd; both are duplicated, the
 // caller keeps its own. term is the terminal type, nullptr for $TERM.
-std::unique_ptr<TerminalBackend> open_terminal_on(Console& console, int in_fd, int out_fd,
-                                                  const char* term, std::string& error);
+Outcome<std::unique_ptr<TerminalBackend>> open_terminal_on(Console& console, int in_fd,
+                                                           int out_fd, const char* term);
 
 }  // namespace platform

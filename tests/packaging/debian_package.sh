@@ -1,7 +1,9 @@
 #!/bin/sh
-# Builds the Debian package of a build tree, unpacks it into a temporary
-# root, and builds and runs an application of its own against the library
-# found there, with pkg-config and with the CMake package.
+# Builds the Debian packages of a build tree (dosinstall and dosinstall-dev),
+# checks them with lintian (no error), unpacks them into a temporary root,
+# and builds and runs applications of its own against the library found
+# there: winlib(3)'s example, and one with pkg-config and with the CMake
+# package.
 #   debian_package.sh BUILD_DIR CXX [EXTRA_FLAGS]
 set -eu
 build=$1
@@ -14,18 +16,27 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; fail "cpack"; }
-deb=$(ls "$work"/out/*.deb)
-echo "package: $(basename "$deb")"
+deb=$(ls "$work"/out/dosinstall_*.deb) || fail "no dosinstall package"
+dev=$(ls "$work"/out/dosinstall-dev_*.deb) || fail "no dosinstall-dev package"
+echo "packages: $(basename "$deb") $(basename "$dev")"
 dpkg-deb --info "$deb" | grep -q "Depends: .*libc6" || fail "no Depends field"
+# The library's package depends on what its pkg-config file requires.
+dpkg-deb --info "$dev" | grep -q "^ Depends: .*libncurses-dev" || fail "dosinstall-dev: no ncursesw"
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/install-deps.sh test)"
+lintian --fail-on error --tag-display-limit 0 "$deb" "$dev" >"$work/lintian.log" 2>&1 ||
+  { cat "$work/lintian.log" >&2; fail "lintian"; }
+grep -v "running with root privileges" "$work/lintian.log" || true
 dpkg-deb -x "$deb" "$work/root"
+dpkg-deb -x "$dev" "$work/root"
 root=$work/root
 
 # The disk programs are payload; only the author tools are on the PATH.
 for f in usr/lib/dosinstall/disk/install usr/lib/dosinstall/disk/docmenu \
          usr/lib/dosinstall/disk/tindera.exe \
-         usr/bin/check-install-sys usr/bin/mkscreen usr/share/man/man5/install.sys.5 \
-         usr/share/man/man7/dosinstall.7 usr/share/man/man1/check-install-sys.1 \
-         usr/bin/make-disk usr/share/man/man1/make-disk.1; do
+         usr/bin/check-install-sys usr/bin/mkscreen usr/share/man/man5/install.sys.5.gz \
+         usr/share/man/man7/dosinstall.7.gz usr/share/man/man1/check-install-sys.1.gz \
+         usr/bin/make-disk usr/share/man/man1/make-disk.1.gz usr/share/man/man3/winlib.3.gz \
+         usr/share/doc/dosinstall/copyright usr/share/doc/dosinstall/changelog.gz; do
   [ -e "$root/$f" ] || fail "missing $f"
 done
 # Of the platform the faces of its floors are shipped (and what they
@@ -77,10 +88,8 @@ run_headless "$work/hello_pc"
 
 # The first program of winlib(3), as its EXAMPLE section builds it, from
 # the copy the package installs: no start of its own before init_window.
-example=$root/usr/share/doc/dosinstall/examples/first_window.cpp
+example=$root/usr/share/doc/dosinstall-dev/examples/first_window.cpp
 [ -f "$example" ] || fail "no installed example"
-[ -f "$root/usr/share/man/man3/winlib.3" ] || [ -f "$root/usr/share/man/man3/winlib.3.gz" ] ||
-  fail "no winlib(3)"
 cp "$example" "$work/first_window.cpp"
 # shellcheck disable=SC2086
 (cd "$work" && "$cxx" $extra first_window.cpp $flags -o first_window) || fail "build of the example"

@@ -55,7 +55,8 @@ TEST(DeviceSettings, SpeakerSettingsAreAcceptedOrRefusedWithAMessage) {
       {"wav:", false},
       {"wav:/nonexistent-dir/a.wav", false},
       {"pcspeaker:/nonexistent-dir/event0", false},
-      {"alsa:winlib_no_such_device", false},
+      // Opened at the first sound: a device that is not there is no failure of the start.
+      {"alsa:winlib_no_such_device", true},
       {"speaker", false},
   };
   std::ofstream(dir / "events").flush();
@@ -65,6 +66,27 @@ TEST(DeviceSettings, SpeakerSettingsAreAcceptedOrRefusedWithAMessage) {
     EXPECT_EQ(static_cast<bool>(s), row.accepted) << s.error;
     EXPECT_EQ(*s != nullptr, row.accepted);
   }
+}
+
+// The sound card is opened at the first sound, not before; when it cannot
+// be, the speaker says so once, as its own failure, and stays silent with
+// its waits on the clock.
+TEST(Speakers, SoundCardIsOpenedAtTheFirstSoundAndItsFailureIsTheSpeakers) {
+  platform::ManualClock clock;
+  std::vector<std::string> reports;
+  platform::DeferredAlsaSpeaker speaker("winlib_no_such_device", clock,
+                                         [&](const std::string& m) { reports.push_back(m); });
+  speaker.tone(0);
+  speaker.wait(30);
+  EXPECT_TRUE(reports.empty()) << "silence needs no sound card";
+  speaker.tone(440);
+  speaker.wait(100);
+  speaker.tone(880);
+  speaker.wait(100);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].rfind("speaker: ", 0), 0u) << reports[0];
+  EXPECT_NE(reports[0].find("winlib_no_such_device"), std::string::npos) << reports[0];
+  EXPECT_EQ(clock.now(), platform::Clock::Duration(std::chrono::milliseconds(230)));
 }
 
 TEST(Speakers, SilentSpeakerTakesTheWholeWaitOnItsClock) {

@@ -106,11 +106,26 @@ TEST(DosFolderListing, ManyNamesOfOneGroupGetDistinctShortFormsThatOpen) {
 // folder's changes (local file systems), or by the folder's times with this
 // run's own changes taken in (network file systems). Both rows run the same
 // steps.
-class KeptListing : public testing::TestWithParam<bool> {};
+// A third row keeps keys and places instead of names (as of a large
+// folder), here for folders of more than 100 entries.
+struct Keeping {
+  const char* name;
+  bool reports;
+  std::size_t compact_above;
+};
+
+class KeptListing : public testing::TestWithParam<Keeping> {
+ protected:
+  static void keep_as_asked() {
+    auto& cache = platform::DosFilesInside::cache(platform::dos());
+    cache.set_change_reports(GetParam().reports);
+    cache.set_compact_above(GetParam().compact_above);
+  }
+};
 
 TEST_P(KeptListing, WhatTheRunMakesIsFoundAtOnceAndWhatOthersMakeAfterTheChange) {
   HeadlessMachine m{{'C'}, 'C'};
-  platform::DosFilesInside::cache(platform::dos()).set_change_reports(GetParam());
+  keep_as_asked();
   fs::create_directories(m.dir('C') / "big");
   for (int i = 0; i < 2000; ++i)
     write_host(m.dir('C') / "big" / ("Some Long Name " + std::to_string(i) + ".txt"), "");
@@ -124,7 +139,7 @@ TEST_P(KeptListing, WhatTheRunMakesIsFoundAtOnceAndWhatOthersMakeAfterTheChange)
   // Where only the times tell, a listing made earlier within a clock tick of
   // its folder's change is read again once, and so is one that the run's own
   // changes below leave within such a tick: the counts hold with reports.
-  const bool reports = GetParam();
+  const bool reports = GetParam().reports;
   if (reports) {
     EXPECT_EQ(before, start + 2);
   }
@@ -149,6 +164,11 @@ TEST_P(KeptListing, WhatTheRunMakesIsFoundAtOnceAndWhatOthersMakeAfterTheChange)
   EXPECT_FALSE(dos.exists("C:\\BIG\\WIN.OLD"));
   EXPECT_EQ(dos.remove("C:\\BIG\\ANEWLO~1.TXT"), 0);
   EXPECT_FALSE(dos.exists("C:\\BIG\\A New Long Name.txt"));
+  // Entries of the first listing, in another case; one of them removed.
+  EXPECT_TRUE(dos.exists("C:\\BIG\\SOME LONG NAME 1999.TXT"));
+  EXPECT_EQ(dos.remove("C:\\BIG\\SOME LONG NAME 3.TXT"), 0);
+  EXPECT_FALSE(dos.exists("C:\\BIG\\some long name 3.TXT"));
+  EXPECT_FALSE(fs::exists(m.dir('C') / "big" / "Some Long Name 3.txt"));
   if (reports) {
     EXPECT_EQ(listings_made(), before) << "a listing was made again";
   }
@@ -164,7 +184,7 @@ TEST_P(KeptListing, WhatTheRunMakesIsFoundAtOnceAndWhatOthersMakeAfterTheChange)
   // once where the kernel reports it, else once the folder's clock tick has
   // passed (a change in the same tick leaves the times as they were).
   write_host(m.dir('C') / "big" / "Made Elsewhere.txt", "x");
-  if (!GetParam()) let_the_folder_settle();
+  if (!GetParam().reports) let_the_folder_settle();
   EXPECT_TRUE(dos.exists("C:\\BIG\\MADE ELSEWHERE.TXT"));
   EXPECT_EQ(read_dos_file("C:\\BIG\\MADEEL~1.TXT"), "x");
   // And once the folder has settled, at once by its times too.
@@ -180,7 +200,7 @@ TEST_P(KeptListing, WhatTheRunMakesIsFoundAtOnceAndWhatOthersMakeAfterTheChange)
 // A COPY of many files into one folder lists it a few times, not once a file.
 TEST_P(KeptListing, ACopyOfManyFilesListsItsTargetAFewTimes) {
   HeadlessMachine m{{'A', 'C'}, 'A'};
-  platform::DosFilesInside::cache(platform::dos()).set_change_reports(GetParam());
+  keep_as_asked();
   fs::create_directories(m.dir('A') / "src");
   constexpr int count = 400;
   for (int i = 0; i < count; ++i) write_host(m.dir('A') / "src" / ("f" + std::to_string(i)), "z");
@@ -194,7 +214,7 @@ TEST_P(KeptListing, ACopyOfManyFilesListsItsTargetAFewTimes) {
   // the times tell, the target again once for each clock tick the copy
   // takes, far fewer than one listing a file.
   const std::uint64_t made = listings_made() - before;
-  if (GetParam()) {
+  if (GetParam().reports) {
     EXPECT_EQ(made, 4u);
   } else {
     EXPECT_LE(made, 4u + count / 10);
@@ -202,9 +222,12 @@ TEST_P(KeptListing, ACopyOfManyFilesListsItsTargetAFewTimes) {
   EXPECT_TRUE(platform::dos().exists("C:\\T\\F399"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, KeptListing, testing::Values(true, false),
-                         [](const testing::TestParamInfo<bool>& p) {
-                           return p.param ? std::string("ByReports") : std::string("ByTimes");
+INSTANTIATE_TEST_SUITE_P(Ways, KeptListing,
+                         testing::Values(Keeping{"ByReports", true, 8192},
+                                         Keeping{"ByTimes", false, 8192},
+                                         Keeping{"KeysAndPlacesByReports", true, 100}),
+                         [](const testing::TestParamInfo<Keeping>& p) {
+                           return std::string(p.param.name);
                          });
 
 }  // namespace

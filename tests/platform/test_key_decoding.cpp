@@ -64,10 +64,10 @@ std::string printable(const std::string& bytes) {
 class TerminalKeys : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    backend_ = platform::open_terminal_on(console_, terminal_.slave_fd(), terminal_.slave_fd(),
-                                          "xterm-256color", error);
-    ASSERT_TRUE(backend_) << error;
+    auto opened = platform::open_terminal_on(console_, terminal_.slave_fd(), terminal_.slave_fd(),
+                                             "xterm-256color");
+    ASSERT_TRUE(opened) << opened.error;
+    backend_ = std::move(*opened);
   }
 
   // Keys decoded until `until` arrives (included), or until nothing has come

@@ -70,7 +70,8 @@ TEST_F(StartMachine, HeadlessRunTakesKeysFromTheScriptAndDumpsEveryFrame) {
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.output,
             "terminal 0 redirected 0\nkey 2D78\nkey 2D00\nkey 1C0D\n"
-            "key script used up; no terminal to read keys from\n");
+            "key script used up; no terminal to read keys from\n"
+            "first second\n");
   const std::string dump = read_text(dir / "screen.txt");
   const auto frame1 = dump.find("=== frame 1, cursor 6,1 underline ===\nfirst ");
   const auto frame2 = dump.find("=== frame 2, cursor 13,1 underline ===\nfirst second ");
@@ -224,7 +225,8 @@ TEST_F(StartMachine, AHeadlessRunThatFailsLeavesItsTextOnStandardError) {
   };
   const Case cases[] = {
       {"failure, no screen dump", false, 1, "Install.sys file not found!\n"},
-      {"failure recorded in the screen dump", true, 1, ""},
+      // The dump records the screen; the message still goes where scripts look.
+      {"failure recorded in the screen dump", true, 1, "Install.sys file not found!\n"},
       {"a normal end", false, 0, ""},
       {"an end by a signal", false, 128 + SIGTERM, ""},
   };

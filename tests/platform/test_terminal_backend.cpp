@@ -42,12 +42,12 @@ constexpr const char* child_variable = "TERMINAL_BACKEND_TEST_CHILD";
 // Esc; gives the terminal back and says "child done".
 int run_child() {
   platform::Console console;
-  std::string error;
-  auto backend = platform::open_terminal(console, error);
-  if (!backend) {
-    std::printf("no terminal: %s\n", error.c_str());
+  auto opened = platform::open_terminal(console);
+  if (!opened) {
+    std::printf("no terminal: %s\n", opened.error.c_str());
     return 2;
   }
+  auto& backend = *opened;
   console.attach(backend.get());
   console.put_cell(1, 1, 0xC9, 0x1E);
   console.put_cell(80, 25, 0xBC, 0x1E);
@@ -153,10 +153,10 @@ class TerminalScreen : public ::testing::Test {
     console_.attach(nullptr);
     backend_.reset();
     terminal_ = std::make_unique<VtermTerminal>(rows, columns);
-    std::string error;
-    backend_ = platform::open_terminal_on(console_, terminal_->slave_fd(), terminal_->slave_fd(),
-                                          term, error);
-    ASSERT_TRUE(backend_) << error;
+    auto opened = platform::open_terminal_on(console_, terminal_->slave_fd(),
+                                             terminal_->slave_fd(), term);
+    ASSERT_TRUE(opened) << opened.error;
+    backend_ = std::move(*opened);
     console_.attach(backend_.get());
   }
 
@@ -436,11 +436,10 @@ TEST_F(TerminalScreen, TerminalHandedToAChildAndTakenBack) {
 TEST(OpenTerminal, UnknownTerminalTypeIsAClearFailure) {
   VtermTerminal terminal;
   platform::Console console;
-  std::string error;
-  auto backend = platform::open_terminal_on(console, terminal.slave_fd(), terminal.slave_fd(),
-                                            "no-such-terminal-type", error);
-  EXPECT_EQ(backend, nullptr);
-  EXPECT_NE(error.find("no-such-terminal-type"), std::string::npos) << error;
+  const auto opened = platform::open_terminal_on(console, terminal.slave_fd(), terminal.slave_fd(),
+                                                 "no-such-terminal-type");
+  EXPECT_FALSE(opened);
+  EXPECT_NE(opened.error.find("no-such-terminal-type"), std::string::npos) << opened.error;
 }
 
 TEST(OpenTerminal, StopSignalIgnoredByWhoStartedUsStaysIgnored) {
@@ -458,10 +457,9 @@ TEST(OpenTerminal, StopSignalIgnoredByWhoStartedUsStaysIgnored) {
     {
       VtermTerminal terminal;
       platform::Console console;
-      std::string error;
-      auto backend = platform::open_terminal_on(console, terminal.slave_fd(), terminal.slave_fd(),
-                                                "xterm-256color", error);
-      ASSERT_TRUE(backend) << error;
+      auto opened = platform::open_terminal_on(console, terminal.slave_fd(), terminal.slave_fd(),
+                                               "xterm-256color");
+      ASSERT_TRUE(opened) << opened.error;
       struct sigaction now {};
       sigaction(SIGTSTP, nullptr, &now);
       EXPECT_EQ(now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN, c.ours_while_open)
@@ -481,10 +479,9 @@ TEST(OpenTerminal, NotATerminalIsAClearFailure) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   platform::Console console;
-  std::string error;
-  auto backend = platform::open_terminal_on(console, fds[0], fds[1], "xterm-256color", error);
-  EXPECT_EQ(backend, nullptr);
-  EXPECT_FALSE(error.empty());
+  const auto opened = platform::open_terminal_on(console, fds[0], fds[1], "xterm-256color");
+  EXPECT_FALSE(opened);
+  EXPECT_FALSE(opened.error.empty());
   close(fds[0]);
   close(fds[1]);
 }
@@ -514,9 +511,8 @@ void start_curses_with_sigterm_pending(void (*handler)(int)) {
   sigprocmask(SIG_BLOCK, &term, nullptr);
   raise(SIGTERM);
   platform::Console console;
-  std::string error;
-  const auto backend = platform::open_terminal_on(console, slave, slave, "xterm-256color", error);
-  if (!backend) std::_Exit(6);
+  const auto opened = platform::open_terminal_on(console, slave, slave, "xterm-256color");
+  if (!opened) std::_Exit(6);
   for (int sig : {SIGTERM, SIGINT}) {
     struct sigaction now {};
     sigaction(sig, nullptr, &now);

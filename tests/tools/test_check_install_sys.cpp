@@ -88,6 +88,15 @@ TEST(CheckInstallScript, CleanScriptHasNoFinding) {
   EXPECT_TRUE(findings.empty()) << listed(findings);
 }
 
+// Bytes above 127 that are no UTF-8 are the code page's own characters, as
+// the installer shows them: no finding.
+TEST(CheckInstallScript, CodePageTextHasNoFinding) {
+  TempTree disk("check");
+  write_disk(disk.root(), crlf(replaced(4, {"Caf\x82 edition \xC9\xCD\xBB"})));
+  const auto findings = script_check::check_install_script(disk.root().string());
+  EXPECT_TRUE(findings.empty()) << listed(findings);
+}
+
 TEST(CheckInstallScript, SampleDiskPassesClean) {
   const auto findings =
       script_check::check_install_script(std::string(WINLIB_SOURCE_DIR) + "/examples/disk");
@@ -192,6 +201,15 @@ TEST(CheckInstallScript, BrokenScriptsGiveTheirFinding) {
        Severity::warning, "spelled <<LABLE>>"},
       {"command line without its field brackets", crlf(replaced(12, {"COPY A:\\PROG\\*.*"})),
        12, Severity::warning, "the first character, \"C\", is dropped"},
+      {"command section for a path the package lacks", crlf(replaced(11, {"<<COMAND>><1><3>"})),
+       11, Severity::error, "path 3: the package has paths 1 to 2; this <<COMAND>> section never "
+                            "runs, so its files are never installed"},
+      {"menu entry in UTF-8", crlf(replaced(4, {"Caf\xC3\xA9 edition"})), 4, Severity::warning,
+       "text is UTF-8: the installer shows code page 437, where the line reads "
+       "\"Caf\xE2\x94\x9C\xE2\x8C\x90 edition\"; save the line in code page 437 (\xC3\xA9 as "
+       "byte 82)"},
+      {"UTF-8 with a character code page 437 lacks", crlf(replaced(9, {"Program \xC5\xBE"})), 9,
+       Severity::warning, "code page 437 has no \xC5\xBE: write the text without it"},
       {"section for a package the menu lacks",
        crlf(replaced(11, {"<<COMAND>><2><1>"})), 11, Severity::warning,
        "package 2 has no entry in the package menu"},

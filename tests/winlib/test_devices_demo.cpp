@@ -6,9 +6,11 @@
 
 #include <csignal>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "tests/support/device_doubles.h"
@@ -155,3 +157,43 @@ TEST(DevicesDemo, SigtermDuringTheTuneEndsTheRunAtOnce) {
 }
 
 }  // namespace
+
+// The README's commands for the demo, run as they stand in a build tree:
+// the target it builds is the demo, the folder it goes to holds the tune,
+// and the program it starts from there plays it and prints the page.
+TEST(DevicesDemo, ReadmeCommandsWorkAsWritten) {
+  const std::string readme = read_text(fs::path(WINLIB_SOURCE_DIR) / "README.md");
+  const std::size_t at = readme.find("ninja -C build devices_demo\n");
+  ASSERT_NE(at, std::string::npos) << "the README does not build the demo";
+  const std::size_t end = readme.find("```", at);
+  std::istringstream lines(readme.substr(at, end - at));
+  std::string line;
+  std::string folder;
+  std::string command;
+  while (std::getline(lines, line)) {
+    if (line.rfind("cd build/", 0) == 0) folder = line.substr(9);
+    if (line.find("devices_demo") != std::string::npos && line.rfind("WINLIB_", 0) == 0)
+      command = line;
+  }
+  ASSERT_EQ(folder, "examples/devices_demo");
+  ASSERT_FALSE(command.empty());
+  const fs::path in = testing_support::build_path(folder);
+  ASSERT_TRUE(fs::exists(in / "demo.tun")) << in;
+  testing_support::TempTree dir("devices-readme");
+  // The command as written, on a terminal, with its /tmp files in this
+  // test's folder.
+  for (const char* file : {"/tmp/demo.wav", "/tmp/printout.txt"}) {
+    const std::size_t p = command.find(file);
+    ASSERT_NE(p, std::string::npos) << command;
+    command.replace(p, std::strlen(file), (dir.root() / fs::path(file).filename()).string());
+  }
+  testing_support::VtermTerminal term(25, 80);
+  std::string error;
+  ASSERT_TRUE(term.start("/bin/sh", {"-c", command}, {}, in, &error)) << error;
+  ASSERT_TRUE(term.wait_for_text("Press any key to end.")) << command << "\n" << term.screen_text();
+  EXPECT_TRUE(term.wait_for_text("The tune played to its end.")) << term.screen_text();
+  term.send(" ");
+  EXPECT_EQ(term.wait_for_exit(), std::optional<int>(0)) << term.screen_text();
+  EXPECT_GT(fs::file_size(dir.root() / "demo.wav"), 44u);
+  EXPECT_GE(fs::file_size(dir.root() / "printout.txt"), 4800u) << "the page was printed";
+}
