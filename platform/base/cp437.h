@@ -3,9 +3,11 @@
 // mathematical signs, and the box and block characters of 0xB0-0xDF.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -17,6 +19,16 @@ std::string cp437_to_utf8(std::uint8_t c);
 // has no such glyph. U+0020 gives 0x20; a few look-alike code points (beta for
 // sharp s, micro sign variants, ohm sign) give the byte of their glyph.
 std::optional<std::uint8_t> unicode_to_cp437(char32_t u);
+
+// One UTF-8 character at the start of text: its code point and its length in
+// bytes; nullopt for an empty text or a byte that starts no well-formed
+// character (overlong forms, surrogates and code points past U+10FFFF
+// included).
+struct Utf8Char {
+  char32_t code;
+  std::size_t length;
+};
+std::optional<Utf8Char> decode_utf8(std::string_view text);
 
 // For terminals that cannot show Unicode. The letter of the VT100 line-drawing
 // set (as terminfo's acsc names it: 'q' horizontal, 'x' vertical, 'l' upper

@@ -87,38 +87,6 @@ std::optional<std::uint16_t> function_key(std::string_view name) {
   return std::nullopt;
 }
 
-// One UTF-8 character at the start of s: its code point and length; nullopt
-// for a byte that starts no valid character (overlong forms and surrogates
-// included).
-struct Utf8Char {
-  char32_t code;
-  std::size_t length;
-};
-std::optional<Utf8Char> decode_utf8(std::string_view s) {
-  const auto byte = [&s](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
-  const std::uint8_t b0 = byte(0);
-  std::size_t length = 0;
-  char32_t code = 0;
-  char32_t least = 0;
-  if (b0 < 0x80) return Utf8Char{b0, 1};
-  if ((b0 & 0xE0) == 0xC0) {
-    length = 2, code = b0 & 0x1F, least = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    length = 3, code = b0 & 0x0F, least = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    length = 4, code = b0 & 0x07, least = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (s.size() < length) return std::nullopt;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
-    code = code << 6 | (byte(i) & 0x3F);
-  }
-  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
-  return Utf8Char{code, length};
-}
-
 // The key that types a character outside ASCII: its code page 437 byte with
 // scan code 0; 0 when the code page has no such glyph.
 std::uint16_t key_for_glyph(char32_t code) {

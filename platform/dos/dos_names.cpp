@@ -39,32 +39,10 @@ char dos_upper_char(char c) {
 // byte that starts no well-formed sequence (overlong forms, surrogates and
 // code points past U+10FFFF included).
 std::optional<char32_t> next_code_point(std::string_view text, std::size_t& i) {
-  const auto byte = [&text](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  }
-  std::size_t length = 0;
-  char32_t u = 0;
-  char32_t least = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, u = lead & 0x1F, least = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, u = lead & 0x0F, least = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, u = lead & 0x07, least = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (i + length > text.size()) return std::nullopt;
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return std::nullopt;
-    u = (u << 6) | (byte(i + k) & 0x3F);
-  }
-  if (u < least || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return std::nullopt;
-  i += length;
-  return u;
+  const auto c = decode_utf8(text.substr(i));
+  if (!c) return std::nullopt;
+  i += c->length;
+  return c->code;
 }
 
 // The byte of code page 437 above 127 whose glyph is u (the exact glyph, no
