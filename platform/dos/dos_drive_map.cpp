@@ -176,4 +176,20 @@ std::string DosFiles::volume_label(int drive) const {
   return is_mapped(drive) ? drives_[static_cast<std::size_t>(drive)]->volume_label : std::string();
 }
 
+std::optional<std::string> DosFiles::map_for_programs() const {
+  bool taken_out = false;
+  std::string map;
+  for (int d = 0; d < drive_count_max; ++d) {
+    if (!is_mapped(d) || d == private_folder_drive_) continue;
+    const auto& set = sets_[static_cast<std::size_t>(d)];
+    if (set && !set->disks[static_cast<std::size_t>(*set->in_drive)].private_root.empty())
+      taken_out = true;
+    if (!map.empty()) map += ',';
+    map += std::string(1, static_cast<char>('A' + d)) + "=" +
+           drives_[static_cast<std::size_t>(d)]->host_root;
+  }
+  if (!taken_out) return std::nullopt;
+  return map;
+}
+
 }  // namespace platform

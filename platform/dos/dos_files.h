@@ -193,6 +193,12 @@ class DosFiles {
   // The volume label of the disk in the drive (images have them); empty
   // when it has none.
   std::string volume_label(int drive) const;
+  // The map as a program started from this run should be given it, when a
+  // drive holds a disk taken out of an image: each drive its folder now
+  // (the disk in the drive, taken out), the private folder of swap files
+  // left out. nullopt when every drive is a folder of its own and the map
+  // the run was given serves as it is.
+  std::optional<std::string> map_for_programs() const;
   Result<std::string> drive_root(int drive) const;  // ENXIO when not mapped
 
   int current_drive() const { return current_drive_; }  // 0 = A

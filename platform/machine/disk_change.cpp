@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/machine/machine.h"
@@ -52,12 +53,17 @@ void answer_pauses(Machine& m) {
   };
 }
 
+void give_programs_the_drive_map(const Machine& m) {
+  if (const auto map = m.dos.map_for_programs()) setenv("WINLIB_DRIVES", map->c_str(), 1);
+}
+
 std::string change_disk_shown(Machine& m) {
   const int drive = m.dos.changeable_drive();
   if (drive < 0) return {};
   const auto source = m.dos.change_disk(drive);
   if (!source) return {};
   ++disk_changes;
+  give_programs_the_drive_map(m);
   std::string text = std::string(1, static_cast<char>('A' + drive)) + ": disk " +
                      std::to_string(m.dos.disk_in_drive(drive) + 1) + " of " +
                      std::to_string(m.dos.disk_count(drive)) + " (" +

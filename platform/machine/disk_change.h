@@ -22,6 +22,13 @@ inline constexpr std::uint16_t disk_change_key = 0x6100;  // Ctrl+F4
 // dump. The text shown, or empty when no drive holds a set.
 std::string change_disk_shown(Machine& m);
 
+// Programs of this system that a run starts (docmenu's reader) read the
+// drive map from the environment: where a drive is a disk taken out of an
+// image, they are given its folder, which the sandbox of host programs
+// binds (read-only, as the medium is), instead of the image, which it does
+// not. Called at the start and at every disk change.
+void give_programs_the_drive_map(const Machine& m);
+
 // The PAUSEs of batch files in a run with an answer file: "pause1",
 // "pause2", ... in the order they come, answered "key" (go on) or
 // "next-disk" (the next disk of the set in its drive, then go on), as an

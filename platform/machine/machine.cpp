@@ -310,6 +310,7 @@ void start_machine(const Settings& settings, const char* program_path) {
   }
   m->commands.set_host_programs(*host_programs);
   m->commands.set_sandbox_files(sandbox_files_of(settings));
+  give_programs_the_drive_map(*m);
   install_machine(std::move(m));
 }
 

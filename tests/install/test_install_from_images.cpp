@@ -297,4 +297,36 @@ TEST_F(InstallFromImages, TheDiskChangeShowsOnTheTerminal) {
   EXPECT_TRUE(nothing_left());
 }
 
+// A host program that a disk image's install commands start (in the
+// sandbox of host programs) is given the drive map with the disk's folder
+// taken out, which the sandbox binds read-only, not the image, which it
+// cannot see: programs of this system started from the disk (docmenu's
+// reader) find their drives.
+TEST_F(InstallFromImages, ProgramsStartedFromAnImageAreGivenItsFolder) {
+  const fs::path src = tree / "src";
+  fs::create_directories(src);
+  std::ofstream(src / "install.sys", std::ios::binary)
+      << "Show the map\r\n<<MENU>>\r\nOne\r\n<<PATH>><1>\r\nT\r\n<<LABLE>><1>\r\nTarget\r\n"
+         "<<COMAND>><1><1>\r\n<A:\\SHOWMAP.EXE>\r\n<<END>>\r\n";
+  {
+    std::ofstream script(src / "SHOWMAP.EXE");
+    script << "#!/bin/sh\n"
+              "printf '%s\\n' \"$WINLIB_DRIVES\" > \"$1/MAP.TXT\"\n"
+              "a=${WINLIB_DRIVES#A=}; a=${a%%,*}\n"
+              "ls \"$a\" > \"$1/A.TXT\"\n"
+              "touch \"$a/NEW.TXT\" 2>/dev/null || echo read-only > \"$1/RO.TXT\"\n";
+  }
+  fs::permissions(src / "SHOWMAP.EXE", fs::perms::owner_exec, fs::perm_options::add);
+  ASSERT_TRUE(testing_support::make_image(ImageKind::iso, src, tree / "disk.iso", "MAPCD"));
+  const auto run = install((tree / "disk.iso").string(), "C Enter Space Enter 1 Enter Enter Enter Space\n");
+  EXPECT_EQ(run.status, 0) << run.output << screen();
+  const std::string map = read_text(tree / "C" / "T" / "MAP.TXT");
+  EXPECT_EQ(map.find("disk.iso"), std::string::npos) << map;
+  EXPECT_NE(map.find("A=" + (tree / "tmp").string() + "/winlib-disk-"), std::string::npos) << map;
+  EXPECT_NE(map.find(",C=" + (tree / "C").string()), std::string::npos) << map;
+  EXPECT_NE(read_text(tree / "C" / "T" / "A.TXT").find("install.sys"), std::string::npos);
+  EXPECT_EQ(read_text(tree / "C" / "T" / "RO.TXT"), "read-only\n");
+  EXPECT_TRUE(nothing_left());
+}
+
 }  // namespace
