@@ -14,18 +14,50 @@ namespace {
 
 const std::string& log_path() { return state().install_log; }
 
+// Control characters from the script (an escape sequence, a CR that would
+// overwrite the line when the log is shown) in caret form, as DOS shows them:
+// ESC is ^[, CR ^M; 0x7F is ^?.
+std::string escaped(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) {
+      out += '^';
+      out += static_cast<char>(b == 0x7F ? '?' : b + 0x40);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// A log that cannot be written (a full disk, /dev/full) is said once on the
+// screen; the run goes on.
+void report_failed_write(const std::string& why) {
+  static std::string said_for;
+  if (said_for == log_path()) return;
+  said_for = log_path();
+  platform::console().write_text("Install log not written: " + why + "\r\n");
+}
+
 void append_line(std::string_view dir, std::string_view command, std::string_view outcome) {
   if (log_path().empty()) return;
-  std::FILE* f = std::fopen(log_path().c_str(), "ab");
-  if (f == nullptr) return;  // checked at start-up; a later failure cannot stop the run
-  std::string line(dir);
+  std::string why;
+  std::FILE* f = platform::open_setting_file(log_path(), platform::SettingFileUse::append, why);
+  if (f == nullptr) {
+    report_failed_write(log_path() + ": " + why);
+    return;
+  }
+  std::string line = escaped(dir);
   line += "> ";
-  line.append(command);
+  line += escaped(command);
   line += " => ";
-  line.append(outcome);
+  line += escaped(outcome);
   line += '\n';
-  std::fwrite(line.data(), 1, line.size(), f);
-  std::fclose(f);
+  errno = 0;
+  const bool written = std::fwrite(line.data(), 1, line.size(), f) == line.size();
+  if (std::fclose(f) != 0 || !written)
+    report_failed_write(log_path() + ": " + std::strerror(errno != 0 ? errno : ENOSPC));
 }
 
 }  // namespace
@@ -51,9 +83,10 @@ void log_refused(std::string_view command, std::string_view why) {
 
 bool check_install_log(std::string& error) {
   if (log_path().empty()) return true;
-  std::FILE* f = std::fopen(log_path().c_str(), "ab");
+  std::string reason;
+  std::FILE* f = platform::open_setting_file(log_path(), platform::SettingFileUse::append, reason);
   if (f == nullptr) {
-    error = "Can't write the install log " + log_path() + ": " + std::strerror(errno);
+    error = "Can't write the install log " + log_path() + ": " + reason;
     return false;
   }
   std::fclose(f);

@@ -10,5 +10,6 @@
 #include "platform/base/long_work.h"
 #include "platform/base/result.h"
 #include "platform/base/run_ending.h"
+#include "platform/base/setting_file.h"
 #include "platform/base/terminal.h"
 #include "platform/base/unique_fd.h"

@@ -24,7 +24,7 @@ void note_signal(int sig) { pending_signal = sig; }
 std::vector<int> build_ending_signals() {
   std::vector<int> out{SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE,
                        SIGALRM, SIGTERM,   SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
-                       SIGIO,   SIGPWR,    SIGSTKFLT};
+                       SIGIO,   SIGPWR,    SIGSTKFLT, SIGSYS};
   // The real-time signals end a process by default too. SIGRTMIN is not a
   // constant: the C library keeps the first few for itself.
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) out.push_back(sig);

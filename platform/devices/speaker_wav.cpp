@@ -29,10 +29,13 @@ void put32(std::uint8_t* p, std::uint32_t v) {
 }  // namespace
 
 Outcome<std::unique_ptr<WavSpeaker>> WavSpeaker::create(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  // Never a FIFO or a device: the header is rewritten in place, and a pipe
+  // without a reader would hold the start for ever.
+  std::string why;
+  std::FILE* f = open_setting_file(path, SettingFileUse::replace, why);
   if (f == nullptr) {
     return Outcome<std::unique_ptr<WavSpeaker>>::failure("cannot write the sound file " + path +
-                                                         ": " + std::strerror(errno));
+                                                         ": " + why);
   }
   std::unique_ptr<WavSpeaker> s(new WavSpeaker(f));
   s->write_header();

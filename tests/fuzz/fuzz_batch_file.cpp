@@ -1,5 +1,8 @@
 // Command lines and batch files over any text, on a temporary drive C:
-// that holds a few files and no program.
+// that holds a few files and no program, and what hostile disks hold: links
+// inside the drive, one that goes round, links that lead out of it, host
+// files named as devices and dot files. Beside the drive lies a tree that
+// no command may change.
 //   - The redirections of a line: the command left holds no "<", ">" or "|"
 //     outside quotes, and the names hold no quote.
 //   - Parameters and variables put in: a line without "%" comes out as it
@@ -37,31 +40,85 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The drive's folder, made once and emptied before each input.
-const fs::path& drive_dir() {
+// The folder that holds the drive's folder and, beside it, the tree no
+// command may reach; made once.
+const fs::path& base_dir() {
   static const fs::path dir = [] {
     std::string pattern = (fs::temp_directory_path() / "fuzz-batch-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    const fs::path base(pattern);
+    fs::create_directories(base / "C");
+    fs::create_directories(base / "outside" / "keys");
+    std::ofstream(base / "outside" / "secret") << "outside";
+    std::ofstream(base / "outside" / "keys" / "id") << "key";
     std::atexit([] {
       std::error_code ec;
-      fs::remove_all(drive_dir(), ec);
+      fs::remove_all(base_dir(), ec);
     });
-    return fs::path(pattern);
+    return base;
   }();
   return dir;
+}
+
+const fs::path& drive_dir() {
+  static const fs::path dir = base_dir() / "C";
+  return dir;
+}
+
+const fs::path& outside_dir() {
+  static const fs::path dir = base_dir() / "outside";
+  return dir;
+}
+
+// Every entry of a tree with its kind, mode, size and bytes (a link's target).
+std::string tree_state(const fs::path& top) {
+  std::string out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(top, ec); !ec && it != fs::end(it);
+       it.increment(ec)) {
+    const fs::path& p = it->path();
+    const auto st = fs::symlink_status(p, ec);
+    out += p.string() + " " + std::to_string(static_cast<int>(st.type())) + " " +
+           std::to_string(static_cast<int>(st.permissions())) + " ";
+    if (fs::is_symlink(st)) {
+      out += fs::read_symlink(p, ec).string();
+    } else if (fs::is_regular_file(st)) {
+      std::ifstream in(p, std::ios::binary);
+      out += std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+const std::string& outside_state() {
+  static const std::string state = tree_state(outside_dir());
+  return state;
 }
 
 void fresh_drive() {
   const fs::path& dir = drive_dir();
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(dir, ec)) {
-    fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    // Never through a link: its target may be the tree outside.
+    if (!fs::is_symlink(e.symlink_status()))
+      fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(e.path(), ec);
   }
   fs::create_directories(dir / "DEMO" / "SUB");
   std::ofstream(dir / "A.TXT") << "text\r\n";
   std::ofstream(dir / "DEMO" / "B.DAT") << "data";
   std::ofstream(dir / "DEMO" / "SUB" / "C.TXT") << "c";
+  // What a disk from elsewhere holds.
+  fs::create_directory_symlink("DEMO", dir / "LINK", ec);
+  fs::create_directory_symlink("..", dir / "DEMO" / "SUB" / "UP", ec);
+  fs::create_directory_symlink("../outside", dir / "OUT", ec);
+  fs::create_symlink(outside_dir() / "secret", dir / "SECRET.TXT", ec);
+  for (const char* device : {"con.cfg", "nul.dat", "aux.h", "prn.txt", "LPT1.DOC"})
+    std::ofstream(dir / "DEMO" / device) << device;
+  fs::create_directories(dir / ".ssh", ec);
+  std::ofstream(dir / ".ssh" / "id_rsa") << "private";
+  std::ofstream(dir / ".profile") << "profile";
 }
 
 std::string upper(std::string_view text) {
@@ -157,9 +214,16 @@ void check_reading(const platform::DosFiles& dos) {
   }
 }
 
-// Nothing outside the drive's folder, and the folder itself still there.
+// Nothing outside the drive's folder changed, no dot file in it either,
+// and the folder itself still there.
 void check_drive_kept() {
   if (!fs::is_directory(drive_dir())) std::abort();
+  if (tree_state(outside_dir()) != outside_state()) std::abort();
+  std::ifstream key(drive_dir() / ".ssh" / "id_rsa");
+  std::ifstream profile(drive_dir() / ".profile");
+  if (std::string(std::istreambuf_iterator<char>(key), {}) != "private" ||
+      std::string(std::istreambuf_iterator<char>(profile), {}) != "profile")
+    std::abort();
 }
 
 }  // namespace
@@ -170,6 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_redirection(first);
   check_parameters(first);
 
+  outside_state();
   fresh_drive();
   {
     std::ofstream(drive_dir() / "Q.BAT", std::ios::binary) << text;

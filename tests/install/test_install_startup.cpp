@@ -2,6 +2,8 @@
 // prompt, the script check, the title screen, and what is left on the disks.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -9,8 +11,10 @@
 #include <vector>
 
 #include "install/install_program.h"
+#include "install/install_log.h"
 #include "install/installer_state.h"
 #include "platform/machine/machine.h"
+#include "tests/support/dos_disk.h"
 #include "tests/support/headless_machine.h"
 #include "tests/support/watched_keys.h"
 #include "winlib/window_manager.h"
@@ -237,13 +241,48 @@ TEST_F(InstallStartup, OverlongTitleIsCutToFitInsideTheFrame) {
 namespace {
 
 TEST_F(InstallStartup, LogThatCannotBeWrittenStopsTheStart) {
-  disks.write_file('A', "install.sys", script);
-  installer::state().install_log = (disks.dir('C') / "no-such-folder" / "install.log").string();
-  disks.keys().type("C\r ");
-  EXPECT_EQ(installer::run_install_program(), 1);
-  EXPECT_NE(disks.console().row_text(1).find("Can't write the install log"), std::string::npos)
-      << disks.console().row_text(1);
-  EXPECT_FALSE(any_swap_file_in(disks.dir('C')));
+  // A pipe with no reader is refused at once instead of holding the start.
+  const fs::path fifo = disks.dir('C') / "log.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Row {
+    fs::path log;
+    const char* reason;
+  } rows[] = {{disks.dir('C') / "no-such-folder" / "install.log", "No such file"},
+              {fifo, "pipe"},
+              {disks.dir('C'), "Is a directory"}};
+  for (const Row& r : rows) {
+    disks.write_file('A', "install.sys", script);
+    installer::state().install_log = r.log.string();
+    disks.keys().type("C\r ");
+    disks.console().clear_screen();
+    EXPECT_EQ(installer::run_install_program(), 1) << r.log;
+    std::string said = testing_support::screen_text(disks.console());
+    std::erase(said, '\n');
+    EXPECT_NE(said.find("Can't write the install log"), std::string::npos) << said;
+    EXPECT_NE(said.find(r.reason), std::string::npos) << said;
+    EXPECT_FALSE(any_swap_file_in(disks.dir('C')));
+  }
+}
+
+// What the script puts in a command line is logged with its control
+// characters in caret form: an escape sequence in a log shown in a terminal
+// acts on the terminal.
+TEST_F(InstallStartup, TheLogShowsControlCharactersAsCarets) {
+  const fs::path log = disks.dir('C') / "install.log";
+  installer::state().install_log = log.string();
+  installer::log_command("ECHO \x1b]0;title\x07\rX\x7f", 0);
+  EXPECT_EQ(disks.read_file('C', "install.log"), "A:\\> ECHO ^[]0;title^G^MX^? => 0\n");
+}
+
+// A log that fills up is said once on the screen, and the run goes on.
+TEST_F(InstallStartup, ALogThatCannotTakeMoreIsSaidOnce) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  installer::state().install_log = "/dev/full";
+  disks.console().clear_screen();
+  installer::log_command("COPY A B", 0);
+  installer::log_command("COPY C D", 0);
+  EXPECT_EQ(testing_support::screen_text(disks.console()),
+            "Install log not written: /dev/full: No space left on device");
 }
 
 }  // namespace

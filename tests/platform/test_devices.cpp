@@ -3,6 +3,8 @@
 // after every wait, and the PC speaker's input events.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <linux/input.h>
 #include <pty.h>
 #include <unistd.h>
@@ -47,7 +49,12 @@ TEST(DeviceSettings, SpeakerSettingsAreAcceptedOrRefusedWithAMessage) {
   platform::ManualClock clock;
   const std::string wav = "wav:" + (dir / "a.wav").string();
   const std::string events = "pcspeaker:" + (dir / "events").string();
+  // A pipe with no reader: refused at once rather than waited on for ever.
+  ASSERT_EQ(mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
+  const std::string fifo = "wav:" + (dir / "pipe.wav").string();
   const SettingRow rows[] = {
+      {fifo.c_str(), false},
+      {"wav:/dev/full", false},
       {"", true},
       {"silent", true},
       {wav.c_str(), true},

@@ -155,11 +155,18 @@ std::vector<pid_t> processes_with_argument(const std::string& word) {
   for (const auto& e : fs::directory_iterator("/proc")) {
     const std::string id = e.path().filename();
     if (id.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream cmdline(e.path() / "cmdline");
-    std::string args((std::istreambuf_iterator<char>(cmdline)), {});
-    std::ifstream stat(e.path() / "stat");
+    std::string args;
     std::string line;
-    std::getline(stat, line);
+    // A process that ends while it is read fails the read (ESRCH), which
+    // the stream reports by an exception: it is gone, which is what counts.
+    try {
+      std::ifstream cmdline(e.path() / "cmdline");
+      args.assign(std::istreambuf_iterator<char>(cmdline), {});
+      std::ifstream stat(e.path() / "stat");
+      std::getline(stat, line);
+    } catch (const std::exception&) {
+      continue;
+    }
     if (line.find(") Z ") != std::string::npos) continue;
     for (std::size_t at = 0; at < args.size();) {
       const std::size_t end = args.find('\0', at);
@@ -189,7 +196,8 @@ TEST(Signals, EndTheRunAtTheNextWaitWithFilesDeleted) {
       {SIGQUIT, "SIGQUIT"},     {SIGUSR1, "SIGUSR1"},     {SIGUSR2, "SIGUSR2"},
       {SIGALRM, "SIGALRM"},     {SIGPIPE, "SIGPIPE"},     {SIGXFSZ, "SIGXFSZ"},
       {SIGXCPU, "SIGXCPU"},     {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"},
-      {SIGIO, "SIGIO"},         {SIGPWR, "SIGPWR"},       {SIGRTMIN, "SIGRTMIN"},
+      {SIGIO, "SIGIO"},         {SIGPWR, "SIGPWR"},       {SIGSYS, "SIGSYS"},
+      {SIGRTMIN, "SIGRTMIN"},
       {SIGRTMAX, "SIGRTMAX"},
   };
   for (const SignalCase& c : cases) {
