@@ -64,6 +64,30 @@ bool has_wildcard(std::string_view name) {
 // Blanks are padding in DOS names: a name of blanks alone is no name.
 bool blank_name(std::string_view name) { return name.find_first_not_of(' ') == name.npos; }
 
+// Why a deletion's file name reaches past the package's directory it is
+// joined to: a ".." component, or a drive or a leading backslash that
+// names a place of its own. nullopt for a name that stays inside.
+std::optional<std::string> leaves_package(std::string_view name) {
+  const auto start = name.find_first_not_of(' ');
+  if (start == std::string_view::npos) return std::nullopt;
+  name.remove_prefix(start);
+  if (platform::dos_names::has_drive_prefix(name) || name.front() == '\\' || name.front() == '/')
+    return "the deletion names a place of its own (a drive or a leading \\), outside the "
+           "package's directories: a user's file there would be deleted";
+  for (std::size_t at = 0; at <= name.size();) {
+    const auto end = name.find_first_of("\\/", at);
+    const std::string_view part =
+        name.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    if (part.find_first_not_of(' ') != std::string_view::npos &&
+        part.substr(0, part.find_last_not_of(' ') + 1) == "..")
+      return "\"..\" in a deletion climbs out of the package's directory: a user's file "
+             "there would be deleted";
+    if (end == std::string_view::npos) break;
+    at = end + 1;
+  }
+  return std::nullopt;
+}
+
 constexpr const char* no_wildcard_text =
     "a deletion takes no wildcards: it fails and stops the deinstallation (probes take them)";
 
@@ -395,6 +419,8 @@ class SectionRules {
                                   "deinstallation");
         } else if (has_wildcard(l.text)) {
           report_.error(l.number, no_wildcard_text);
+        } else if (const auto why = leaves_package(l.text)) {
+          report_.warning(l.number, *why);
         } else if (pkg && longest.size() + l.text.size() > command_line_max) {
           report_.error(l.number, "file path would be " +
                                       std::to_string(longest.size() + l.text.size()) +
@@ -416,6 +442,9 @@ class SectionRules {
                                     "255");
       }
       if (k && *k == 16 && has_wildcard(body.text(1))) report_.error(l.number, no_wildcard_text);
+      if (body.count() >= 2) {
+        if (const auto why = leaves_package(body.text(1))) report_.warning(l.number, *why);
+      }
       if (!k || *k == 16 || !pkg) continue;
       if (*k < 1 || static_cast<std::size_t>(*k) > pkg->paths.size()) {
         report_.error(l.number, "probe path number " + std::to_string(*k) +
