@@ -111,6 +111,7 @@ class ReplacementFile {
  private:
   friend class DosFiles;
   void discard();
+  int give_name();
 
   std::FILE* file_ = nullptr;
   int fd_ = -1;          // the descriptor under file_ (stays file_'s)
@@ -123,6 +124,7 @@ class ReplacementFile {
   std::timespec accessed_{};
   std::timespec modified_{};
   bool target_existed_ = true;
+  bool unnamed_ = false;   // an O_TMPFILE file: linked under the target's name
   std::int64_t replaced_length_ = 0;
   FolderCache* cache_ = nullptr;
 };
