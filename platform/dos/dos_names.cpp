@@ -92,20 +92,25 @@ std::string candidate_of(const ShortParts& p, int n) {
   return candidate;
 }
 
-}  // namespace
-
-std::string upper(std::string_view text) {
+// The text with every byte in upper case by up, and two texts alike by it.
+template <char (*up)(char)>
+std::string upper_by(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = upper_char(c);
+  for (char& c : out) c = up(c);
   return out;
 }
-
-bool iequals(std::string_view a, std::string_view b) {
+template <char (*up)(char)>
+bool equal_by(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (upper_char(a[i]) != upper_char(b[i])) return false;
+    if (up(a[i]) != up(b[i])) return false;
   return true;
 }
+
+}  // namespace
+
+std::string upper(std::string_view text) { return upper_by<upper_char>(text); }
+bool iequals(std::string_view a, std::string_view b) { return equal_by<upper_char>(a, b); }
 
 std::string host_name_of(std::string_view dos_name) {
   std::string out;
@@ -138,18 +143,8 @@ std::optional<std::string> dos_bytes_of(std::string_view host_name) {
   return out;
 }
 
-std::string dos_upper(std::string_view dos_name) {
-  std::string out(dos_name);
-  for (char& c : out) c = dos_upper_char(c);
-  return out;
-}
-
-bool dos_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (dos_upper_char(a[i]) != dos_upper_char(b[i])) return false;
-  return true;
-}
+std::string dos_upper(std::string_view dos_name) { return upper_by<dos_upper_char>(dos_name); }
+bool dos_iequals(std::string_view a, std::string_view b) { return equal_by<dos_upper_char>(a, b); }
 
 bool is_valid_short_name(std::string_view name) {
   const auto dot = name.find('.');

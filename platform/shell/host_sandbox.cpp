@@ -108,7 +108,7 @@ std::string sandbox_unavailable(const std::string& bwrap) {
     dup2(out[1], STDOUT_FILENO);
     dup2(out[1], STDERR_FILENO);
     execv(bwrap.c_str(), argv.data());
-    _exit(127);
+    end_forked_child(127);
   }
   close(out[1]);
   std::string said;
