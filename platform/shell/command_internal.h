@@ -122,6 +122,12 @@ struct CommandCall {
                  std::string_view too_many = "Too many parameters") const;
 };
 
+// The lines of a command's input (a pipe, a "<" file, or the keyboard up to
+// Ctrl+Z), each without its CR LF. False when there are more than
+// filter_input_max bytes: the filters hold their input in memory.
+inline constexpr std::size_t filter_input_max = 1024 * 1024;
+bool read_input_lines(CommandInput& in, std::vector<std::string>& lines);
+
 // 0 on success, non-zero on failure; messages go to the console.
 int run_call(CommandCall& call);
 int run_break(CommandCall& call);
@@ -134,11 +140,13 @@ int run_del(CommandCall& call);
 int run_dir(CommandCall& call);
 int run_echo(CommandCall& call);
 int run_exit(CommandCall& call);
+int run_find(CommandCall& call);
 int run_for(CommandCall& call);
 int run_goto(CommandCall& call);
 int run_if(CommandCall& call);
 int run_loadhigh(CommandCall& call);
 int run_md(CommandCall& call);
+int run_more(CommandCall& call);
 int run_path(CommandCall& call);
 int run_pause(CommandCall& call);
 int run_prompt(CommandCall& call);
@@ -147,6 +155,7 @@ int run_rem(CommandCall& call);
 int run_ren(CommandCall& call);
 int run_set(CommandCall& call);
 int run_shift(CommandCall& call);
+int run_sort(CommandCall& call);
 int run_truename(CommandCall& call);
 int run_type(CommandCall& call);
 int run_ver(CommandCall& call);

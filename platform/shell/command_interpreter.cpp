@@ -33,14 +33,17 @@ constexpr std::array internal_commands = {
     InternalCommand{"DIR", run_dir, true},
     InternalCommand{"ERASE", run_del, true},   InternalCommand{"ECHO", run_echo, false},
     InternalCommand{"EXIT", run_exit, false},  InternalCommand{"FOR", run_for, true},
+    InternalCommand{"FIND", run_find, true},
     InternalCommand{"GOTO", run_goto, false},  InternalCommand{"IF", run_if, true},
     InternalCommand{"LH", run_loadhigh, true}, InternalCommand{"LOADHIGH", run_loadhigh, true},
     InternalCommand{"MD", run_md, true},       InternalCommand{"MKDIR", run_md, true},
+    InternalCommand{"MORE", run_more, true},
     InternalCommand{"PATH", run_path, false},
     InternalCommand{"PAUSE", run_pause, false}, InternalCommand{"PROMPT", run_prompt, false}, InternalCommand{"RD", run_rd, true},
     InternalCommand{"RMDIR", run_rd, true},    InternalCommand{"REM", run_rem, false},
     InternalCommand{"REN", run_ren, true},     InternalCommand{"RENAME", run_ren, true},
-    InternalCommand{"SET", run_set, false},    InternalCommand{"SHIFT", run_shift, false}, InternalCommand{"TRUENAME", run_truename, true},
+    InternalCommand{"SET", run_set, false},    InternalCommand{"SHIFT", run_shift, false},
+    InternalCommand{"SORT", run_sort, true}, InternalCommand{"TRUENAME", run_truename, true},
     InternalCommand{"TYPE", run_type, true},   InternalCommand{"VER", run_ver, false},
     InternalCommand{"VERIFY", run_verify, false},
     InternalCommand{"XCOPY", run_xcopy, true},
@@ -238,10 +241,7 @@ int CommandInterpreter::run_line(std::string_view line, CommandOutput& out, Comm
   // A remark is text: a "|" or ">" in it redirects nothing and fails nothing.
   if (is_remark(line)) return run_command_text(line, out, in, batch, counts);
   const Redirection r = parse_redirection(line);
-  if (r.pipe) {
-    report_failure("Pipes are not available\r\n");
-    return 1;
-  }
+  if (r.pipe) return run_pipeline(line, out, in, batch, counts);
   if (r.missing_name) {
     report_failure("Syntax error\r\n");
     return 1;
@@ -374,6 +374,52 @@ int CommandInterpreter::run_program(std::string_view text, const std::vector<std
                                   nul_out ? quiet_out : out, nul_in ? quiet_in : in);
   set_error_level(status);
   return status;
+}
+
+// A | B | C as DOS runs it: one command after the other, each one's output
+// kept in a temporary file that the next one reads as its input. The
+// result is the last command's.
+int CommandInterpreter::run_pipeline(std::string_view line, CommandOutput& out, CommandInput& in,
+                                     BatchFile* batch, bool& counts) {
+  std::vector<std::string_view> parts;
+  bool quoted = false;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= line.size(); ++i) {
+    if (i < line.size() && line[i] == '"') quoted = !quoted;
+    if (i == line.size() || (!quoted && line[i] == '|')) {
+      parts.push_back(line.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  for (std::string_view part : parts) {
+    if (part.find_first_not_of(" \t") == std::string_view::npos) {
+      report_failure("Syntax error\r\n");
+      return 1;
+    }
+  }
+  FilePtr previous;
+  int result = 0;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    FilePtr next;
+    if (i + 1 < parts.size()) {
+      next.reset(std::tmpfile());
+      if (!next) {
+        report_failure("Intermediate file error during pipe\r\n");
+        return 1;
+      }
+    }
+    if (previous) std::rewind(previous.get());
+    CommandOutput pipe_out(next.get());
+    CommandInput pipe_in(previous.get());
+    counts = true;
+    result = run_line(parts[i], next ? pipe_out : out, previous ? pipe_in : in, batch, counts);
+    if (next && (pipe_out.failed() || std::fflush(next.get()) != 0)) {
+      report_failure("Intermediate file error during pipe\r\n");
+      return 1;
+    }
+    previous = std::move(next);
+  }
+  return result;
 }
 
 // COMMAND [dir] [/E:nnnn] [/P] /C line: the line runs in an interpreter of

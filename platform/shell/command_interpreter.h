@@ -66,7 +66,8 @@ class CommandInterpreter {
   // other name is a batch file or a host executable (ELF or "#!" script)
   // found as DOS finds programs (here, then along PATH); one that is not
   // found gives "Bad command or file name" and 1. "<", ">" and ">>" redirect
-  // the command's input and output; "|" is refused. A line longer than
+  // the command's input and output; "|" pipes a command's output into the
+  // next one's input through a temporary file. A line longer than
   // command_line_max characters is refused with 1. The error level, the
   // environment and the ECHO state last from one line to the next, as in one
   // session of the interpreter.
@@ -83,6 +84,10 @@ class CommandInterpreter {
   // For whatever runs a program on the interpreter's behalf: its exit code
   // (0-255) becomes the error level.
   void set_error_level(int level) { error_level_ = level & 0xFF; }
+
+  // The keyboard the console reads (MORE asks it for keys whatever its
+  // input is); null when there is none.
+  Keyboard* keyboard() const { return keyboard_; }
 
   // CTTY NUL: the console's output and keyboard go to NUL (messages too)
   // until CTTY CON or the end of the command line.
@@ -145,6 +150,8 @@ class CommandInterpreter {
   int run_external(const std::string& program, const std::vector<std::string>& args,
                    CommandOutput& out, CommandInput& in);
   int run_shell(std::string_view text, CommandOutput& out, CommandInput& in);
+  int run_pipeline(std::string_view line, CommandOutput& out, CommandInput& in, BatchFile* batch,
+                   bool& counts);
   void report_failure(std::string_view message);
   bool terminate_batch_job();
 

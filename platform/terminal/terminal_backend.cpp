@@ -240,11 +240,13 @@ bool locale_is_utf8() {
 
 // The glyph of a character byte as the user's locale and terminal can show
 // it: UTF-8 where the locale is UTF-8; otherwise frames, shades and blocks
-// in the terminal's line-drawing set (or the ASCII curses puts in for a set
-// the terminal lacks), other glyphs in the locale's own encoding where it
-// has them (Latin-1 has the accented letters), else an ASCII look-alike.
+// in the terminal's line-drawing set where its description (acsc) lists
+// them, or ASCII where it does not ('#' for the blocks, '+' '-' '|' for
+// frames), other glyphs in the locale's own encoding where it has them
+// (Latin-1 has the accented letters), else an ASCII look-alike.
 void choose_glyphs(TerminalAbilities& can) {
   const bool utf8 = locale_is_utf8();
+  const std::string acsc = terminfo_string("acsc");
   for (int c = 0; c < 256; ++c) {
     const auto byte = static_cast<std::uint8_t>(c);
     auto& glyph = can.glyph[byte];
@@ -253,17 +255,16 @@ void choose_glyphs(TerminalAbilities& can) {
       continue;
     }
     if (const char letter = cp437_line_drawing(byte); letter != 0) {
-      const chtype drawn = acs_map[static_cast<unsigned char>(letter)];
-      const char sent = static_cast<char>(drawn & A_CHARTEXT);
-      if ((drawn & A_ALTCHARSET) != 0 && !can.line_drawing_on.empty()) {
+      // Only what the description lists: a letter the terminal's set lacks
+      // would show as itself.
+      const char sent = line_drawing_char(acsc, letter);
+      if (sent > 0x20 && sent < 0x7F && !can.line_drawing_on.empty()) {
         glyph = std::string(1, sent);
         can.in_line_drawing[byte] = true;
         continue;
       }
-      if (sent >= 0x20 && sent < 0x7F) {
-        glyph = std::string(1, sent);
-        continue;
-      }
+      glyph = std::string(1, letter == '0' ? '#' : cp437_ascii(byte));
+      continue;
     }
     const char32_t u = cp437_to_unicode(byte);
     if (u < 0x7F) {

@@ -196,4 +196,11 @@ std::string terminfo_with(const std::string& capability, int a, int b) {
   return s != nullptr ? without_padding(s) : std::string();
 }
 
+char line_drawing_char(std::string_view acsc, char letter) {
+  for (std::size_t i = 0; i + 1 < acsc.size(); i += 2) {
+    if (acsc[i] == letter) return acsc[i + 1];
+  }
+  return 0;
+}
+
 }  // namespace platform

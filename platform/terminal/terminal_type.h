@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -25,5 +26,11 @@ bool terminfo_flag(const char* name);
 // A parameterised string with its parameters filled in (cup: row, column).
 // Needs no terminal; empty for an empty capability.
 std::string terminfo_with(const std::string& capability, int a, int b = 0);
+
+// The character a terminal sends in its line-drawing set for the VT100
+// letter (q horizontal line, 0 block, a shade...), as its acsc capability
+// lists the pairs it has; 0 when it lists none for the letter (xterm has no
+// block: its set shows the letter itself, the digit 0).
+char line_drawing_char(std::string_view acsc, char letter);
 
 }  // namespace platform

@@ -441,8 +441,7 @@ TEST(Redirection, SendsOutputToFilesAndReadsInputFromThem) {
       {"to a write-protected disk", {}, {"ECHO x > C:\\OUT"}, 1, {}, "Write protect error", "", {},
        c_write_protected},
       {"a remark redirects nothing", {}, {"REM copy | move > C:\\X"}, 0, {}, ""},
-      {"a pipe is refused, nothing runs", {}, {"MD C:\\X | ECHO y"}, 1, {},
-       "Pipes are not available"},
+      {"a pipe runs both, the second's result", {}, {"MD C:\\X | ECHO y"}, 0, {"C:X\\"}, "y"},
   });
 }
 

@@ -718,6 +718,23 @@ TEST(TerminalProgram, LineDrawingAndAsciiWhereTheLocaleIsNotUtf8) {
   EXPECT_EQ(terminal.wait_for_exit(), std::optional<int>(0));
 }
 
+// xterm's line-drawing set has no block (its description's acsc lists
+// none): the block must not go as the letter of the set, which xterm shows
+// as the digit 0, but as '#', while the frames keep the set.
+TEST(TerminalProgram, BlockWithoutALineDrawingCharacterIsAHash) {
+  VtermTerminal terminal;
+  std::string error;
+  const std::map<std::string, std::string> env = {
+      {child_variable, "1"}, {"LANG", "C"}, {"LC_ALL", "C"}, {"TERM", "xterm-256color"}};
+  ASSERT_TRUE(terminal.start("/proc/self/exe", {}, env, {}, &error)) << error;
+  ASSERT_TRUE(terminal.wait_for_text("ready")) << terminal.screen_text();
+  EXPECT_EQ(terminal.cell(8, 2).ch, U'#') << utf8(terminal.cell(8, 2).ch);
+  EXPECT_EQ(terminal.cell(3, 2).ch, U'\u250C');
+  EXPECT_EQ(terminal.cell(7, 2).ch, U'\u2592') << "xterm's set has the shade";
+  terminal.send("\x1b");
+  EXPECT_EQ(terminal.wait_for_exit(), std::optional<int>(0));
+}
+
 TEST(TerminalProgram, EscDelayFromTheEnvironment) {
   VtermTerminal terminal;
   std::string error;

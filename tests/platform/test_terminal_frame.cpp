@@ -268,6 +268,28 @@ TEST(FrameWriter, TwentyFourRowsLeaveOutTheRowNotInUse) {
   }
 }
 
+// The line-drawing character a description's acsc gives for a VT100 letter.
+TEST(LineDrawingChar, IsWhatTheDescriptionLists) {
+  const std::string xterm = "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+  const std::string linux_console = "++,,--..00``aaffgghhiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+  const std::string odd = "q-x|0\x7F";  // a terminal of its own mapping
+  struct Row {
+    const std::string* acsc;
+    char letter;
+    char sent;
+  };
+  const Row rows[] = {
+      {&xterm, 'q', 'q'}, {&xterm, 'a', 'a'}, {&xterm, '0', 0},
+      {&linux_console, '0', '0'}, {&odd, 'q', '-'}, {&odd, 'x', '|'},
+      {&odd, 'l', 0},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(platform::line_drawing_char(*r.acsc, r.letter), r.sent) << *r.acsc << " " << r.letter;
+  }
+  EXPECT_EQ(platform::line_drawing_char("", 'q'), 0);
+  EXPECT_EQ(platform::line_drawing_char("q", 'q'), 0) << "a pair cut short";
+}
+
 // Cursor moves are filled in on a short path for their usual forms, and by
 // curses for any other: both must give what the description says.
 TEST(TerminfoWith, FillsInParametersAsTheDescriptionSays) {
