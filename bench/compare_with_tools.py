@@ -12,6 +12,10 @@ all of them in turn, on fresh files, so that the load of a shared machine
 falls on both alike; printed are the medians and ours / peer (below 1.0:
 faster).
 
+Memory: the peak resident memory of the same headless dialogue (which
+makes its directory in C:\) with C:\ empty and with 100,000 entries in it,
+of 8.3 names and of long names, and each one's ratio to the empty one.
+
 The viewer: install shows a text file of short lines in its information
 viewer in an 80 x 25 pseudo-terminal (TERM=xterm-256color), and less shows the
 same file in the same terminal. Printed: the time from the key that opens
@@ -87,6 +91,24 @@ def run_install(build, disk, c, script_lines, folders=1, deinstall=False):
     return elapsed
 
 
+def peak_kb(build, disk, c, script_lines):
+    """Peak resident memory (kB) of one headless run, from /usr/bin/time (a
+    child of this script would count this script's own pages from before
+    its exec)."""
+    write_crlf(os.path.join(disk, "install.sys"), script_lines)
+    keys = os.path.join(os.path.dirname(disk), "keys")
+    with open(keys, "w") as f:
+        f.write(keys_for(1, False))
+    report = os.path.join(os.path.dirname(disk), "time.txt")
+    env = dict(os.environ, WINLIB_SCREEN="headless", WINLIB_KEYS=keys,
+               WINLIB_DRIVES="A=%s,C=%s" % (disk, c))
+    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report,
+                    os.path.join(build, "bin", "install")], cwd=disk, env=env,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    with open(report) as f:
+        return int(f.read().split()[-1])
+
+
 def timed(argv, cwd):
     t0 = time.perf_counter()
     subprocess.run(argv, cwd=cwd, check=True)
@@ -141,6 +163,8 @@ class Jobs:
             make_files(os.path.join(src, "TREE", "D%02d" % d), self.tree_files // 40)
         self.del_files = 10000 // scale
         self.deinstall_files = 20000 // scale
+        self.folder_entries = 100000 // scale
+        self.work = work
         with open(os.path.join(self.disk, "DELALL.BAT"), "w") as f:
             f.write("@ECHO OFF\r\nDEL %1F*.DAT\r\n")
 
@@ -188,6 +212,24 @@ class Jobs:
         names = make_files(os.path.join(self.peer, "T"), self.del_files)
         theirs = timed(["rm", "-f"] + names, os.path.join(self.peer, "T"))
         return ours, theirs
+
+    def memory(self):
+        """Peak memory of the whole dialogue (it makes its directory in C:\\)
+        with an empty C:\\ and with many entries there, of 8.3 names and of
+        long ones."""
+        kinds = {"empty": 0, "short": self.folder_entries, "long": self.folder_entries}
+        figures = {}
+        for kind, count in kinds.items():
+            c = os.path.join(self.work, "c-" + kind)
+            if not os.path.isdir(c):
+                os.makedirs(c)
+                for i in range(count):
+                    name = ("E%07d.DAT" % i if kind == "short" else
+                            "Quarterly report of the project, draft %d.txt" % i)
+                    open(os.path.join(c, name), "w").close()
+            shutil.rmtree(os.path.join(c, "T"), ignore_errors=True)
+            figures[kind] = peak_kb(self.build, self.disk, c, install_sys())
+        return figures
 
     def deinstall(self):
         # T and nine folders in it, as the paths dialog makes them.
@@ -334,10 +376,12 @@ def main():
                  jobs.deinstall)]
         figures = {name: [] for name, _, _ in rows}
         views = {"install viewer": [], "less": []}
+        memory = []
         for i in range(args.runs):
             order = rows[i % len(rows):] + rows[:i % len(rows)]
             for name, _, job in order:
                 figures[name].append(job())
+            memory.append(jobs.memory())
             for program in (["less", "ours"] if i % 2 else ["ours", "less"]):
                 key = "less" if program == "less" else "install viewer"
                 views[key].append(viewer_round(build, work, program))
@@ -350,6 +394,12 @@ def main():
         theirs = statistics.median(f[1] for f in figures[name]) * 1000
         print("%-42s %10.1f %10.1f %8.2f  %s" % (name, ours, theirs,
                                                   ours / theirs if theirs > 0 else 0, peer))
+    print()
+    print("peak memory of the whole dialogue, %d entries in C:\\ against none" % jobs.folder_entries)
+    empty = statistics.median(m["empty"] for m in memory)
+    for kind, what in (("empty", "empty C:\\"), ("short", "8.3 names"), ("long", "long names")):
+        kb = statistics.median(m[kind] for m in memory)
+        print("%-16s %10d kB %8.2f" % (what, kb, kb / empty))
     print()
     print("viewer, 80 x 25 pseudo-terminal, a file of 20,000 short lines")
     print("%-16s %16s %12s %14s" % ("", "first page (ms)", "PgDn (ms)", "PgDn bytes"))

@@ -73,7 +73,8 @@ int DosFiles::read_disks(int drive, std::string_view text, std::vector<Disk>& di
   }
 }
 
-int DosFiles::map_drives(std::string_view map_text, std::string& why) {
+Outcome<void> DosFiles::map_drives(std::string_view map_text) {
+  std::string why;
   std::array<std::optional<DiskSet>, drive_count_max> sets{};
   auto discard = [&sets] {
     for (auto& set : sets)
@@ -88,28 +89,24 @@ int DosFiles::map_drives(std::string_view map_text, std::string& why) {
     if (item.empty()) continue;
     if (item.size() < 3 || !is_letter(item[0]) || item[1] != '=') {
       discard();
-      why = "drive map entry \"" + std::string(item) + "\" is not of the form X=/directory";
-      return EINVAL;
+      return Outcome<void>::failure("drive map entry \"" + std::string(item) +
+                                    "\" is not of the form X=/directory");
     }
     const int drive = drive_of_letter(item[0]);
     const auto d = static_cast<std::size_t>(drive);
     if (sets[d]) {
       discard();
-      why = drive_name(drive) + " is mapped twice";
-      return EINVAL;
+      return Outcome<void>::failure(drive_name(drive) + " is mapped twice");
     }
     DiskSet set;
-    if (const int err = read_disks(drive, item.substr(2), set.disks, why); err != 0) {
+    if (read_disks(drive, item.substr(2), set.disks, why) != 0) {
       discard();
-      return err;
+      return Outcome<void>::failure(std::move(why));
     }
     sets[d] = std::move(set);
     any = true;
   }
-  if (!any) {
-    why = "the drive map maps no drive";
-    return EINVAL;
-  }
+  if (!any) return Outcome<void>::failure("the drive map maps no drive");
   for (int d = 0; d < drive_count_max; ++d) {
     close_drive(d);
     drop_disk_set(d);
@@ -122,7 +119,7 @@ int DosFiles::map_drives(std::string_view map_text, std::string& why) {
     for (int d = drive_count_max - 1; d >= 0; --d)
       if (is_mapped(d)) current_drive_ = d;
   }
-  return 0;
+  return accepted();
 }
 
 void DosFiles::put_disk_in(int drive) {

@@ -111,6 +111,7 @@ class ReplacementFile {
  private:
   friend class DosFiles;
   void discard();
+  int give_name();
 
   std::FILE* file_ = nullptr;
   int fd_ = -1;          // the descriptor under file_ (stays file_'s)
@@ -123,6 +124,7 @@ class ReplacementFile {
   std::timespec accessed_{};
   std::timespec modified_{};
   bool target_existed_ = true;
+  bool unnamed_ = false;   // an O_TMPFILE file: linked under the target's name
   std::int64_t replaced_length_ = 0;
   FolderCache* cache_ = nullptr;
 };
@@ -162,19 +164,19 @@ class DosFiles {
   // are taken out, see dos_media.h, and the drive is a write-protected
   // disk), or a set of disks, folders or images, separated by ";"
   // ("A=/d/disk1.img;/d/disk2.img"): the first is in the drive, change_disk
-  // puts in the next. 0, or EINVAL (malformed text, a letter given twice, no
-  // drive, an image that cannot be read) or ENOTDIR (neither a directory nor
-  // a file) with the map unchanged and `why` saying what is wrong, naming the
-  // drive and the file. A path cannot hold a comma or a semicolon.
-  int map_drives(std::string_view map_text, std::string& why);
+  // puts in the next. A malformed text, a letter given twice, no drive, an
+  // image that cannot be read or a path that is neither a directory nor a
+  // file leaves the map unchanged, with a message that names the drive and
+  // the file. A path cannot hold a comma or a semicolon.
+  Outcome<void> map_drives(std::string_view map_text);
   // The setup of a program start: the map from the text (may be empty: A is
   // start_dir, C is the folder default_c_folder in home, made 0700 when
   // missing), current drive and directory from start_dir. With a
   // map, the drive whose directory holds start_dir is current at that place;
-  // when none holds it, the lowest mapped drive at its root. 0 or errno, with
-  // `why` for the user.
-  int start(std::string_view drive_spec, const std::string& start_dir, const std::string& home,
-            std::string& why);
+  // when none holds it, the lowest mapped drive at its root. A message for
+  // the user when the map or C:'s own folder cannot be had.
+  Outcome<void> start(std::string_view drive_spec, const std::string& start_dir,
+                      const std::string& home);
   bool is_mapped(int drive) const;
 
   // Sets of disks. The number of disks of a drive's set (1 for a drive of

@@ -152,12 +152,10 @@ void DosFiles::map_folder(int drive, std::string host_dir) {
   drives_[static_cast<std::size_t>(drive)] = std::move(d);
 }
 
-int DosFiles::start(std::string_view drive_spec, const std::string& start_dir,
-                    const std::string& home, std::string& why) {
-  if (start_dir.empty()) {
-    why = "no start directory";
-    return EINVAL;
-  }
+Outcome<void> DosFiles::start(std::string_view drive_spec, const std::string& start_dir,
+                              const std::string& home) {
+  using Started = Outcome<void>;
+  if (start_dir.empty()) return Started::failure("no start directory");
   if (drive_spec.empty()) {
     for (int d = 0; d < drive_count_max; ++d) {
       close_drive(d);
@@ -170,20 +168,18 @@ int DosFiles::start(std::string_view drive_spec, const std::string& start_dir,
     if (!home.empty() && is_directory_on_host(home)) {
       const std::string own = dos_names::join_host(home, default_c_folder);
       if (mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) {
-        const int err = errno;
-        why = "cannot make drive C:'s folder " + own + ": " + std::strerror(err);
-        return err;
+        return Started::failure("cannot make drive C:'s folder " + own + ": " +
+                                std::strerror(errno));
       }
       if (!is_directory_on_host(own)) {
-        why = "drive C:'s folder " + own + " is not a folder";
-        return ENOTDIR;
+        return Started::failure("drive C:'s folder " + own + " is not a folder");
       }
       map_drive(2, own);
     }
     current_drive_ = 0;
-    return 0;
+    return accepted();
   }
-  if (const int err = map_drives(drive_spec, why); err != 0) return err;
+  if (auto mapped = map_drives(drive_spec); !mapped) return mapped;
 
   // The drive whose directory holds the start directory becomes current, at
   // that place; else the lowest mapped drive, at its root.
@@ -191,7 +187,7 @@ int DosFiles::start(std::string_view drive_spec, const std::string& start_dir,
   if (holder.drive >= 0) {
     current_drive_ = holder.drive;
     drives_[static_cast<std::size_t>(holder.drive)]->current = std::move(holder.below);
-    return 0;
+    return accepted();
   }
   for (int d = 0; d < drive_count_max; ++d) {
     if (drives_[static_cast<std::size_t>(d)]) {
@@ -199,7 +195,7 @@ int DosFiles::start(std::string_view drive_spec, const std::string& start_dir,
       break;
     }
   }
-  return 0;
+  return accepted();
 }
 
 bool DosFiles::is_mapped(int drive) const {

@@ -31,6 +31,12 @@ std::string temp_name_for(const std::string& target) {
          target.substr(0, 32);
 }
 
+// Files without a name (O_TMPFILE) get one through /proc/self/fd.
+bool unnamed_files_work() {
+  static const bool proc = access("/proc/self/fd", X_OK) == 0;
+  return proc;
+}
+
 }  // namespace
 
 ReplacementFile::~ReplacementFile() { discard(); }
@@ -53,6 +59,7 @@ ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
   accessed_ = other.accessed_;
   modified_ = other.modified_;
   target_existed_ = other.target_existed_;
+  unnamed_ = other.unnamed_;
   replaced_length_ = other.replaced_length_;
   cache_ = other.cache_;
   return *this;
@@ -78,6 +85,29 @@ void ReplacementFile::discard() {
   temp_name_.clear();
 }
 
+// An unnamed file gets the target's name by a link of its descriptor (the
+// /proc name, so that no privilege is needed). A name taken meanwhile is
+// replaced as rename(2) replaces it: the file is linked under a temporary
+// name first.
+int ReplacementFile::give_name() {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  if (linkat(AT_FDCWD, self.c_str(), folder_, target_name_.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    return 0;
+  if (errno != EEXIST) return errno;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp_name_ = temp_name_for(target_name_);
+    if (linkat(AT_FDCWD, self.c_str(), folder_, temp_name_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      if (renameat(folder_, temp_name_.c_str(), folder_, target_name_.c_str()) != 0) return errno;
+      temp_name_.clear();
+      return 0;
+    }
+    if (errno != EEXIST) break;
+  }
+  const int err = errno;
+  temp_name_.clear();
+  return err;
+}
+
 int ReplacementFile::commit() {
   if (file_ == nullptr) return EBADF;
   errno = 0;
@@ -96,14 +126,20 @@ int ReplacementFile::commit() {
     const std::array<timespec, 2> times{accessed_, modified_};
     futimens(fd_, times.data());
   }
+  // The bytes were written out above, before the file gets its name.
+  if (error == 0 && unnamed_) error = give_name();
   if (error == 0) {
     errno = 0;
-    if (std::fclose(std::exchange(file_, nullptr)) != 0) error = errno != 0 ? errno : ENOSPC;
+    if (std::fclose(std::exchange(file_, nullptr)) != 0) {
+      error = errno != 0 ? errno : ENOSPC;
+      // A new file named already: the name goes again.
+      if (unnamed_) unlinkat(folder_, target_name_.c_str(), 0);
+    }
     fd_ = -1;
   }
   // rename(2) replaces whatever entry holds the name now, a link put there
   // meanwhile too, and never writes through it.
-  if (error == 0 &&
+  if (error == 0 && !unnamed_ &&
       renameat(folder_, temp_name_.c_str(), folder_, target_name_.c_str()) != 0)
     error = errno;
   if (error != 0) {
@@ -152,6 +188,13 @@ Result<ReplacementFile> DosFiles::open_replacement(std::string_view target,
   made.target_existed_ = place.exists;
   made.cache_ = &Inside::cache(*this);
   UniqueFd fd;
+  if (!place.exists && unnamed_files_work()) {
+    // A new target: the bytes go to a file without a name in its folder,
+    // which gets the target's name when whole; one entry is made and none
+    // taken away, and a run that is killed leaves nothing behind.
+    fd.reset(openat(made.folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    made.unnamed_ = static_cast<bool>(fd);
+  }
   for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
     made.temp_name_ = temp_name_for(place.name);
     // A new file has the user's umask taken off its bits, as any new file
@@ -173,10 +216,12 @@ Result<ReplacementFile> DosFiles::open_replacement(std::string_view target,
     if (fstat(fd.get(), &st) == 0) mode = st.st_mode & 0777;
   }
   made.mode_ = mode;
-  made.temp_host_ = beneath::host_of(located->drive->host_root, place);
-  made.temp_host_.resize(made.temp_host_.size() - place.name.size());
-  made.temp_host_ += made.temp_name_;
-  register_cleanup_file(made.temp_host_);
+  if (!made.unnamed_) {
+    made.temp_host_ = beneath::host_of(located->drive->host_root, place);
+    made.temp_host_.resize(made.temp_host_.size() - place.name.size());
+    made.temp_host_ += made.temp_name_;
+    register_cleanup_file(made.temp_host_);
+  }
   made.fd_ = fd.get();
   const auto& room = located->drive->write_room;
   made.file_ = room ? streams::limited(fd.release(), "wb", room) : fdopen(fd.get(), "wb");

@@ -243,6 +243,13 @@ class DosMachine {
   void ctrl_c_end();
   std::string console_line;  // what a handle read of the console has left
 
+  // DOS's critical error for a write on a write-protected disk: the
+  // question "Abort, Retry, Fail?" answered from the keyboard. Retry: the
+  // caller tries again; fail: the call fails; abort: the process has ended
+  // (see resume). A program that put its own handler at INT 24h gets fail.
+  enum class Critical { retry, fail, abort };
+  Critical critical_error(int drive, bool writing);
+
   // The timer's tick count since midnight, as INT 1Ah and 0040:006C have it.
   std::uint32_t ticks() const;
   void update_ticks();

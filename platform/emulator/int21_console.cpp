@@ -1,6 +1,9 @@
 // INT 21h character I/O, 01h-0Ch: through standard input and output (handles
 // 0 and 1, so that a command line's redirection reaches them), the keyboard
 // and the screen when they are not redirected.
+#include <algorithm>
+#include <cstdio>
+
 #include "platform/emulator/dos_machine.h"
 
 namespace platform::emulator {
@@ -106,6 +109,29 @@ std::optional<std::string> DosMachine::dos_read_line(std::size_t max) {
   }
   write_stdout(*this, "\r");
   return line;
+}
+
+DosMachine::Critical DosMachine::critical_error(int drive, bool writing) {
+  const auto stub = static_cast<std::uint16_t>(stub_offset + 8 * 0x24);
+  if (word(0, 4 * 0x24) != stub || word(0, 4 * 0x24 + 2) != bios_segment) return Critical::fail;
+  char line[80];
+  std::snprintf(line, sizeof line, "\r\nWrite protect error %s drive %c\r\n",
+                writing ? "writing" : "reading", 'A' + std::clamp(drive, 0, 25));
+  console_write(line);
+  for (;;) {
+    console_write("Abort, Retry, Fail?");
+    const std::uint16_t code = read_key();
+    const char c = static_cast<char>(code & 0xFF);
+    const char answer = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    if (answer == 'A' || answer == 'R' || answer == 'F') {
+      console_write(std::string(1, answer) + "\r\n");
+      if (answer == 'R') return Critical::retry;
+      if (answer == 'F') return Critical::fail;
+      terminate(0, 2);
+      return Critical::abort;
+    }
+    console_write("\r\n");
+  }
 }
 
 bool int21_is_console(std::uint8_t ah) { return ah >= 0x01 && ah <= 0x0C; }

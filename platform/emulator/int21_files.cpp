@@ -78,8 +78,16 @@ std::uint16_t create_file(DosMachine& m, const std::string& name) {
   if (name.empty() || dos_names::has_wildcard(name)) return dos_error::path_not_found;
   if (!device_of(name).empty()) return 0;  // a device is opened, not made
   if (m.services.dos.is_directory(name)) return dos_error::access_denied;
-  if (const int e = m.services.dos.create(name); e != 0) return dos_error_of(e, dos_error::path_not_found);
-  return 0;
+  for (;;) {
+    const int e = m.services.dos.create(name);
+    if (e == 0) return 0;
+    if (e == EROFS) {
+      const auto answer = m.critical_error(drive_of(m, name), true);
+      if (answer == DosMachine::Critical::retry) continue;
+      if (answer == DosMachine::Critical::abort) return dos_error::write_protected;
+    }
+    return dos_error_of(e, dos_error::path_not_found);
+  }
 }
 
 void create_handle(DosMachine& m, Regs& r, const std::string& name, std::uint16_t attributes) {
@@ -413,6 +421,13 @@ void write_handle(DosMachine& m, Regs& r, std::uint16_t handle, std::span<const 
       before(*f, true);
       n = std::fwrite(data.data(), 1, data.size(), f->file);
       f->written = true;
+      while (n == 0 && !data.empty() && errno == EROFS) {
+        std::clearerr(f->file);
+        const auto answer = m.critical_error(f->drive, true);
+        if (answer == DosMachine::Critical::abort) return;
+        if (answer == DosMachine::Critical::fail) break;
+        n = std::fwrite(data.data(), 1, data.size(), f->file);
+      }
       if (n < data.size()) {
         const int error = errno;
         std::clearerr(f->file);

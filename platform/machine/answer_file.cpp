@@ -101,8 +101,12 @@ const Question* question_for(std::span<const Question> questions, std::string_vi
 bool Answers::load(const std::string& path, std::string& error) {
   std::string text;
   if (!read_whole(path, text, error)) return false;
+  return parse(text, path, error);
+}
+
+bool Answers::parse(std::string_view text, const std::string& path, std::string& error) {
   std::vector<Entry> entries;
-  std::istringstream lines(text);
+  std::istringstream lines{std::string(text)};
   std::string raw;
   int number = 0;
   while (std::getline(lines, raw)) {

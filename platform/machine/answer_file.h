@@ -40,6 +40,8 @@ class Answers {
   // line or an unreadable file gives false and a message that names the
   // file and the line.
   bool load(const std::string& path, std::string& error);
+  // The same for the text of such a file; messages name it `path`.
+  bool parse(std::string_view text, const std::string& path, std::string& error);
   // Every answer checked against the questions a run may ask: false and a
   // message naming the first answer that fits no question or whose value
   // is not one the question takes.

@@ -238,11 +238,11 @@ void start_machine(const Settings& settings, const char* program_path) {
   const std::string start_dir = std::filesystem::current_path(ec).string();
   if (ec) fail_start(program, "cannot find the current directory: " + ec.message());
   std::string error;
-  if (setup.dos.start(settings.drives, start_dir, home_directory(), error) != 0) {
+  if (auto started = setup.dos.start(settings.drives, start_dir, home_directory()); !started) {
     // Taking an image's files out is the one long step here: an ending
     // signal that cut it short ends the run as a signal does.
     check_signals();
-    fail_start(program, error);
+    fail_start(program, started.error);
   }
   // From here a failed start also removes the files taken out of images,
   // which the drives hold until the machine that owns them ends.

@@ -194,9 +194,8 @@ Kernel copy_in_kernel(std::FILE* in, std::FILE* out, std::int64_t expected,
                       std::uint64_t& copied, int& error, bool& reading) {
   const int in_fd = fileno(in);
   const int out_fd = fileno(out);
+  // expected < 0: a device, read to its end.
   if (in_fd < 0 || out_fd < 0 || expected < 0) return Kernel::not_here;
-  struct stat st {};
-  if (fstat(in_fd, &st) != 0 || !S_ISREG(st.st_mode)) return Kernel::not_here;
   if (std::fflush(out) != 0) {
     error = write_error();
     return Kernel::failed;

@@ -243,7 +243,7 @@ TEST(DosStart, WithoutAMapTheStartDirectoryIsACurrentAndAFolderInHomeIsC) {
   HeadlessMachine m({'A', 'C'});
   DosFiles dos;
   std::string error;
-  ASSERT_EQ(dos.start("", m.dir('A').string(), m.dir('C').string(), error), 0) << error;
+  ASSERT_TRUE((error = dos.start("", m.dir('A').string(), m.dir('C').string()).error).empty()) << error;
   EXPECT_EQ(dos.current_drive(), drive_a);
   EXPECT_EQ(dos.current_directory().value_or("?"), "A:\\");
   EXPECT_EQ(dos.drive_root(drive_a).value_or("?"), m.dir('A').string());
@@ -276,7 +276,7 @@ TEST(DosStart, WithAMapTheDriveHoldingTheStartDirectoryIsCurrentThere) {
   for (const Case& k : cases) {
     DosFiles dos;
     std::string error;
-    ASSERT_EQ(dos.start(k.map, k.start.string(), "/nonexistent-home", error), 0)
+    ASSERT_TRUE((error = dos.start(k.map, k.start.string(), "/nonexistent-home").error).empty())
         << k.map << ": " << error;
     EXPECT_EQ(dos.current_drive(), k.drive) << k.map << " from " << k.start;
     EXPECT_EQ(dos.current_directory().value_or("?"), k.directory) << k.map << " from " << k.start;
@@ -288,23 +288,28 @@ TEST(DosStart, RefusesAMalformedDriveMapAndKeepsTheOldOne) {
   const std::string c = m.dir('C').string();
   struct Case {
     std::string text;
-    int error;
+    std::string says;  // part of the message
   } cases[] = {
-      {"C", EINVAL},        {"C=", EINVAL},          {"1=" + c, EINVAL},
-      {"CC=" + c, EINVAL},  {"C=" + c + ",C=" + c, EINVAL},
-      {"C=" + c + "/missing", ENOTDIR},             {"C=" + c + ",A:" + c, EINVAL},
-      {",", EINVAL},
+      {"C", "is not of the form X=/directory"},
+      {"C=", "is not of the form X=/directory"},
+      {"1=" + c, "is not of the form X=/directory"},
+      {"CC=" + c, "is not of the form X=/directory"},
+      {"C=" + c + ",C=" + c, "mapped twice"},
+      {"C=" + c + "/missing", "missing"},
+      {"C=" + c + ",A:" + c, "is not of the form X=/directory"},
+      {",", "maps no drive"},
   };
   for (const Case& k : cases) {
     DosFiles dos;
     dos.map_drive(1, c);
-    std::string why;
-    EXPECT_EQ(dos.map_drives(k.text, why), k.error) << k.text;
-    EXPECT_FALSE(why.empty()) << k.text;
+    const auto mapped = dos.map_drives(k.text);
+    EXPECT_FALSE(mapped) << k.text;
+    EXPECT_NE(mapped.error.find(k.says), std::string::npos) << k.text << ": " << mapped.error;
     EXPECT_TRUE(dos.is_mapped(1)) << k.text;
     EXPECT_FALSE(dos.is_mapped(2)) << k.text;
     DosFiles fresh;
-    EXPECT_EQ(fresh.start(k.text, c, c, why), k.error) << k.text;
+    const auto started = fresh.start(k.text, c, c);
+    EXPECT_EQ(started.error, mapped.error) << k.text;
   }
 }
 

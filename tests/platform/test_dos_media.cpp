@@ -99,7 +99,7 @@ TEST_F(DiskImages, AFloppyACdAndAZipOfTheSameFilesAreWriteProtectedDisks) {
     {
       DosFiles dos;
       std::string why;
-      ASSERT_EQ(dos.map_drives("A=" + image.string(), why), 0) << why;
+      ASSERT_TRUE((why = dos.map_drives("A=" + image.string()).error).empty()) << why;
       EXPECT_EQ(read_dos(dos, "A:\\readme.txt"), "hello from the disk\r\n");
       EXPECT_EQ(read_dos(dos, "A:\\PROG\\LONGNA~1.TXT"), "long");
       EXPECT_EQ(read_dos(dos, "A:\\PROG\\B\x9ARO.TXT"), "office");
@@ -160,9 +160,9 @@ TEST_F(DiskImages, BrokenImagesAreRefusedNamingTheFileAndTheFault) {
   for (const Row& r : rows) {
     DosFiles dos;
     std::string why;
-    ASSERT_EQ(dos.map_drives("C=" + tree.root().string(), why), 0) << why;
+    ASSERT_TRUE((why = dos.map_drives("C=" + tree.root().string()).error).empty()) << why;
     const std::string path = (tree / r.file).string();
-    EXPECT_NE(dos.map_drives("A=" + path + ",C=" + tree.root().string(), why), 0) << r.file;
+    EXPECT_FALSE((why = dos.map_drives("A=" + path + ",C=" + tree.root().string()).error).empty()) << r.file;
     EXPECT_NE(why.find("drive A: " + path + " " + r.says), std::string::npos) << why;
     // The map is as it was; nothing of the broken image is left.
     EXPECT_FALSE(dos.is_mapped(0)) << r.file;
@@ -172,9 +172,7 @@ TEST_F(DiskImages, BrokenImagesAreRefusedNamingTheFileAndTheFault) {
   // A bad disk in a set spoils the set: the good one taken out goes too.
   DosFiles dos;
   std::string why;
-  EXPECT_NE(dos.map_drives("A=" + (tree / "good.img").string() + ";" + (tree / "notes.img").string(),
-                           why),
-            0);
+  EXPECT_FALSE((why = dos.map_drives("A=" + (tree / "good.img").string() + ";" + (tree / "notes.img").string()).error).empty());
   EXPECT_NE(why.find("notes.img is not a disk image"), std::string::npos) << why;
   EXPECT_TRUE(nothing_left());
 }
@@ -189,7 +187,7 @@ TEST_F(DiskImages, ADiskChangeSwapsTheSetAndOpenFilesOfTheOldDiskFail) {
   DosFiles dos;
   std::string why;
   const std::string set = (tree / "disk1.img").string() + "; " + (tree / "disk2.img").string();
-  ASSERT_EQ(dos.map_drives("A=" + set + ",C=" + (tree / "one").string(), why), 0) << why;
+  ASSERT_TRUE((why = dos.map_drives("A=" + set + ",C=" + (tree / "one").string()).error).empty()) << why;
   EXPECT_EQ(dos.disk_count(0), 2);
   EXPECT_EQ(dos.disk_count(2), 1);
   EXPECT_EQ(dos.changeable_drive(), 0);
@@ -249,7 +247,7 @@ TEST_F(DiskImages, DisksLeftBehindByARunThatIsGoneAreRemoved) {
   {
     DosFiles dos;
     std::string why;
-    ASSERT_EQ(dos.map_drives("A=" + (tree / "a.zip").string(), why), 0) << why;
+    ASSERT_TRUE((why = dos.map_drives("A=" + (tree / "a.zip").string()).error).empty()) << why;
   }
   EXPECT_FALSE(fs::exists(gone));
   EXPECT_TRUE(fs::exists(alive));
@@ -304,7 +302,7 @@ TEST_F(DiskImages, AHardDiskPartitionAndAPlainIso9660Cd) {
   for (const auto& [image, label] : {std::pair{hd, "HARDDISK"}, std::pair{cd, "PLAINCD"}}) {
     DosFiles dos;
     std::string why;
-    ASSERT_EQ(dos.map_drives("D=" + image.string(), why), 0) << why;
+    ASSERT_TRUE((why = dos.map_drives("D=" + image.string()).error).empty()) << why;
     EXPECT_EQ(read_dos(dos, "D:\\README.TXT"), "on the disk") << image;
     EXPECT_EQ(read_dos(dos, "D:\\PROG\\SETUP.EXE"), "program") << image;
     const auto found = dos.find_files("D:\\*.*", platform::attr::volume);

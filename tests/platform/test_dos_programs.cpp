@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos_testing.h"
 #include "platform/machine/machine.h"
 #include "tests/support/dos_disk.h"
 #include "tests/support/dos_test_programs.h"
@@ -124,6 +125,36 @@ TEST(DosPrograms, OffMeansNotFound) {
   m.console().clear_screen();
   EXPECT_EQ(platform::run_command("A:\\HELLO"), 1);
   EXPECT_EQ(testing_support::screen_text(m.console()), "Bad command or file name");
+}
+
+// A write on a write-protected disk asks DOS's critical-error question,
+// answered from the keyboard.
+TEST(DosPrograms, WriteProtectedDiskAsksAbortRetryFail) {
+  struct Row {
+    const char* name;
+    std::string keys;
+    int result;
+    int error_level;
+    std::string screen;
+  };
+  const std::string question = "Write protect error writing drive C\nAbort, Retry, Fail?";
+  const std::vector<Row> rows = {
+      {"Fail: the call fails with the write protection", "f", 19, 19, question + "F"},
+      {"Retry, then Fail: asked again", "rf", 19, 19, question + "R\n\n" + question + "F"},
+      {"Abort: the program ends, and the command fails", "a", 1, 0, question + "A"},
+      {"other keys are not answers", "xf", 19, 19, question + "\nAbort, Retry, Fail?F"},
+  };
+  for (const Row& row : rows) {
+    HeadlessMachine m({'A', 'C'}, 'C');
+    testing_support::put_dos_programs(m, 'A', {"WRITE.COM"});
+    platform::dos_testing::set_read_only_medium(platform::dos(), 2, true);
+    m.keys().type(row.keys);
+    m.console().clear_screen();
+    EXPECT_EQ(platform::run_command("A:\\WRITE C:\\NEW.TXT"), row.result) << row.name;
+    EXPECT_EQ(m.machine().commands.error_level(), row.error_level) << row.name;
+    EXPECT_EQ(testing_support::screen_text(m.console()), "\n" + row.screen) << row.name;
+    EXPECT_FALSE(fs::exists(m.dir('C') / "NEW.TXT")) << row.name;
+  }
 }
 
 // No DOS program reaches past its drives: a marker folder beside the drives

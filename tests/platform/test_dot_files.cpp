@@ -106,7 +106,7 @@ TEST(DefaultDriveC, IsAFolderOfItsOwnInTheHomeFolder) {
   platform::DosFiles dos;
   std::string why;
   const mode_t before = umask(022);
-  ASSERT_EQ(dos.start("", start.root().string(), home.root().string(), why), 0) << why;
+  ASSERT_TRUE((why = dos.start("", start.root().string(), home.root().string()).error).empty()) << why;
   umask(before);
   EXPECT_EQ(dos.drive_root(2).value, (home / "dos").string());
   struct stat st {};
@@ -117,7 +117,7 @@ TEST(DefaultDriveC, IsAFolderOfItsOwnInTheHomeFolder) {
   // A second start keeps what the first one left there.
   std::ofstream(home / "dos" / "KEPT.TXT") << "k";
   platform::DosFiles again;
-  ASSERT_EQ(again.start("", start.root().string(), home.root().string(), why), 0) << why;
+  ASSERT_TRUE((why = again.start("", start.root().string(), home.root().string()).error).empty()) << why;
   EXPECT_TRUE(again.exists("C:\\KEPT.TXT"));
 }
 
@@ -127,7 +127,7 @@ TEST(DefaultDriveC, AFileInItsPlaceIsSaid) {
   const testing_support::TempTree start("start");
   platform::DosFiles dos;
   std::string why;
-  EXPECT_EQ(dos.start("", start.root().string(), home.root().string(), why), ENOTDIR);
+  EXPECT_FALSE((why = dos.start("", start.root().string(), home.root().string()).error).empty());
   EXPECT_NE(why.find("is not a folder"), std::string::npos) << why;
 }
 
