@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -138,9 +139,16 @@ ssize_t failing_write(void*, const char*, std::size_t) {
   errno = EBADF;
   return 0;
 }
+// The cookies of the files open now. A run that a signal ends leaves by
+// exit() with its files open; held here, their cookies are not lost.
+std::set<Failing*>& failing_open() {
+  static auto* open = new std::set<Failing*>;  // never destroyed: it outlives exit()
+  return *open;
+}
 int failing_close(void* cookie) {
   auto* f = static_cast<Failing*>(cookie);
   const int r = ::close(f->fd);
+  failing_open().erase(f);
   delete f;
   return r;
 }
@@ -274,7 +282,7 @@ std::FILE* failing_reads(int fd, const char* mode, std::uint64_t after, int erro
     errno = err;
     return nullptr;
   }
-  cookie.release();
+  failing_open().insert(cookie.release());
   return f;
 }
 

@@ -95,6 +95,9 @@ std::optional<FoundProgram> find_in(const DosFiles& dos, const std::string& dir,
   if (base.find('.') == std::string::npos)
     for (const char* ext : {".COM", ".EXE", ".BAT"}) candidates.push_back(base + ext);
   for (const std::string& c : candidates) {
+    // Found as DOS finds files (a dot folder's program is not there for
+    // DOS); host_path alone keeps a missing name as written.
+    if (!dos.exists(dir + c)) continue;
     const auto host = dos.host_path(dir + c);
     if (!host) continue;
     if (is_host_executable(*host)) return FoundProgram{*host, false};

@@ -47,6 +47,8 @@ TEST(DotFiles, NoCommandReachesThemBySomeSpelling) {
       {"MD C:\\.SSH\\NEW", 1},
       {"CD C:\\.SSH", 1},
       {"C:\\.SSH\\RUN", 1},
+      {"C:\\.ssh\\run.sh", 1},
+      {"C:\\.ssh\\RUN", 1},
       {"TYPE C:\\.BASHRC", 1},
   };
   for (const Row& r : rows) {
@@ -54,6 +56,8 @@ TEST(DotFiles, NoCommandReachesThemBySomeSpelling) {
     const fs::path home = m.dir('C');
     m.write_file('C', ".ssh/id_rsa", "SECRET KEY");
     m.write_file('C', ".ssh/RUN.BAT", "ECHO ran > A:\\RAN.TXT\r\n");
+    m.write_file('C', ".ssh/run.sh", "#!/bin/sh\necho ran > " + (m.dir('A') / "RAN.TXT").string() + "\n");
+    fs::permissions(home / ".ssh" / "run.sh", fs::perms::owner_all);
     m.write_file('C', ".bashrc", "alias ls=ls\n");
     m.write_file('C', "PLAIN.TXT", "plain");
     m.write_file('A', "EVIL.TXT", "evil");
