@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "platform/base/base.h"
 #include "platform/dos/dos_files.h"
@@ -79,6 +77,20 @@ bool read_whole(const std::string& path, std::string& text, std::string& error) 
   return true;
 }
 
+// text as the whole of a new file at path; false with errno when any of it
+// could not be written.
+bool write_whole(const std::string& path, std::string_view text) {
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644));
+  if (!fd) return false;
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd.get(), text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return ::close(fd.release()) == 0;
+}
+
 }  // namespace
 
 const Question* question_for(std::span<const Question> questions, std::string_view name) {
@@ -106,10 +118,11 @@ bool Answers::load(const std::string& path, std::string& error) {
 
 bool Answers::parse(std::string_view text, const std::string& path, std::string& error) {
   std::vector<Entry> entries;
-  std::istringstream lines{std::string(text)};
-  std::string raw;
   int number = 0;
-  while (std::getline(lines, raw)) {
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::string_view raw = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     ++number;
     const std::string_view line = trimmed(raw);
     if (line.empty() || line.front() == '#') continue;
@@ -209,15 +222,10 @@ bool AnswerRecord::write(std::string& error) const {
   std::string text = "# answers recorded by an interactive run; replay with WINLIB_ANSWERS\n";
   for (const auto& [name, value] : entries_) text += name + "=" + value + "\n";
   const std::string fresh = path_ + ".new";
-  {
-    std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
-      error = "cannot write the answer record " + path_ + ": " + std::strerror(errno);
-      ::unlink(fresh.c_str());
-      return false;
-    }
+  if (!write_whole(fresh, text)) {
+    error = "cannot write the answer record " + path_ + ": " + std::strerror(errno);
+    ::unlink(fresh.c_str());
+    return false;
   }
   if (::rename(fresh.c_str(), path_.c_str()) != 0) {
     error = "cannot write the answer record " + path_ + ": " + std::strerror(errno);
