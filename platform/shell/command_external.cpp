@@ -27,12 +27,12 @@
 #include <vector>
 
 #include "platform/shell/command_interpreter.h"
-#include "platform/shell/command_internal.h"
+#include "platform/shell/internal_commands.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos_files.h"
 #include "platform/base/base.h"
 #include "platform/shell/host_sandbox.h"
-#include "platform/shell/program_streams.h"
+#include "platform/shell/program_stdio.h"
 
 namespace platform {
 
