@@ -315,8 +315,10 @@ FolderCache::Listing* FolderCache::listing_of(int folder, int& error) {
     return nullptr;
   }
   Listing* slot = nullptr;
+  bool read_before = false;
   for (Listing& l : listings_) {
     if (l.dev != st.st_dev || l.ino != st.st_ino) continue;
+    read_before = true;
     const bool current = l.watch >= 0 || (same_time(l.mtime, st.st_mtim) &&
                                           same_time(l.ctime, st.st_ctim) &&
                                           !recheck_due(l.recheck_at));
@@ -341,9 +343,13 @@ FolderCache::Listing* FolderCache::listing_of(int folder, int& error) {
   drop(*slot);
   // The watch is set before the names are read, and the times taken before
   // they are read, so that a change made while they are read is reported,
-  // or shows as a change next time.
+  // or shows as a change next time. A folder is watched from its second
+  // reading on: most folders are read once, and the times keep that first
+  // listing (a change within the tick has it read again, watched then). A
+  // watch costs its run's ending a wait of milliseconds (the kernel frees
+  // the watches of a closed inotify descriptor after a grace period).
   Listing& l = *slot;
-  l.watch = start_watch(folder);
+  l.watch = read_before ? start_watch(folder) : -1;
   l.dev = st.st_dev;
   l.ino = st.st_ino;
   l.mtime = st.st_mtim;

@@ -4,8 +4,9 @@
 // given as open descriptors (O_PATH will do). Internal to platform/.
 //
 // A listing stays valid without being read again:
-// - on a local file system, the kernel reports every change of the folder's
-//   names (inotify, watched from before the listing is read), this run's own
+// - on a local file system, once a folder is read a second time, the kernel
+//   reports every change of its names (inotify, watched from before the
+//   listing is read; the first listing is kept by the times), this run's own
 //   changes and those of other programs alike, and the listing takes each
 //   change as it comes;
 // - where no such report comes (network and user-space file systems, or no

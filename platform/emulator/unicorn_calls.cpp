@@ -1,6 +1,7 @@
 #include "platform/emulator/unicorn_calls.h"
 
 #include <dlfcn.h>
+#include <sys/prctl.h>
 
 namespace platform::emulator {
 
@@ -20,6 +21,12 @@ const UnicornCalls* unicorn(std::string& error) {
   static bool tried = false;
   if (!tried) {
     tried = true;
+    // The engine asks for huge pages for its translation buffer (1 GiB of
+    // address space): the first block it translates would make 2 MB of it
+    // resident, of which a DOS program uses a few kB. Without huge pages
+    // the buffer takes only the pages written. This run's children inherit
+    // the setting; it changes nothing but how their memory is paged.
+    prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
     void* library = dlopen("libunicorn.so.2", RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
       const char* why = dlerror();

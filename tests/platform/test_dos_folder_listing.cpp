@@ -132,16 +132,23 @@ TEST_P(KeptListing, WhatTheRunMakesIsFoundAtOnceAndWhatOthersMakeAfterTheChange)
   let_the_folder_settle();
   platform::DosFiles& dos = platform::dos();
 
-  // The first search lists C:\ (to find "big" for BIG) and the folder.
+  // A folder's first listing is kept by its times; the kernel's reports
+  // keep it from its second reading on. The first search lists C:\ (to
+  // find "big" for BIG) and the folder; a change from outside, and the
+  // search after it reads the folder again.
+  ASSERT_EQ(dos.find_files("C:\\BIG\\*.*", 0).error, 0);
+  write_host(m.dir('C') / "big" / "Read Twice.txt", "");
+  let_the_folder_settle();
   const std::uint64_t start = listings_made();
   ASSERT_EQ(dos.find_files("C:\\BIG\\*.*", 0).error, 0);
+  EXPECT_TRUE(dos.exists("C:\\BIG\\READ TWICE.TXT"));
   const std::uint64_t before = listings_made();
   // Where only the times tell, a listing made earlier within a clock tick of
   // its folder's change is read again once, and so is one that the run's own
   // changes below leave within such a tick: the counts hold with reports.
   const bool reports = GetParam().reports;
   if (reports) {
-    EXPECT_EQ(before, start + 2);
+    EXPECT_EQ(before, start + 1);
   }
 
   // Swap files, then a long name, each made and opened while the listing is
@@ -210,12 +217,14 @@ TEST_P(KeptListing, ACopyOfManyFilesListsItsTargetAFewTimes) {
   ASSERT_EQ(platform::run_command("COPY A:\\SRC\\*.* C:\\T"), 0);
   EXPECT_EQ(std::distance(fs::directory_iterator(m.dir('C') / "t"), fs::directory_iterator()),
             count);
-  // A:\ (to find "src" for SRC), the source, C:\ and the target; where only
-  // the times tell, the target again once for each clock tick the copy
+  // A:\ (to find "src" for SRC), the source, C:\ and the target; the
+  // target's first listing is kept by its times, so it is read once more
+  // when the copy's first clock tick has passed, and watched from then on;
+  // where only the times tell, again once for each clock tick the copy
   // takes, far fewer than one listing a file.
   const std::uint64_t made = listings_made() - before;
   if (GetParam().reports) {
-    EXPECT_EQ(made, 4u);
+    EXPECT_LE(made, 5u);
   } else {
     EXPECT_LE(made, 4u + count / 10);
   }
