@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/dos/dos_files.h"
-#include "platform/shell/command_internal.h"
+#include "platform/shell/internal_commands.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 // BREAK and VERIFY: two ON / OFF states that DOS keeps and shows.
 #include "platform/dos/dos_files.h"
 #include "platform/shell/command_interpreter.h"
-#include "platform/shell/command_internal.h"
+#include "platform/shell/internal_commands.h"
 
 namespace platform {
 

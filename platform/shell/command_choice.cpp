@@ -6,7 +6,7 @@
 #include "platform/console/console.h"
 #include "platform/dos/dos_files.h"
 #include "platform/shell/command_interpreter.h"
-#include "platform/shell/command_internal.h"
+#include "platform/shell/internal_commands.h"
 
 namespace platform {
 

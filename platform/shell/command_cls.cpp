@@ -1,4 +1,4 @@
-#include "platform/shell/command_internal.h"
+#include "platform/shell/internal_commands.h"
 #include "platform/console/console.h"
 
 namespace platform {

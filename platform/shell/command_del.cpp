@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "platform/shell/command_files.h"
-#include "platform/shell/command_internal.h"
+#include "platform/shell/internal_commands.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos_files.h"
 #include "platform/base/base.h"

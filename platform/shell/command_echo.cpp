@@ -1,5 +1,5 @@
 // ECHO and REM.
-#include "platform/shell/command_internal.h"
+#include "platform/shell/internal_commands.h"
 #include "platform/dos/dos_files.h"
 
 namespace platform {

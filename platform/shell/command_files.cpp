@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/dos/dos_files.h"
-#include "platform/shell/command_internal.h"
+#include "platform/shell/internal_commands.h"
 #include "platform/base/base.h"
 
 namespace platform {

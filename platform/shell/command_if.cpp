@@ -7,7 +7,7 @@
 
 #include "platform/shell/command_files.h"
 #include "platform/shell/command_interpreter.h"
-#include "platform/shell/command_internal.h"
+#include "platform/shell/internal_commands.h"
 #include "platform/dos/dos_files.h"
 
 namespace platform {

@@ -8,7 +8,8 @@
 #include <optional>
 
 #include "platform/shell/command_files.h"
-#include "platform/shell/command_internal.h"
+#include "platform/shell/internal_commands.h"
+#include "platform/shell/program_lookup.h"
 #include "platform/base/base.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos_files.h"

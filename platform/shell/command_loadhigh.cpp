@@ -1,6 +1,6 @@
 // LH / LOADHIGH.
 #include "platform/shell/command_interpreter.h"
-#include "platform/shell/command_internal.h"
+#include "platform/shell/internal_commands.h"
 
 namespace platform {
 

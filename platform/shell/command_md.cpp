@@ -1,5 +1,5 @@
 // MD / MKDIR.
-#include "platform/shell/command_internal.h"
+#include "platform/shell/internal_commands.h"
 #include "platform/dos/dos_files.h"
 
 namespace platform {

@@ -1,7 +1,7 @@
 // RD / RMDIR.
 #include <cerrno>
 
-#include "platform/shell/command_internal.h"
+#include "platform/shell/internal_commands.h"
 #include "platform/dos/dos_files.h"
 
 namespace platform {

@@ -1,7 +1,7 @@
 // SET: the DOS environment of the process.
 #include "platform/dos/dos_files.h"
 #include "platform/shell/command_interpreter.h"
-#include "platform/shell/command_internal.h"
+#include "platform/shell/internal_commands.h"
 
 namespace platform {
 

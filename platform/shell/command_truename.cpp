@@ -1,6 +1,6 @@
 // TRUENAME.
 #include "platform/dos/dos_files.h"
-#include "platform/shell/command_internal.h"
+#include "platform/shell/internal_commands.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // VER.
-#include "platform/shell/command_internal.h"
+#include "platform/shell/internal_commands.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/shell/command_files.h"
-#include "platform/shell/command_internal.h"
+#include "platform/shell/internal_commands.h"
 #include "platform/dos/dos_files.h"
 #include "platform/base/base.h"
 

@@ -32,7 +32,7 @@
 
 #include "platform/shell/batch_file.h"
 #include "platform/shell/command_interpreter.h"
-#include "platform/shell/command_internal.h"
+#include "platform/shell/internal_commands.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos_files.h"
 

@@ -46,7 +46,7 @@ for f in base/base.h console/console.h terminal/terminal_backend.h dos/dos_files
          shell/command_interpreter.h devices/devices.h machine/machine.h; do
   [ -e "$inc/$f" ] || fail "face platform/$f not installed"
 done
-for f in dos/dos_inside.h dos/dos_beneath.h shell/command_internal.h terminal/key_decoder.h \
+for f in dos/dos_inside.h dos/dos_beneath.h shell/internal_commands.h terminal/key_decoder.h \
          terminal/terminal_frame.h machine/device_links.h; do
   [ ! -e "$inc/$f" ] || fail "internal header platform/$f installed"
 done

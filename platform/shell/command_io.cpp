@@ -2,7 +2,7 @@
 // a redirection named.
 #include <cerrno>
 
-#include "platform/shell/command_internal.h"
+#include "platform/shell/internal_commands.h"
 #include "platform/console/console.h"
 
 namespace platform {

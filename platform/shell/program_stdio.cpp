@@ -1,9 +1,9 @@
-#include "platform/shell/program_streams.h"
+#include "platform/shell/program_stdio.h"
 
 #include <array>
 #include <cerrno>
 
-#include "platform/shell/command_internal.h"
+#include "platform/shell/internal_commands.h"
 
 namespace platform {
 
