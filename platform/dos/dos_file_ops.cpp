@@ -377,18 +377,9 @@ bool DosFiles::is_directory(std::string_view dos_path) const {
 }
 
 Result<std::int64_t> DosFiles::file_length(std::string_view dos_path) const {
-  using R = Result<std::int64_t>;
-  if (is_device_name(dos_path)) {
-    const int err = Inside::folder_of_name_exists(*this, dos_path);
-    return err == 0 ? success(std::int64_t{0}) : R::failure(err);
-  }
-  const auto located = Inside::locate(*this, dos_path);
-  if (!located) return R::failure(located.error);
-  if (!located->place.exists) return R::failure(ENOENT);
-  struct stat st {};
-  if (const int err = Inside::stat_place(located->place, st); err != 0) return R::failure(err);
-  if (S_ISDIR(st.st_mode)) return R::failure(EISDIR);
-  return success(static_cast<std::int64_t>(st.st_size));
+  const auto status = file_status(dos_path);
+  if (!status) return Result<std::int64_t>::failure(status.error);
+  return success(status->length);
 }
 
 }  // namespace platform

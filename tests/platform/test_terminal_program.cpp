@@ -24,7 +24,7 @@
 #include "platform/console/keyboard.h"
 #include "platform/machine/machine.h"
 #include "platform/terminal/terminal_backend.h"
-#include "tests/platform/terminal_test_helpers.h"
+#include "tests/platform/terminal/terminal_test_helpers.h"
 #include "tests/support/run_program.h"
 #include "tests/support/vterm_terminal.h"
 

@@ -16,7 +16,7 @@
 #include "platform/console/console.h"
 #include "platform/console/keyboard.h"
 #include "platform/terminal/terminal_backend.h"
-#include "tests/platform/terminal_test_helpers.h"
+#include "tests/platform/terminal/terminal_test_helpers.h"
 #include "tests/support/vterm_terminal.h"
 
 namespace {
