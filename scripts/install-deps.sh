@@ -3,7 +3,8 @@
 # names what it does; each need takes in the ones before it:
 #   build  compile the programs and the tools (scripts/try-sample.sh, try-docs.sh)
 #   test   the tests: their libraries, the terminal emulator, the DOS test
-#          programs' assemblers, the disk image tools, lintian (scripts/test.sh)
+#          programs' assemblers, the disk image tools, lintian, dosbox to
+#          compare the DOS programs with (scripts/test.sh)
 #   fuzz   the libFuzzer targets with clang (scripts/fuzz.sh)
 #   bench  the benchmarks and what they are compared with (scripts/bench.sh)
 #   scripts/install-deps.sh [build|test|fuzz|bench]...   (default: all of them)
@@ -11,7 +12,7 @@ set -euo pipefail
 
 build=(g++ cmake ninja-build pkg-config libncurses-dev libasound2-dev libunicorn-dev libarchive-dev)
 test=(libgtest-dev libgmock-dev libvterm-dev ncurses-term nasm bcc mtools dosfstools xorriso zip
-      dpkg-dev lintian dialog time dash bubblewrap)
+      dpkg-dev lintian dialog time dash bubblewrap dosbox)
 fuzz=(clang libclang-rt-14-dev)
 bench=(libbenchmark-dev)
 

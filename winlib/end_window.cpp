@@ -19,6 +19,8 @@ std::int16_t end_window() {
     platform::unregister_cleanup_file(host);
     host.clear();
   }
+  // The lock goes after the files it covers.
+  platform::dos().release_swap_lock();
   s.release_buffers();
   return 0;
 }

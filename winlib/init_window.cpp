@@ -108,6 +108,28 @@ bool build_paths() {
   return true;
 }
 
+// Takes the lock of the swap folder before the first file: a folder that
+// cannot take it (a read-only medium, one the user cannot write) sends the
+// swap files to a private folder of the user's instead, as a documentation
+// CD does. A folder whose swap files another run has ends the program with
+// WIN.DAT's message: the drive is in use.
+void lock_swap_folder() {
+  LibraryState& s = library();
+  auto lock = platform::dos().lock_swap_folder(s.swap_paths[win_dat]->data());
+  if (!lock && (lock.error == EROFS || lock.error == EACCES || lock.error == EPERM)) {
+    const auto folder = platform::dos().private_folder();
+    if (folder && copy_text(*s.directory, *folder) && build_paths())
+      lock = platform::dos().lock_swap_folder(s.swap_paths[win_dat]->data());
+  }
+  if (!lock || *lock == platform::DosFiles::SwapLock::in_use) {
+    end_window();
+    fail(swap_files[win_dat].open_message);
+  }
+  // Files of the swap names that no run of ours left are someone's own:
+  // they are never taken over (their creation fails).
+  s.swap_files_ours = *lock != platform::DosFiles::SwapLock::taken;
+}
+
 // Creates one swap file with `slots` zero-filled slots; ends the program
 // after its message when that fails.
 void create_swap_file(std::size_t index, std::int32_t slots) {
@@ -116,15 +138,9 @@ void create_swap_file(std::size_t index, std::int32_t slots) {
   const char* path = s.swap_paths[index]->data();
   // The library's own file: never through a link (a swap file named like a
   // link would overwrite whatever the link leads to), and by its own name.
-  constexpr auto own_file = platform::DosFiles::CreateAs::own_file;
-  int created = platform::dos().create(path, own_file);
-  if (created == EROFS && index == win_dat) {
-    // The directory is on a read-only medium (a documentation CD): the swap
-    // files go to a private folder of the user's instead.
-    const auto folder = platform::dos().private_folder();
-    if (folder && copy_text(*s.directory, *folder) && build_paths())
-      created = platform::dos().create(path, own_file);
-  }
+  const auto own_file = s.swap_files_ours ? platform::DosFiles::CreateAs::own_file
+                                          : platform::DosFiles::CreateAs::new_own_file;
+  const int created = platform::dos().create(path, own_file);
   // A file that cannot be created fails as its open would.
   if (created != 0) {
     end_window();
@@ -204,6 +220,7 @@ std::int16_t init_window(std::int16_t window_slots, std::int16_t page_count,
     fail(swap_files[win_dat].open_message);
   }
 
+  lock_swap_folder();
   create_swap_file(win_dat, s.window_slot_count);
   create_swap_file(menutemp_dat, s.page_count);
   create_swap_file(screen_dat, s.screen_slot_count);

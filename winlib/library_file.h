@@ -11,6 +11,7 @@
 #include <initializer_list>
 
 #include "platform/machine/machine.h"
+#include "winlib/library_state.h"
 
 namespace winlib {
 
@@ -20,10 +21,13 @@ class LibraryFile {
   // failure leaves the open's own error number. The file is not buffered:
   // each item the design moves is one read or write of exactly its bytes
   // (a buffered stream would read a whole buffer ahead of a 256-byte script
-  // line, and read a slot's block before writing over it).
+  // line, and read a slot's block before writing over it). A swap file of
+  // the run is opened as the program's own file: a link put in its place
+  // is refused.
   LibraryFile(const char* dos_path, const char* mode) {
     errno = 0;
-    file_ = platform::dos().open(dos_path, mode);
+    file_ = is_swap_path(dos_path) ? platform::dos().open_own_file(dos_path, mode)
+                                   : platform::dos().open(dos_path, mode);
     if (file_ != nullptr) std::setvbuf(file_, nullptr, _IONBF, 0);
   }
   ~LibraryFile() { close(); }

@@ -1,5 +1,7 @@
 #include "winlib/library_state.h"
 
+#include <cstring>
+
 namespace winlib {
 
 std::int16_t WindowState::word(std::size_t index) const {
@@ -70,6 +72,16 @@ void LibraryState::release_buffers() {
 LibraryState& library() {
   static LibraryState state;
   return state;
+}
+
+bool is_swap_path(const char* dos_path) {
+  const LibraryState& s = library();
+  for (std::size_t i = 0; i < swap_file_count; ++i) {
+    if (s.swap_paths[i] && !s.swap_host_paths[i].empty() &&
+        std::strcmp(s.swap_paths[i]->data(), dos_path) == 0)
+      return true;
+  }
+  return false;
 }
 
 const char* swap_path(SwapFile file) {

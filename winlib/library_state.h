@@ -92,6 +92,9 @@ struct LibraryState {
   std::unique_ptr<PageBuffer> page_buffer;
   std::unique_ptr<PathBuffer> directory;
   std::array<std::unique_ptr<PathBuffer>, swap_file_count> swap_paths;  // DOS names
+  // The swap folder's lock says that files of the swap names there are a
+  // run's of ours (left behind, or the starting program's).
+  bool swap_files_ours = false;
 
   // Host names of the swap files created and registered for deletion at a
   // signal, so that exactly these are unregistered again.
@@ -109,5 +112,8 @@ LibraryState& library();
 
 // The DOS name of a swap file ("" when the library is stopped).
 const char* swap_path(SwapFile file);
+// Is this the DOS path of a swap file this start-up made? Those are opened
+// again at each use as the library's own files, never through a link.
+bool is_swap_path(const char* dos_path);
 
 }  // namespace winlib

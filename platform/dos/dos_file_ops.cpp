@@ -93,6 +93,36 @@ constexpr int open_flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
 }  // namespace
 
 std::FILE* DosFiles::open(std::string_view dos_path, const char* mode) const {
+  return open_file(dos_path, mode, false);
+}
+
+Result<DosFiles::OwnPlace> DosFiles::own_place(std::string_view dos_path) const {
+  using R = Result<OwnPlace>;
+  auto parsed = parse(dos_path);
+  if (!parsed) return R::failure(parsed.error);
+  if (parsed->components.empty()) return R::failure(EISDIR);
+  OwnPlace own;
+  own.name = dos_names::host_name_of(parsed->components.back());
+  parsed->components.pop_back();
+  auto folder = Inside::locate(*this, std::move(*parsed));
+  if (!folder) return R::failure(folder.error);
+  if (!folder->place.exists) return R::failure(ENOENT);
+  own.drive = folder->drive;
+  if (folder->place.is_root()) {
+    own.folder = std::move(folder->place.folder);
+  } else {
+    own.folder.reset(openat(folder->place.folder.get(), folder->place.name.c_str(),
+                            O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!own.folder) return R::failure(errno == ELOOP ? EACCES : errno);
+  }
+  return success(std::move(own));
+}
+
+std::FILE* DosFiles::open_own_file(std::string_view dos_path, const char* mode) const {
+  return open_file(dos_path, mode, true);
+}
+
+std::FILE* DosFiles::open_file(std::string_view dos_path, const char* mode, bool own_file) const {
   const int flags = flags_of(mode);
   if (flags < 0) return fail(EINVAL);
   if (is_device_name(dos_path)) return Inside::open_device(*this, dos_path, mode);
@@ -118,6 +148,17 @@ std::FILE* DosFiles::open(std::string_view dos_path, const char* mode) const {
     if (room && writes(flags)) return streams::limited(fd.release(), mode, room);
     return file_of(std::move(fd), mode);
   };
+
+  if (own_file) {
+    auto own = own_place(dos_path);
+    if (!own) return fail(own.error);
+    bool read_only_open = update && medium_read_only;
+    if ((flags & (O_CREAT | O_TRUNC | O_APPEND)) != 0) return fail(EINVAL);  // "rb", "r+b"
+    UniqueFd fd(openat(own->folder.get(), own->name.c_str(),
+                       (read_only_open ? O_RDONLY : flags) | open_flags));
+    if (!fd) return fail(errno == ELOOP ? EACCES : errno);
+    return opened(std::move(fd), read_only_open);
+  }
 
   // The quick way: every name as written, nothing to create or truncate
   // before the read-only attribute has been looked at.
@@ -174,7 +215,7 @@ int DosFiles::create(std::string_view dos_path, CreateAs as) const {
   if (parsed->components.empty()) return EISDIR;  // the root
   beneath::Place own;
   const Drive* drive = nullptr;
-  if (as == CreateAs::own_file) {
+  if (as != CreateAs::dos) {
     // The folder as DOS finds it; the name exactly as written.
     std::string name = dos_names::host_name_of(parsed->components.back());
     parsed->components.pop_back();
@@ -208,11 +249,13 @@ int DosFiles::create(std::string_view dos_path, CreateAs as) const {
   if (place.exists) {
     struct stat st {};
     if (fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (as == CreateAs::new_own_file) return EEXIST;  // not made by this run
     if (S_ISLNK(st.st_mode)) return EACCES;  // only an own file's name
     if (const int err = check_kind(st); err != 0) return err;
     if (is_read_only(st)) return EACCES;
   } else {
     if (const int err = check_new_name(place.name); err != 0) return err;
+    if (drive->new_entries_denied) return EACCES;
     flags |= O_CREAT;
   }
   if (drive->read_only_medium) return EROFS;
@@ -334,18 +377,9 @@ bool DosFiles::is_directory(std::string_view dos_path) const {
 }
 
 Result<std::int64_t> DosFiles::file_length(std::string_view dos_path) const {
-  using R = Result<std::int64_t>;
-  if (is_device_name(dos_path)) {
-    const int err = Inside::folder_of_name_exists(*this, dos_path);
-    return err == 0 ? success(std::int64_t{0}) : R::failure(err);
-  }
-  const auto located = Inside::locate(*this, dos_path);
-  if (!located) return R::failure(located.error);
-  if (!located->place.exists) return R::failure(ENOENT);
-  struct stat st {};
-  if (const int err = Inside::stat_place(located->place, st); err != 0) return R::failure(err);
-  if (S_ISDIR(st.st_mode)) return R::failure(EISDIR);
-  return success(static_cast<std::int64_t>(st.st_size));
+  const auto status = file_status(dos_path);
+  if (!status) return Result<std::int64_t>::failure(status.error);
+  return success(status->length);
 }
 
 }  // namespace platform

@@ -236,6 +236,9 @@ class DosFiles {
   // any folder) opens the device, never a host file. nullptr and errno on
   // failure.
   std::FILE* open(std::string_view dos_path, const char* mode) const;
+  // open() of a file of the program's own (a swap file, opened again at each
+  // use): a link of the name is never followed (EACCES), whatever it leads to.
+  std::FILE* open_own_file(std::string_view dos_path, const char* mode) const;
   // creat(): an ordinary read-write file, truncated. 0 or errno.
   //   CreateAs::dos       the name as DOS finds it: an existing file of the
   //                       name in another case or by its short form is that
@@ -244,8 +247,10 @@ class DosFiles {
   //                       host name exactly as written, and never a link (a
   //                       link of the name gives EACCES). The folder is not
   //                       listed for it, so a start-up in a folder of many
-  //                       files costs what it costs in an empty one.
-  enum class CreateAs { dos, own_file };
+  //                       files costs what it costs in an empty one;
+  //   CreateAs::new_own_file  as own_file, and EEXIST when anything of the
+  //                       name is there (a file the program did not make).
+  enum class CreateAs { dos, own_file, new_own_file };
   int create(std::string_view dos_path, CreateAs as = CreateAs::dos) const;
   int remove(std::string_view dos_path) const;  // 0 or errno
   int rename(std::string_view from, std::string_view to) const;
@@ -285,6 +290,23 @@ class DosFiles {
   // medium. ENOSPC when no letter is free.
   Result<std::string> private_folder();
 
+  // The lock of the swap files of a folder: a dot-named file in the folder
+  // of the DOS path (which no DOS name reaches) holding the owner's process
+  // id, with a lock that goes with the process. One per object; a second
+  // call moves it.
+  //   taken        no run had the folder: its swap-named files are not ours;
+  //   left_behind  the lock file of a run that is gone (ended by SIGKILL):
+  //                the swap files there are that run's, to be taken over;
+  //   shared       held by the run that started this program (its
+  //                environment says so): the same swap files, as under DOS;
+  //   in_use       held by another run.
+  // EROFS, EACCES and the like when the folder cannot take the lock file.
+  enum class SwapLock { taken, left_behind, shared, in_use };
+  Result<SwapLock> lock_swap_folder(std::string_view dos_path);
+  // Removes the lock file of lock_swap_folder (when this run owns it) and
+  // lets the lock go.
+  void release_swap_lock();
+
   // The devices' connections (the machine sets them up).
   void set_devices(DeviceLinks links) { devices_ = std::move(links); }
   // A drive whose writes fail as on a write-protected disk (a drive made
@@ -315,6 +337,7 @@ class DosFiles {
     bool read_only_medium = false;
     std::shared_ptr<std::uint64_t> write_room;  // tests: bytes writes may still take
     std::optional<ReadFault> read_fault;        // tests: reads that fail
+    bool new_entries_denied = false;  // tests: folders the user may not write in
     std::string volume_label;
     // A drive of a set: which of its disks is in (shared with the files
     // opened on it) and which one this is.
@@ -342,6 +365,15 @@ class DosFiles {
     std::vector<std::string> components;  // normalised, . and .. applied
   };
   Result<Parsed> parse(std::string_view dos_path) const;
+  std::FILE* open_file(std::string_view dos_path, const char* mode, bool own_file) const;
+  // The folder of a file of the program's own, as DOS finds it, and the
+  // file's host name exactly as written.
+  struct OwnPlace {
+    const Drive* drive = nullptr;
+    UniqueFd folder;
+    std::string name;
+  };
+  Result<OwnPlace> own_place(std::string_view dos_path) const;
   void close_drive(int drive);
 
   std::array<std::optional<Drive>, drive_count_max> drives_{};
@@ -351,6 +383,9 @@ class DosFiles {
   DeviceLinks devices_;
   std::string private_folder_host_;
   int private_folder_drive_ = -1;
+  UniqueFd swap_lock_fd_;
+  std::string swap_lock_host_;  // empty: no lock file of this run's
+  int swap_lock_owner_ = 0;     // the process that took it
 };
 
 // A file read again and again at offsets, a part at a time: the install

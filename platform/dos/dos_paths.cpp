@@ -103,6 +103,7 @@ std::array<std::string, drive_count_max> roots_of(const DosFiles& dos) {
 DosFiles::DosFiles() : cache_(std::make_unique<FolderCache>()) {}
 
 DosFiles::~DosFiles() {
+  release_swap_lock();
   for (int d = 0; d < drive_count_max; ++d) close_drive(d);
   if (!private_folder_host_.empty()) ::rmdir(private_folder_host_.c_str());
   for (int d = 0; d < drive_count_max; ++d) drop_disk_set(d);
@@ -112,6 +113,7 @@ DosFiles::DosFiles(DosFiles&& other) noexcept { *this = std::move(other); }
 
 DosFiles& DosFiles::operator=(DosFiles&& other) noexcept {
   if (this == &other) return *this;
+  release_swap_lock();
   for (int d = 0; d < drive_count_max; ++d) close_drive(d);
   if (!private_folder_host_.empty()) ::rmdir(private_folder_host_.c_str());
   for (int d = 0; d < drive_count_max; ++d) drop_disk_set(d);
@@ -127,6 +129,9 @@ DosFiles& DosFiles::operator=(DosFiles&& other) noexcept {
   devices_ = std::move(other.devices_);
   private_folder_host_ = std::exchange(other.private_folder_host_, std::string());
   private_folder_drive_ = std::exchange(other.private_folder_drive_, -1);
+  swap_lock_fd_ = std::move(other.swap_lock_fd_);
+  swap_lock_host_ = std::exchange(other.swap_lock_host_, std::string());
+  swap_lock_owner_ = std::exchange(other.swap_lock_owner_, 0);
   return *this;
 }
 

@@ -20,7 +20,6 @@ namespace {
 // the screen: a program that never calls DOS is still ended at once.
 constexpr auto slice = std::chrono::milliseconds(10);
 
-
 void* new_memory() {
   void* p = std::aligned_alloc(4096, memory_bytes);
   if (p != nullptr) std::memset(p, 0, memory_bytes);
@@ -59,6 +58,8 @@ constexpr std::array<int, 14> reg_ids = {
     UC_X86_REG_SS, UC_X86_REG_CS, UC_X86_REG_IP, UC_X86_REG_FLAGS};
 
 }  // namespace
+
+std::atomic<bool> slice_end_at_every_block{false};
 
 std::uint16_t dos_error_of(int error, std::uint16_t not_found) {
   switch (error) {
@@ -117,7 +118,14 @@ void DosMachine::start_watchdog() {
 }
 
 void DosMachine::end_slice_if_due() {
-  if (slice_over_.exchange(false, std::memory_order_relaxed)) uc_.emu_stop(engine_);
+  // Tests: a third of the blocks, chosen by a fixed sequence, so that a
+  // slice ends at every kind of place and still goes on.
+  bool forced = false;
+  if (slice_end_at_every_block.load(std::memory_order_relaxed)) {
+    forced_sequence_ = forced_sequence_ * 1103515245u + 12345u;
+    forced = (forced_sequence_ >> 16) % 3 == 0;
+  }
+  if (slice_over_.exchange(false, std::memory_order_relaxed) || forced) uc_.emu_stop(engine_);
 }
 
 void DosMachine::stop_watchdog() {

@@ -2,6 +2,7 @@
 // that steer them (CALL, GOTO, SHIFT).
 #include "platform/shell/batch_file.h"
 #include "platform/shell/command_interpreter.h"
+#include "platform/shell/program_lookup.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos_files.h"
 #include "platform/base/base.h"

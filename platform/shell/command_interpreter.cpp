@@ -9,6 +9,7 @@
 
 #include "platform/shell/command_files.h"
 #include "platform/shell/internal_commands.h"
+#include "platform/shell/program_lookup.h"
 #include "platform/base/base.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos_files.h"

@@ -1,7 +1,10 @@
+// The controlling terminal through ncursesw: the curses class that shows
+// the frames and reads the keys, and its opening. Its signals are in
+// terminal_signals.cpp, what the terminal offers in terminal_abilities.cpp
+// and terminal_glyphs.cpp.
 #include "platform/terminal/terminal_backend.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -10,13 +13,11 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cwchar>
 #include <deque>
 #include <optional>
 #include <string_view>
@@ -24,7 +25,9 @@
 
 #include "platform/base/base.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminal_abilities.h"
 #include "platform/terminal/terminal_frame.h"
+#include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/terminal_type.h"
 
 // Last, and without the function-like macros (erase, move, timeout...) that
@@ -35,6 +38,12 @@
 
 namespace platform {
 namespace {
+
+using terminal_signals::continued;
+using terminal_signals::OuterHandlers;
+using terminal_signals::resized;
+using terminal_signals::SignalsHiddenFromCurses;
+using terminal_signals::terminal_shown;
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -71,48 +80,6 @@ std::vector<std::string> wrap_words(std::string_view text, int width) {
   return lines;
 }
 
-// curses takes SIGINT and SIGTERM for its own clean-up (end the screen and
-// exit) when they are at their defaults. The machine ends the program on
-// them with its own clean-up, so curses must not see them as defaults.
-// A signal that has a handler already (the machine's) is left alone; one at
-// its default gets a stand-in handler while curses starts. Both are held
-// back meanwhile, so one that comes then is not lost: it is acted on as
-// before once they are let in again. (Ignoring them for the time instead
-// would throw such a signal away.)
-void stand_in_handler(int /*sig*/) {}
-
-class SignalsHiddenFromCurses {
- public:
-  SignalsHiddenFromCurses() {
-    sigset_t hidden;
-    sigemptyset(&hidden);
-    for (int sig : signals_) sigaddset(&hidden, sig);
-    sigprocmask(SIG_BLOCK, &hidden, &mask_);
-    struct sigaction stand_in {};
-    stand_in.sa_handler = stand_in_handler;
-    sigemptyset(&stand_in.sa_mask);
-    for (std::size_t i = 0; i < signals_.size(); ++i) {
-      sigaction(signals_[i], nullptr, &saved_[i]);
-      replaced_[i] = saved_[i].sa_handler == SIG_DFL;
-      if (replaced_[i]) sigaction(signals_[i], &stand_in, nullptr);
-    }
-  }
-  ~SignalsHiddenFromCurses() {
-    for (std::size_t i = 0; i < signals_.size(); ++i) {
-      if (replaced_[i]) sigaction(signals_[i], &saved_[i], nullptr);
-    }
-    sigprocmask(SIG_SETMASK, &mask_, nullptr);
-  }
-  SignalsHiddenFromCurses(const SignalsHiddenFromCurses&) = delete;
-  SignalsHiddenFromCurses& operator=(const SignalsHiddenFromCurses&) = delete;
-
- private:
-  static constexpr std::array<int, 2> signals_{SIGINT, SIGTERM};
-  std::array<struct sigaction, 2> saved_{};
-  std::array<bool, 2> replaced_{};
-  sigset_t mask_{};
-};
-
 File open_stream(int fd, const char* mode, std::string& error) {
   const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) {
@@ -125,97 +92,6 @@ File open_stream(int fd, const char* mode, std::string& error) {
     close(copy);
   }
   return file;
-}
-
-// Set by the SIGWINCH handler, acted on where the program waits for a key.
-volatile std::sig_atomic_t resized = 0;
-void note_resize(int /*sig*/) { resized = 1; }
-// Set by the SIGCONT handler: the program was stopped, and whatever ran on
-// the terminal meanwhile (the shell) has drawn over it.
-volatile std::sig_atomic_t continued = 0;
-void note_continue(int /*sig*/) { continued = 1; }
-
-// The handlers the backend replaces while it runs, put back at its end.
-struct OuterHandlers {
-  struct sigaction winch {};
-  struct sigaction cont {};
-  struct sigaction tstp {};
-};
-
-// A stop from job control (SIGTSTP) gives the terminal back to the shell
-// before the program stops, as the end does: these bytes (plain text, the
-// cursor shown, the normal screen) and the modes of the start. Set while a
-// terminal is shown; the handler uses async-signal-safe calls only.
-struct StopLeave {
-  int fd = -1;
-  std::array<char, 256> bytes{};
-  std::size_t length = 0;
-  termios modes{};
-  struct sigaction handler {};
-};
-StopLeave stop_leave;
-volatile std::sig_atomic_t terminal_shown = 0;
-
-void on_stop(int sig) {
-  const int saved_errno = errno;
-  if (terminal_shown != 0 && stop_leave.fd >= 0) {
-    [[maybe_unused]] const ssize_t n = write(stop_leave.fd, stop_leave.bytes.data(),
-                                             stop_leave.length);
-    tcsetattr(stop_leave.fd, TCSADRAIN, &stop_leave.modes);
-  }
-  // Stop as the signal's own default does; SIGCONT goes on from here.
-  struct sigaction stop {};
-  stop.sa_handler = SIG_DFL;
-  sigemptyset(&stop.sa_mask);
-  sigaction(sig, &stop, nullptr);
-  sigset_t this_one;
-  sigemptyset(&this_one);
-  sigaddset(&this_one, sig);
-  sigprocmask(SIG_UNBLOCK, &this_one, nullptr);
-  raise(sig);
-  sigaction(sig, &stop_leave.handler, nullptr);
-  continued = 1;
-  errno = saved_errno;
-}
-
-// A fault of the program's own (an invalid access, abort after a failed
-// check) ends it with the signal's default action, core and all; only the
-// terminal is given back first, as at a stop, rather than left in raw mode
-// on the alternate screen. Whatever handled the signal before (a
-// sanitizer's report) handles it after. Async-signal-safe calls only.
-constexpr std::array<int, 6> fault_signals{SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP};
-std::array<struct sigaction, fault_signals.size()> outer_fault_actions{};
-
-void on_fault(int sig, siginfo_t* info, void* /*context*/) {
-  if (terminal_shown != 0 && stop_leave.fd >= 0) {
-    terminal_shown = 0;
-    [[maybe_unused]] const ssize_t n = write(stop_leave.fd, stop_leave.bytes.data(),
-                                             stop_leave.length);
-    tcsetattr(stop_leave.fd, TCSADRAIN, &stop_leave.modes);
-  }
-  for (std::size_t i = 0; i < fault_signals.size(); ++i) {
-    if (fault_signals[i] == sig) sigaction(sig, &outer_fault_actions[i], nullptr);
-  }
-  // A faulting instruction faults again when the handler returns; a signal
-  // from kill, raise or abort is sent again, and comes once this returns.
-  if (info == nullptr || info->si_code <= 0) raise(sig);
-}
-
-// Once a process: the handler stays, and acts only while a terminal shows.
-void catch_faults() {
-  static bool caught = false;
-  if (caught) return;
-  caught = true;
-  struct sigaction action {};
-  action.sa_sigaction = on_fault;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_SIGINFO;
-  for (std::size_t i = 0; i < fault_signals.size(); ++i) {
-    sigaction(fault_signals[i], nullptr, &outer_fault_actions[i]);
-    // One that whoever started the program ignores stays so.
-    if (outer_fault_actions[i].sa_handler == SIG_IGN) continue;
-    sigaction(fault_signals[i], &action, nullptr);
-  }
 }
 
 // The wait after an Esc for the rest of a key (ms): ESCDELAY as curses
@@ -231,85 +107,6 @@ int escape_delay_ms() {
   const long ms = std::strtol(text, &end, 10);
   if (*end != '\0' || ms < 0) return default_escape_delay_ms;
   return static_cast<int>(std::min<long>(ms, longest_escape_delay_ms));
-}
-
-bool locale_is_utf8() {
-  const std::string_view codeset = nl_langinfo(CODESET);
-  return codeset == "UTF-8" || codeset == "utf8";
-}
-
-// The glyph of a character byte as the user's locale and terminal can show
-// it: UTF-8 where the locale is UTF-8; otherwise frames, shades and blocks
-// in the terminal's line-drawing set where its description (acsc) lists
-// them, or ASCII where it does not ('#' for the blocks, '+' '-' '|' for
-// frames), other glyphs in the locale's own encoding where it has them
-// (Latin-1 has the accented letters), else an ASCII look-alike.
-void choose_glyphs(TerminalAbilities& can) {
-  const bool utf8 = locale_is_utf8();
-  const std::string acsc = terminfo_string("acsc");
-  for (int c = 0; c < 256; ++c) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    auto& glyph = can.glyph[byte];
-    if (utf8) {
-      glyph = cp437_to_utf8(byte);
-      continue;
-    }
-    if (const char letter = cp437_line_drawing(byte); letter != 0) {
-      // Only what the description lists: a letter the terminal's set lacks
-      // would show as itself.
-      const char sent = line_drawing_char(acsc, letter);
-      if (sent > 0x20 && sent < 0x7F && !can.line_drawing_on.empty()) {
-        glyph = std::string(1, sent);
-        can.in_line_drawing[byte] = true;
-        continue;
-      }
-      glyph = std::string(1, letter == '0' ? '#' : cp437_ascii(byte));
-      continue;
-    }
-    const char32_t u = cp437_to_unicode(byte);
-    if (u < 0x7F) {
-      glyph = std::string(1, static_cast<char>(u));
-      continue;
-    }
-    std::array<char, MB_LEN_MAX> bytes{};
-    std::mbstate_t state{};
-    const std::size_t n = std::wcrtomb(bytes.data(), static_cast<wchar_t>(u), &state);
-    if (n != static_cast<std::size_t>(-1) && n > 0) {
-      glyph.assign(bytes.data(), n);
-    } else {
-      glyph = std::string(1, cp437_ascii(byte));
-    }
-  }
-}
-
-// What the description of the terminal curses runs on offers.
-TerminalAbilities abilities_of_terminal() {
-  TerminalAbilities can;
-  can.cursor_address = terminfo_string("cup");
-  can.column_address = terminfo_string("hpa");
-  can.clear_screen = terminfo_string("clear");
-  can.normal = terminfo_string("sgr0");
-  can.foreground = terminfo_string("setaf");
-  can.background = terminfo_string("setab");
-  can.bold = terminfo_string("bold");
-  can.reverse = terminfo_string("rev");
-  can.line_drawing_on = terminfo_string("smacs");
-  can.line_drawing_off = terminfo_string("rmacs");
-  can.enable_line_drawing = terminfo_string("enacs");
-  can.cursor_hidden = terminfo_string("civis");
-  can.cursor_normal = terminfo_string("cnorm");
-  can.cursor_block = terminfo_string("cvvis");
-  can.bell = terminfo_string("bel");
-  can.erase_chars = terminfo_string("ech");
-  can.carriage_return = terminfo_string("cr");
-  can.cursor_down = terminfo_string("cud1");
-  can.back_colour_erase = terminfo_flag("bce");
-  const bool has_colours = !can.foreground.empty() && !can.background.empty();
-  can.colours = has_colours ? std::max(0, terminfo_number("colors")) : 0;
-  can.auto_margin = terminfo_flag("am");
-  can.eats_newline = terminfo_flag("xenl");
-  choose_glyphs(can);
-  return can;
 }
 
 class CursesTerminal final : public TerminalBackend {
@@ -339,10 +136,8 @@ class CursesTerminal final : public TerminalBackend {
 
   ~CursesTerminal() override {
     restore();
-    stop_leave.fd = -1;
-    sigaction(SIGWINCH, &outer_.winch, nullptr);
-    sigaction(SIGCONT, &outer_.cont, nullptr);
-    sigaction(SIGTSTP, &outer_.tstp, nullptr);
+    terminal_signals::forget_stops();
+    outer_.put_back();
     set_term(screen_);
     delscreen(screen_);
   }
@@ -475,26 +270,13 @@ class CursesTerminal final : public TerminalBackend {
     // several hundred sequences at every start, and again to free it.
   }
 
-  // What a stop sends before the program stops and after it goes on. The
-  // stop's handler is ours only where the signal was at its default (a
-  // shell without job control has it ignored).
+  // What a stop sends before the program stops and after it goes on.
   void prepare_for_stops() {
     std::string leave = terminfo_string("sgr0") + terminfo_string("cnorm") +
                         terminfo_string("rmkx") + terminfo_string("rmcup");
     resume_bytes_ = terminfo_string("smcup") + terminfo_string("smkx");
-    if (leave.size() > stop_leave.bytes.size()) leave = terminfo_string("sgr0");
-    std::copy(leave.begin(), leave.end(), stop_leave.bytes.begin());
-    stop_leave.length = std::min(leave.size(), stop_leave.bytes.size());
-    stop_leave.modes = saved_modes_;
-    stop_leave.fd = fileno(out_.get());
-    stop_leave.handler = {};
-    stop_leave.handler.sa_handler = on_stop;
-    sigemptyset(&stop_leave.handler.sa_mask);
-    stop_leave.handler.sa_flags = SA_RESTART;
-    sigaction(SIGTSTP, outer_.tstp.sa_handler == SIG_DFL ? &stop_leave.handler : &outer_.tstp,
-              nullptr);
-    catch_faults();
-    terminal_shown = 1;
+    if (leave.size() > terminal_signals::stop_bytes_max) leave = terminfo_string("sgr0");
+    outer_.catch_stops(leave, saved_modes_, fileno(out_.get()));
   }
 
   // 24 rows still do: the frame writer leaves one row out.
@@ -746,37 +528,17 @@ Outcome<std::unique_ptr<TerminalBackend>> open_terminal_on(Console& console, int
   if (tcgetattr(fileno(in.get()), &modes) != 0) {
     return Opened::failure(std::string("cannot use the terminal: ") + std::strerror(errno));
   }
-  // The backend follows resizes itself, so that its wait for a key can
-  // sleep without a timeout; with a handler in place, curses keeps its own
-  // out. SA_RESTART: a resize in the middle of a key's bytes does not cut
-  // the read; the sleep for keys wakes regardless.
-  // SIGCONT likewise, for the repaint after a stop.
-  struct sigaction winch {};
-  winch.sa_handler = note_resize;
-  sigemptyset(&winch.sa_mask);
-  winch.sa_flags = SA_RESTART;
-  struct sigaction cont = winch;
-  cont.sa_handler = note_continue;
+  // Resizes, continues and stops are the backend's before curses starts, so
+  // that curses keeps its own handlers out.
   OuterHandlers outer;
-  sigaction(SIGWINCH, &winch, &outer.winch);
-  sigaction(SIGCONT, &cont, &outer.cont);
-  // SIGTSTP: curses would take it at its default; the backend's own handler
-  // comes in once the terminal is set up. Ignored meanwhile, then as before.
-  struct sigaction hold_stop {};
-  hold_stop.sa_handler = SIG_IGN;
-  sigemptyset(&hold_stop.sa_mask);
-  sigaction(SIGTSTP, &hold_stop, &outer.tstp);
-  resized = 0;
-  continued = 0;
+  outer.take();
   SCREEN* screen = nullptr;
   {
     SignalsHiddenFromCurses hidden;
     screen = newterm(term, out.get(), in.get());
   }
   if (screen == nullptr) {
-    sigaction(SIGWINCH, &outer.winch, nullptr);
-    sigaction(SIGCONT, &outer.cont, nullptr);
-    sigaction(SIGTSTP, &outer.tstp, nullptr);
+    outer.put_back();
     const char* name = term != nullptr ? term : std::getenv("TERM");
     return Opened::failure(std::string("unknown terminal type \"") + (name != nullptr ? name : "") +
                            "\"");

@@ -26,7 +26,9 @@ class RemovePackage : public InstallerTest {
     std::vector<std::string> left;
     for (const auto& e : fs::recursive_directory_iterator(c_dir())) {
       const std::string rel = fs::relative(e.path(), c_dir()).string();
-      if (rel == "win.dat" || rel == "menutemp.dat" || rel == "screen.dat") continue;
+      if (rel == "win.dat" || rel == "menutemp.dat" || rel == "screen.dat" ||
+          rel == ".winlib-swap.lock")
+        continue;
       left.push_back(rel + (e.is_directory() ? "/" : ""));
     }
     std::sort(left.begin(), left.end());

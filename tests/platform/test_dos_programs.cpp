@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dos/dos_testing.h"
+#include "platform/emulator/emulator_testing.h"
 #include "platform/machine/machine.h"
 #include "tests/support/dos_disk.h"
 #include "tests/support/dos_test_programs.h"
@@ -51,8 +52,8 @@ void run_program_cases(const std::vector<ProgramCase>& cases) {
   }
 }
 
-TEST(DosPrograms, RunFromTheCommandLine) {
-  run_program_cases({
+const std::vector<ProgramCase>& command_line_cases() {
+  static const std::vector<ProgramCase> cases = {
       {"a .COM prints through 09h and its exit code is the result", {}, {"A:\\HELLO"}, 3,
        "Hello from DOS", {}},
       {"found by name with .COM added, from the current drive's view", {}, {"A:", "HELLO"}, 3,
@@ -90,7 +91,18 @@ TEST(DosPrograms, RunFromTheCommandLine) {
       {"a batch file runs a DOS program", {"C:GO.BAT=@A:\\HELLO\r\n@IF ERRORLEVEL 3 ECHO got 3\r\n"},
        {"GO"}, 3, "Hello from DOS\ngot 3",
        {"C:GO.BAT=@A:\\HELLO\r\n@IF ERRORLEVEL 3 ECHO got 3\r\n"}},
-  });
+  };
+  return cases;
+}
+
+TEST(DosPrograms, RunFromTheCommandLine) { run_program_cases(command_line_cases()); }
+
+// The CPU goes back to the run loop at every block, as a loaded machine
+// makes it do at any place: the programs give the same results.
+TEST(DosPrograms, SliceEndsAtEveryBlockChangeNothing) {
+  platform::emulator_testing::set_slice_end_at_every_block(true);
+  run_program_cases(command_line_cases());
+  platform::emulator_testing::set_slice_end_at_every_block(false);
 }
 
 TEST(DosPrograms, VideoMemoryIsTheScreen) {

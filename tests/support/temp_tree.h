@@ -42,7 +42,9 @@ inline std::string read_text(const std::filesystem::path& file) {
 inline bool swap_file_below(const std::filesystem::path& dir) {
   for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
     const std::string name = e.path().filename().string();
-    if (name == "win.dat" || name == "menutemp.dat" || name == "screen.dat") return true;
+    if (name == "win.dat" || name == "menutemp.dat" || name == "screen.dat" ||
+        name == ".winlib-swap.lock")
+      return true;
   }
   return false;
 }
