@@ -255,6 +255,7 @@ int DosFiles::create(std::string_view dos_path, CreateAs as) const {
     if (is_read_only(st)) return EACCES;
   } else {
     if (const int err = check_new_name(place.name); err != 0) return err;
+    if (drive->new_entries_denied) return EACCES;
     flags |= O_CREAT;
   }
   if (drive->read_only_medium) return EROFS;

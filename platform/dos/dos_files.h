@@ -337,6 +337,7 @@ class DosFiles {
     bool read_only_medium = false;
     std::shared_ptr<std::uint64_t> write_room;  // tests: bytes writes may still take
     std::optional<ReadFault> read_fault;        // tests: reads that fail
+    bool new_entries_denied = false;  // tests: folders the user may not write in
     std::string volume_label;
     // A drive of a set: which of its disks is in (shared with the files
     // opened on it) and which one this is.

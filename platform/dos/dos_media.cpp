@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/base/base.h"
+#include "platform/dos/dos_left_behind.h"
 
 namespace platform::media {
 
@@ -188,35 +189,13 @@ bool is_zip(int fd) {
 
 constexpr std::string_view private_prefix = "winlib-disk-";
 
-// The folders of runs that ended without removing them (SIGKILL, a fault):
-// ours (our user, mode 0700), named as we name them, whose run is gone.
-void remove_left_behind(const std::string& tmp) {
-  std::error_code ec;
-  for (fs::directory_iterator it(tmp, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.compare(0, private_prefix.size(), private_prefix) != 0) continue;
-    struct stat st {};
-    if (lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
-        (st.st_mode & 0777) != 0700)
-      continue;
-    std::array<char, 32> owner{};
-    UniqueFd fd(open((it->path() / "owner").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd || read(fd.get(), owner.data(), owner.size() - 1) <= 0) continue;
-    const long pid = std::strtol(owner.data(), nullptr, 10);
-    if (pid <= 0 || (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) {
-      std::error_code gone;
-      fs::remove_all(it->path(), gone);
-    }
-  }
-}
-
 // A private folder: root/ (0700) with the drive's folder disk/ in it and
 // the file owner, which holds the process id of the run.
 std::optional<std::string> make_private_root(std::string& error) {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = (tmp != nullptr && *tmp == '/' ? std::string(tmp) : std::string("/tmp"));
   while (pattern.size() > 1 && pattern.back() == '/') pattern.pop_back();
-  remove_left_behind(pattern);
+  remove_left_behind(pattern, private_prefix, "owner");
   pattern += "/" + std::string(private_prefix) + "XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
     error = std::string("cannot be taken out: no private folder for its files: ") +

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/dos/dos_files.h"
+#include "platform/dos/dos_left_behind.h"
 
 namespace platform {
 
@@ -25,6 +26,8 @@ Result<std::string> DosFiles::private_folder() {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = (tmp != nullptr && *tmp == '/' ? std::string(tmp) : std::string("/tmp"));
   while (pattern.size() > 1 && pattern.back() == '/') pattern.pop_back();
+  // Those of runs ended by SIGKILL go first: the lock file holds the pid.
+  remove_left_behind(pattern, "winlib-swap-", ".winlib-swap.lock");
   pattern += "/winlib-swap-XXXXXX";
   // mkdtemp makes the folder with mode 0700: no one else can look in.
   if (mkdtemp(pattern.data()) == nullptr) return R::failure(errno);

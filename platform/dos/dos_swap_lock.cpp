@@ -40,6 +40,7 @@ Result<DosFiles::SwapLock> DosFiles::lock_swap_folder(std::string_view dos_path)
   const auto place = own_place(dos_path);
   if (!place) return R::failure(place.error);
   if (place->drive->read_only_medium) return R::failure(EROFS);
+  if (place->drive->new_entries_denied) return R::failure(EACCES);
   // The host name of the folder, for the removal at an ending signal.
   const std::string folder_dos(dos_path.substr(0, dos_path.find_last_of("\\/") + 1));
   const auto folder_host = host_path(folder_dos);

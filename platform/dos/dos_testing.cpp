@@ -25,6 +25,10 @@ void set_read_fault(DosFiles& dos, int drive, std::optional<DosFiles::ReadFault>
   if (auto* d = DosFilesInside::mapped_drive(dos, drive)) d->read_fault = fault;
 }
 
+void set_new_entries_denied(DosFiles& dos, int drive, bool denied) {
+  if (auto* d = DosFilesInside::mapped_drive(dos, drive)) d->new_entries_denied = denied;
+}
+
 void set_quick_open(bool enabled) { beneath::set_quick_open(enabled); }
 
 }  // namespace platform::dos_testing

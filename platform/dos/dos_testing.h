@@ -26,6 +26,11 @@ void set_write_room(DosFiles& dos, int drive, std::optional<std::uint64_t> bytes
 // with fault.error (EIO as a bad sector does), or end early when it is 0, as
 // a file cut while it is read. nullopt: read as they are.
 void set_read_fault(DosFiles& dos, int drive, std::optional<DosFiles::ReadFault> fault);
+// The drive's folders do not let the user make entries, as folders without
+// write permission for the user refuse them (root passes permissions, so
+// tests cannot have such a folder): a new file or the swap lock fails with
+// EACCES.
+void set_new_entries_denied(DosFiles& dos, int drive, bool denied);
 // Switches the quick open beneath a root (openat2) off, to try the walk alone.
 void set_quick_open(bool enabled);
 

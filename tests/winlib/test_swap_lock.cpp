@@ -7,6 +7,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/dos/dos_testing.h"
 #include "platform/machine/machine.h"
 #include "tests/support/headless_machine.h"
 #include "tests/support/stderr_display.h"
@@ -112,6 +115,47 @@ TEST_F(SwapLock, ALinkPutInASwapFilesPlaceDuringTheRunIsNotWrittenThrough) {
   EXPECT_EQ(m.read_file('A', "mine.dat"), "mine");
   winlib::end_window();
   EXPECT_EQ(m.read_file('A', "mine.dat"), "mine");
+}
+
+TEST_F(SwapLock, AFolderTheUserCannotWriteSendsThemToThePrivateFolder) {
+  platform::dos_testing::set_new_entries_denied(platform::dos(), 0, true);
+  ASSERT_EQ(start(), 0);
+  const std::string host = winlib::library().swap_host_paths[winlib::win_dat];
+  EXPECT_NE(fs::path(host).parent_path().filename().string().find("winlib-swap-"),
+            std::string::npos)
+      << host;
+  EXPECT_TRUE(fs::exists(host));
+  EXPECT_FALSE(fs::exists(m.dir('A') / "win.dat"));
+  winlib::end_window();
+  EXPECT_FALSE(fs::exists(host));
+}
+
+TEST_F(SwapLock, PrivateFoldersOfRunsThatAreGoneAreRemoved) {
+  const fs::path tmp = m.dir('A').parent_path() / "tmp";
+  fs::create_directories(tmp);
+  // A process id that is no process's now.
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const auto left = [&](const char* name, pid_t owner) {
+    const fs::path folder = tmp / name;
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    std::ofstream(folder / lock_file) << owner;
+    std::ofstream(folder / "win.dat") << "old";
+    return folder;
+  };
+  const fs::path killed = left("winlib-swap-killed", gone);
+  const fs::path alive = left("winlib-swap-alive", getpid());
+  ::setenv("TMPDIR", tmp.c_str(), 1);
+  platform::dos_testing::set_read_only_medium(platform::dos(), 0, true);
+  const int started = start();
+  ::unsetenv("TMPDIR");
+  ASSERT_EQ(started, 0);
+  EXPECT_FALSE(fs::exists(killed)) << "a killed run's folder is left behind";
+  EXPECT_TRUE(fs::exists(alive / "win.dat")) << "a live run's folder is not ours to take";
+  winlib::end_window();
 }
 
 }  // namespace
