@@ -35,20 +35,20 @@ std::string_view trimmed(std::string_view text) {
 // $B |, $Q =, $$ $, $_ a new line, $T time, $D date, $V the version, $H a
 // backspace, $E Esc. Other $ codes show nothing. No PROMPT: "$N$G".
 std::string CommandInterpreter::prompt_text() const {
-  const std::string spec = environment_.get("PROMPT").value_or("$N$G");
+  const std::string pattern = environment_.get("PROMPT").value_or("$N$G");
   const Result<std::string> dir = dos_.current_directory();
   const std::string drive(1, static_cast<char>('A' + dos_.current_drive()));
   std::string out;
-  for (std::size_t i = 0; i < spec.size(); ++i) {
-    if (spec[i] != '$') {
-      out += spec[i];
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '$') {
+      out += pattern[i];
       continue;
     }
-    if (++i == spec.size()) break;
+    if (++i == pattern.size()) break;
     const std::time_t now = std::time(nullptr);
     std::tm t{};
     localtime_r(&now, &t);
-    switch (dos_names::upper(std::string_view(&spec[i], 1))[0]) {
+    switch (dos_names::upper(std::string_view(&pattern[i], 1))[0]) {
       case 'P': out += dir ? dir.value : drive + ":"; break;
       case 'N': out += drive; break;
       case 'G': out += '>'; break;
