@@ -16,7 +16,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_inside.h"
 #include "platform/dos/dos_names.h"
-#include "platform/dos/dos_special_files.h"
+#include "platform/dos/dos_stdio_files.h"
 
 namespace platform {
 

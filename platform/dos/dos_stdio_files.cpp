@@ -1,4 +1,4 @@
-#include "platform/dos/dos_special_files.h"
+#include "platform/dos/dos_stdio_files.h"
 
 #include <sys/types.h>
 #include <unistd.h>

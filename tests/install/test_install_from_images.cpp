@@ -154,10 +154,10 @@ TEST_F(InstallFromImages, BrokenImagesStopTheStartNamingTheFile) {
 TEST_F(InstallFromImages, TheTwoFloppySetInstallsWithTheDiskChangedByTheKeyScript) {
   const auto made = make_disk({"--without-programs", "--size", "360"}, source_dir / "examples/floppies");
   ASSERT_EQ(made.status, 0) << made.output;
-  EXPECT_NE(made.output.find("disk 1 (360 KiB, label DISK1): the root files and PART1"),
+  EXPECT_NE(made.output.find("disk 1 (360 KiB, label DISK1): the root files and CHAP1"),
             std::string::npos)
       << made.output;
-  EXPECT_NE(made.output.find("disk 2 (360 KiB, label DISK2): the root files and PART2"),
+  EXPECT_NE(made.output.find("disk 2 (360 KiB, label DISK2): the root files and CHAP2"),
             std::string::npos)
       << made.output;
   for (const char* image : {"disk1.img", "disk2.img"})
@@ -173,7 +173,7 @@ TEST_F(InstallFromImages, TheTwoFloppySetInstallsWithTheDiskChangedByTheKeyScrip
   ASSERT_NE(changed, std::string::npos) << shown;
   EXPECT_LT(asked, changed) << "the disk is changed where the batch file waits";
   EXPECT_NE(shown.find("Installation is complete."), std::string::npos) << shown;
-  for (const char* chapter : {"PART1/CHAPTER1.TXT", "PART2/CHAPTER2.TXT"})
+  for (const char* chapter : {"CHAP1/CHAPTER1.TXT", "CHAP2/CHAPTER2.TXT"})
     EXPECT_EQ(read_text(tree / "C" / "FLOPPY" / fs::path(chapter).filename()),
               read_text(source_dir / "examples/floppies" / chapter))
         << chapter;
@@ -209,7 +209,7 @@ TEST_F(InstallFromImages, TheTwoFloppySetInstallsFromAnAnswerFileAndItsRecord) {
   };
   const auto installed = [&] {
     return read_text(tree / "C" / "FLOPPY" / "CHAPTER2.TXT") ==
-           read_text(source_dir / "examples/floppies/PART2/CHAPTER2.TXT");
+           read_text(source_dir / "examples/floppies/CHAP2/CHAPTER2.TXT");
   };
 
   auto run = answered(dialogue + "pause1=next-disk\n");

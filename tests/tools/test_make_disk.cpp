@@ -274,7 +274,7 @@ TEST(MakeDiskSizes, StandardFloppiesOrTheReasonThereAreNone) {
   testing_support::TempTree tree{"make-disk-size"};
   const fs::path big = tree / "big";
   fs::copy(source_dir / "examples/floppies", big, fs::copy_options::recursive);
-  std::ofstream(big / "PART1" / "HUGE.DAT") << std::string(400 * 1024, 'x');
+  std::ofstream(big / "CHAP1" / "HUGE.DAT") << std::string(400 * 1024, 'x');
   const std::string programs = build_program("install").parent_path().string();
   const std::string floppies = (source_dir / "examples/floppies").string();
   struct Row {
@@ -292,7 +292,7 @@ TEST(MakeDiskSizes, StandardFloppiesOrTheReasonThereAreNone) {
        "--without-programs",
        0},
       {"a folder larger than a floppy", {"--without-programs", "--size", "360", big.string()}, 1,
-       "the folder PART1 does not fit on a 360 KiB disk", 0},
+       "the folder CHAP1 does not fit on a 360 KiB disk", 0},
   };
   for (const Row& r : rows) {
     const fs::path out = tree / "out";
@@ -311,7 +311,7 @@ TEST(MakeDiskSizes, StandardFloppiesOrTheReasonThereAreNone) {
     const auto listing = run_program("/usr/bin/mdir", {"-/", "-b", "-i", (out / "disk.img").string(), "::/"},
                                      tree.root(), mtools_env());
     EXPECT_EQ(listing.output.find("DISK1.ID"), std::string::npos) << listing.output;
-    EXPECT_NE(listing.output.find("::/PART2/CHAPTER2.TXT"), std::string::npos) << listing.output;
+    EXPECT_NE(listing.output.find("::/CHAP2/CHAPTER2.TXT"), std::string::npos) << listing.output;
     const auto label = run_program("/usr/bin/mlabel", {"-s", "-i", (out / "disk.img").string(), "::"},
                                    tree.root(), mtools_env());
     EXPECT_NE(label.output.find("DISK1"), std::string::npos) << label.output;
