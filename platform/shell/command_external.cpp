@@ -62,11 +62,11 @@ std::vector<int> signals_to_default() {
 // terminal's foreground when terminal_fd is the controlling terminal),
 // default signal handling, no descriptor of ours but standard input, output
 // and error (input and output from a redirection when input_fd or
-// output_fd is not -1), then the program. Only async-signal-safe calls; a
+// output_fd is not -1) and keep_fd (when not -1), then the program. Only async-signal-safe calls; a
 // failure writes errno to the report pipe.
 [[noreturn]] void exec_child(const char* path, char* const* argv, const char* cwd,
                              int report_fd, int terminal_fd, const std::vector<int>& to_default,
-                             int input_fd, int output_fd) {
+                             int input_fd, int output_fd, int keep_fd) {
   setpgid(0, 0);
   // SIGTTOU is held here (as are the ending signals): a process group that
   // is not yet the foreground one may still take the foreground.
@@ -87,6 +87,7 @@ std::vector<int> signals_to_default() {
     end_forked_child(127);
   }
   close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);  // the report pipe is close-on-exec already
+  if (keep_fd >= 0) fcntl(keep_fd, F_SETFD, 0);
   if (chdir(cwd) != 0) {
     error = errno;
   } else {
@@ -277,6 +278,8 @@ int CommandInterpreter::run_external(const std::string& program,
     report_failure(bad_command);
     return 1;
   }
+  // Held until bwrap has read it; only the child of this start keeps it.
+  UniqueFd typing_filter_fd;
   if (host_programs_ == HostPrograms::sandbox) {
     if (!sandbox_refusal_) sandbox_refusal_ = sandbox_unavailable(sandbox_program_);
     if (!sandbox_refusal_->empty()) {
@@ -300,7 +303,12 @@ int CommandInterpreter::run_external(const std::string& program,
       if (root) folders.push_back({*root, dos_.is_read_only_medium(d), false});
     }
     for (const auto& [file, read_only] : sandbox_files_) folders.push_back({file, read_only, true});
-    words = sandbox_command(sandbox_program_, folders, *cwd, words);
+    typing_filter_fd = UniqueFd(typing_filter());
+    if (!typing_filter_fd && typing_filter_needed()) {
+      report_failure("Insufficient memory\r\n");
+      return 1;
+    }
+    words = sandbox_command(sandbox_program_, folders, *cwd, words, typing_filter_fd.get());
     exec_path = sandbox_program_;
   }
   std::vector<char*> argv;
@@ -330,7 +338,7 @@ int CommandInterpreter::run_external(const std::string& program,
     pid = fork();
     if (pid == 0) {
       exec_child(exec_path.c_str(), argv.data(), cwd->c_str(), report[1], foreground.fd(),
-                 to_default, input_fd, output_fd);
+                 to_default, input_fd, output_fd, typing_filter_fd.get());
     }
     close(report[1]);
     if (pid > 0) {

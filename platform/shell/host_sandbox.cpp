@@ -1,11 +1,18 @@
 #include "platform/shell/host_sandbox.h"
 
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstddef>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -36,7 +43,8 @@ constexpr const char* private_home = "/tmp/home";
 std::vector<std::string> sandbox_command(const std::string& bwrap,
                                          const std::vector<SandboxFolder>& folders,
                                          const std::string& cwd,
-                                         const std::vector<std::string>& command) {
+                                         const std::vector<std::string>& command,
+                                         int filter_fd) {
   std::vector<std::string> v{bwrap,
                              // No network, no view of the host's processes,
                              // IPC or name; gone when the run that started it goes.
@@ -72,9 +80,51 @@ std::vector<std::string> sandbox_command(const std::string& bwrap,
   }
   // Nothing else of the tree may be written (the folders made for the
   // mounts above included).
-  v.insert(v.end(), {"--remount-ro", "/", "--chdir", cwd, "--"});
+  v.insert(v.end(), {"--remount-ro", "/", "--chdir", cwd});
+  if (filter_fd >= 0) v.insert(v.end(), {"--seccomp", std::to_string(filter_fd)});
+  v.push_back("--");
   v.insert(v.end(), command.begin(), command.end());
   return v;
+}
+
+bool typing_filter_needed() {
+#if defined(__x86_64__)
+  return true;
+#else
+  return false;
+#endif
+}
+
+int typing_filter() {
+#if defined(__x86_64__)
+  // ioctl(fd, TIOCSTI, ...) fails with EPERM, for 64-bit and for 32-bit
+  // programs; every other call passes.
+  constexpr std::uint32_t x86_64_ioctl = 16, i386_ioctl = 54;
+  const sock_filter program[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 2),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, x86_64_ioctl, 3, 5),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_I386, 0, 4),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, i386_ioctl, 0, 2),
+      // The request is an unsigned int: the low half of the argument.
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args) + sizeof(std::uint64_t)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, TIOCSTI, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
+  };
+  const int fd = static_cast<int>(syscall(SYS_memfd_create, "sandbox-filter", MFD_CLOEXEC));
+  if (fd < 0) return -1;
+  if (write(fd, program, sizeof program) != static_cast<ssize_t>(sizeof program) ||
+      lseek(fd, 0, SEEK_SET) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+#else
+  return -1;
+#endif
 }
 
 bool script_interpreter_missing(const std::string& host) {

@@ -21,11 +21,22 @@ struct SandboxFolder {
 };
 
 // The argument vector that runs command (the program's host path and its
-// arguments) in the sandbox, in the host folder cwd.
+// arguments) in the sandbox, in the host folder cwd; with filter_fd (from
+// typing_filter) the program's system calls pass that filter.
 std::vector<std::string> sandbox_command(const std::string& bwrap,
                                          const std::vector<SandboxFolder>& folders,
                                          const std::string& cwd,
-                                         const std::vector<std::string>& command);
+                                         const std::vector<std::string>& command,
+                                         int filter_fd = -1);
+
+// A descriptor (close-on-exec: the child that starts bwrap keeps it) of a
+// system-call filter for bwrap under which a program
+// cannot push characters into a terminal's input (TIOCSTI): the terminal is
+// passed through, and what it typed would reach the user's shell after the
+// run. -1 where it cannot be made, or on a machine the filter is not written
+// for (see typing_filter_needed).
+int typing_filter();
+bool typing_filter_needed();
 
 // Why a "#!" script cannot be started: its interpreter is not there (a
 // missing program shows as "Bad command or file name", which the sandbox

@@ -88,7 +88,7 @@ TEST(HostSandbox, AProgramSeesNothingOutsideTheDrivesAndNoNetwork) {
   if (const std::string why = sandbox_missing(); !why.empty()) GTEST_SKIP() << why;
   const ProbeRun run = run_probe("sandbox");
   EXPECT_EQ(run.result, 0) << run.screen;
-  EXPECT_EQ(run.report, "read no\nwrite no\nconnect no\n");
+  EXPECT_EQ(run.report, "read no\nwrite no\nconnect no\ntype no\n");
   EXPECT_TRUE(run.outside_unchanged);
 }
 
@@ -97,7 +97,7 @@ TEST(HostSandbox, AProgramSeesNothingOutsideTheDrivesAndNoNetwork) {
 TEST(HostSandbox, RunDirectlyTheSameProgramReachesThem) {
   const ProbeRun run = run_probe("direct");
   EXPECT_EQ(run.result, 0) << run.screen;
-  EXPECT_EQ(run.report, "read yes\nwrite yes\nconnect yes\n");
+  EXPECT_EQ(run.report, "read yes\nwrite yes\nconnect yes\ntype yes\n");
 }
 
 TEST(HostSandbox, WithoutBubblewrapNoHostProgramRuns) {
