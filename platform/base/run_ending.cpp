@@ -41,10 +41,12 @@ struct EndingState {
   std::vector<std::string> end_messages;  // say_at_the_end, printed once
 };
 
-// Built at first use, so that it outlives the exit hook registered after it.
+// Built at first use and never destroyed: the exit hook registered after
+// it, and the destructors of other statics that run at exit (a machine's
+// drives give their swap lock back), still reach it.
 EndingState& state() {
-  static EndingState s;
-  return s;
+  static EndingState* const s = new EndingState;
+  return *s;
 }
 
 // keep_text: a program that failed leaves its last message readable in the
