@@ -23,18 +23,25 @@ namespace platform {
 
 namespace {
 
-bool is_host_executable(const std::string& host) {
-  struct stat st {};
-  if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0111) == 0)
-    return false;
+// Whether the file at host begins as a host executable does (an ELF header
+// or "#!"); nullopt when it cannot be read.
+std::optional<bool> begins_as_host_executable(const std::string& host) {
   std::FILE* f = std::fopen(host.c_str(), "rb");
-  if (f == nullptr) return false;
+  if (f == nullptr) return std::nullopt;
   std::array<char, 4> head{};
   const std::size_t n = std::fread(head.data(), 1, head.size(), f);
   std::fclose(f);
   const bool elf = n == 4 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F';
   const bool script = n >= 2 && head[0] == '#' && head[1] == '!';
   return elf || script;
+}
+
+bool is_host_executable(const std::string& host) {
+  struct stat st {};
+  if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0111) == 0)
+    return false;
+  const auto host_kind = begins_as_host_executable(host);
+  return host_kind.value_or(false);
 }
 
 // A .COM or .EXE file that is no host executable: a DOS program.
@@ -46,14 +53,8 @@ bool is_dos_program_file(const std::string& dos_name, const std::string& host) {
   struct stat st {};
   if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   // A host program without its execute bit is not a DOS program either.
-  std::FILE* f = std::fopen(host.c_str(), "rb");
-  if (f == nullptr) return false;
-  std::array<char, 4> head{};
-  const std::size_t n = std::fread(head.data(), 1, head.size(), f);
-  std::fclose(f);
-  const bool elf = n == 4 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F';
-  const bool script = n >= 2 && head[0] == '#' && head[1] == '!';
-  return !elf && !script;
+  const auto host_kind = begins_as_host_executable(host);
+  return host_kind.has_value() && !*host_kind;
 }
 
 // A .BAT file that is no host executable is read by the interpreter.
