@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "platform/base/base.h"
+
 namespace platform::emulator {
 
 struct UnicornCalls {
@@ -24,8 +26,8 @@ struct UnicornCalls {
   decltype(&uc_strerror) error_text = nullptr;
 };
 
-// The calls, or nullptr with `error` set to the message for the user
-// ("DOS programs need libunicorn2 ...") when the library is not there.
-const UnicornCalls* unicorn(std::string& error);
+// The calls, or the message for the user ("DOS programs need libunicorn2
+// ...") when the library is not there.
+Outcome<const UnicornCalls*> unicorn();
 
 }  // namespace platform::emulator
