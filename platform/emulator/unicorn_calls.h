@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/base/base.h"
+
 namespace platform::emulator {
 
 struct UnicornCalls {
@@ -25,9 +27,9 @@ struct UnicornCalls {
   decltype(&uc_strerror) error_text = nullptr;
 };
 
-// The calls, or nullptr with `error` set to the message for the user
-// ("DOS programs need libunicorn2 ...") when the library is not there.
-const UnicornCalls* unicorn(std::string& error);
+// The calls, or the message for the user ("DOS programs need libunicorn2
+// ...") when the library is not there.
+Outcome<const UnicornCalls*> unicorn();
 
 // What a slice of emulation ended with. The library gives up on a few
 // invalid instructions it cannot translate (a far call or jump through a
