@@ -37,15 +37,22 @@ std::string script_path() {
 }
 
 // The script of the scan under way, held open from the scan's first line to
-// its end, so that a line costs a look at the open file and a read of it
-// instead of a walk of the DOS path to it. A change to the file is still
-// seen at the next line (platform::DosFileReader opens it anew by name when
-// anything has happened to it). Outside a scan each read opens the file.
+// its end, so that a line costs a look at the open file instead of a walk of
+// the DOS path to it, and the bytes of the lines around it are kept: a line
+// comes from them while the look shows the file as it was when they were
+// read (a scan passes over every line of the script, and the
+// deinstallation scans it again for every pass). A change to the file is
+// still seen at the next line (platform::DosFileReader opens it anew by name
+// when anything has happened to it). Outside a scan each read opens the file.
 platform::DosFileReader* scan_file = nullptr;
 
 class HeldScript {
  public:
-  HeldScript() : file_(platform::dos(), script_path()), outer_(scan_file) { scan_file = &file_; }
+  HeldScript()
+      : file_(platform::dos(), script_path(), platform::DosFileReader::Keep::block),
+        outer_(scan_file) {
+    scan_file = &file_;
+  }
   ~HeldScript() { scan_file = outer_; }
   // Whether the scan did nothing since the last line but look at it (see
   // DosFileReader::trust_unchanged): a free line passed over runs nothing
