@@ -65,10 +65,15 @@ class SilentSpeaker : public Speaker {
 };
 
 // The WAV file is complete (its header counts the samples) after every wait.
+// A file that cannot be written at start (its header) is refused; one that
+// stops taking samples later (a full disk) is reported once, by default at
+// the end of the run, and keeps the sound up to there.
 class WavSpeaker : public Speaker {
  public:
-  // A message when the file cannot be made.
-  static Outcome<std::unique_ptr<WavSpeaker>> create(const std::string& path);
+  using Report = std::function<void(const std::string&)>;
+  // A message when the file cannot be made or its header not written.
+  static Outcome<std::unique_ptr<WavSpeaker>> create(const std::string& path,
+                                                     Report report = {});
   ~WavSpeaker() override;
   WavSpeaker(const WavSpeaker&) = delete;
   WavSpeaker& operator=(const WavSpeaker&) = delete;
@@ -76,11 +81,16 @@ class WavSpeaker : public Speaker {
   void wait(std::uint32_t ms) override;
 
  private:
-  explicit WavSpeaker(std::FILE* file) : file_(file) {}
-  void write_header();
+  WavSpeaker(std::FILE* file, std::string path, Report report);
+  // False, errno set, when the header did not reach the file.
+  bool write_header();
+  void fail(int err);
   std::FILE* file_;
+  std::string path_;
+  Report report_;
   SquareWave wave_;
   std::uint32_t data_bytes_ = 0;
+  bool failed_ = false;
 };
 
 // A message when the sound device cannot be opened.

@@ -85,6 +85,12 @@ const std::vector<ProgramCase>& command_line_cases() {
        "cannot read MISSING.ARC", {}},
       {"a call that is not served stops the program with 255", {}, {"A:\\UNSERVED"}, 255,
        "UNSERVED.COM: DOS function 21h AH=5Fh is not available", {}},
+      // MOV BX,1234h then CALL FAR BX: the CPU library gives up on it with
+      // abort(); the run goes on, and the next program gets a new CPU.
+      {"code the CPU emulator cannot translate stops that program only",
+       {"C:BAD.COM=\xBB\x34\x12\xFF\xD9"}, {"BAD", "A:\\HELLO"}, 3,
+       "BAD.COM: the CPU emulator cannot run the code at 0106:0100\nHello from DOS",
+       {"C:BAD.COM=\xBB\x34\x12\xFF\xD9"}},
       {"EXEC of COMMAND.COM /C and of another DOS program", {"C:CHILD.BAT=@ECHO in the batch file\r\n"},
        {"A:\\RUNBAT"}, 13, "in the batch file\nHello from DOS",
        {"C:CHILD.BAT=@ECHO in the batch file\r\n"}},
