@@ -316,6 +316,8 @@ bool DosMachine::serve_native(std::uint8_t n, Regs& r) {
         int21_folders(*this, r);
       } else if (int21_is_process(ah)) {
         int21_process(*this, r);
+      } else if (int21_is_fcb(ah)) {
+        int21_fcb(*this, r);
       } else {
         int21_system(*this, r);
       }

@@ -111,6 +111,11 @@ struct OpenFile {
   int users = 0;              // handles that point here
   bool writing = false;       // the last operation was a write (stdio needs a seek between)
   bool written = false;
+  // A file opened through an FCB: the process that opened it (0: a
+  // handle's entry) and the number its FCB keeps, which a later entry in
+  // the same place does not have.
+  std::uint16_t fcb_owner = 0;
+  std::uint16_t fcb_serial = 0;
 };
 
 // A directory search of 4Eh/4Fh, found by the number kept in the DTA.
@@ -201,7 +206,9 @@ class DosMachine {
   int add_handle(OpenFile entry);
   OpenFile* handle_file(std::uint16_t handle);
   std::uint16_t close_handle(std::uint16_t handle);
+  // Closes the process's handles and the files it opened through FCBs.
   void close_all_handles(std::uint16_t psp);
+  std::uint16_t next_fcb_serial = 1;
   std::vector<Search> searches;
   std::size_t next_search = 0;
   std::uint16_t dta_seg = 0, dta_off = 0x80;
@@ -317,10 +324,12 @@ void int21_files(DosMachine& m, Regs& r);     // handles, 3C-46, 56, 57, 5A, 5B,
 void int21_folders(DosMachine& m, Regs& r);   // drives, folders, searches, DTA
 void int21_process(DosMachine& m, Regs& r);   // 00, 31, 48-4D, 50, 51, 62, exit and EXEC
 void int21_system(DosMachine& m, Regs& r);    // version, vectors, clock, country, IOCTL, ...
+void int21_fcb(DosMachine& m, Regs& r);       // FCB files: 0F-17, 21-24, 27, 28
 bool int21_is_console(std::uint8_t ah);
 bool int21_is_files(std::uint8_t ah);
 bool int21_is_folders(std::uint8_t ah);
 bool int21_is_process(std::uint8_t ah);
+bool int21_is_fcb(std::uint8_t ah);
 void bios_video(DosMachine& m, Regs& r);      // INT 10h
 void bios_keyboard(DosMachine& m, Regs& r);   // INT 16h
 void bios_clock(DosMachine& m, Regs& r);      // INT 1Ah
