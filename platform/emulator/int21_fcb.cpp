@@ -229,7 +229,7 @@ void set_current_record(DosMachine& m, const Fcb& f, std::uint32_t record) {
 // question on a write-protected disk; false when it cannot be had.
 bool make_empty(DosMachine& m, const std::string& path, int drive) {
   for (;;) {
-    const int e = m.services.dos.create(path);
+    const int e = m.services.dos.create(path).error;
     if (e == 0) return true;
     if (e != EROFS || m.critical_error(drive, true) != DosMachine::Critical::retry) return false;
   }
@@ -540,7 +540,7 @@ void delete_files(DosMachine& m, Regs& r, const Fcb& f) {
   const auto mask = static_cast<std::uint8_t>(search_mask(f) & (attr::hidden | attr::system));
   for (const FoundFile& file : matching(m, drive, pattern, mask)) {
     if ((file.attributes & (attr::read_only | attr::directory)) != 0) continue;
-    if (m.services.dos.remove(drive_prefix(drive) + file.name) == 0) ++deleted;
+    if (m.services.dos.remove(drive_prefix(drive) + file.name)) ++deleted;
   }
   r.set_al(deleted > 0 ? done : failed);
 }
@@ -568,7 +568,7 @@ void rename_files(DosMachine& m, Regs& r, const Fcb& f) {
     const std::string to = drive_prefix(drive) + file_name(now);
     if (!is_valid(now, false) || (file.attributes & attr::read_only) != 0 ||
         DosFiles::is_device_name(to) || m.services.dos.exists(to) ||
-        m.services.dos.rename(from, to) != 0) {
+        !m.services.dos.rename(from, to)) {
       r.set_al(failed);
       return;
     }

@@ -112,7 +112,7 @@ TEST(InstallDestination, LetterPlacesTheSwapFiles) {
       platform::dos().map_drive(d - 'A', m.dir(d).string());
     }
     m.write_file('A', "DISK/install.sys", script);
-    ASSERT_EQ(platform::dos().change_directory("A:\\DISK"), 0);
+    ASSERT_EQ(platform::dos().change_directory("A:\\DISK").error, 0);
 
     bool looked = false;
     auto watch = [&](std::size_t key_index) {

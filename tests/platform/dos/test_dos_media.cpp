@@ -115,8 +115,8 @@ TEST_F(DiskImages, AFloppyACdAndAZipOfTheSameFilesAreWriteProtectedDisks) {
                            .count();
       EXPECT_LE(std::abs(off), 2) << off << " s";
       // Write-protected, as a floppy with its tab set.
-      EXPECT_EQ(dos.create("A:\\NEW.TXT"), EROFS);
-      EXPECT_EQ(dos.remove("A:\\README.TXT"), EROFS);
+      EXPECT_EQ(dos.create("A:\\NEW.TXT").error, EROFS);
+      EXPECT_EQ(dos.remove("A:\\README.TXT").error, EROFS);
       EXPECT_EQ(dos.open("A:\\README.TXT", "wb"), nullptr);
       EXPECT_EQ(errno, EROFS);
       const auto label = dos.find_files("A:\\*.*", platform::attr::volume);
@@ -195,7 +195,7 @@ TEST_F(DiskImages, ADiskChangeSwapsTheSetAndOpenFilesOfTheOldDiskFail) {
   EXPECT_EQ(dos.disk_count(2), 1);
   EXPECT_EQ(dos.changeable_drive(), 0);
   EXPECT_TRUE(dos.exists("A:\\DISK1.ID"));
-  ASSERT_EQ(dos.change_directory("A:\\SUB"), 0);
+  ASSERT_EQ(dos.change_directory("A:\\SUB").error, 0);
   std::FILE* open_on_one = dos.open("A:\\SUB\\PART1.DAT", "rb");
   ASSERT_NE(open_on_one, nullptr);
   char byte = 0;
