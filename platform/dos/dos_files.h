@@ -431,6 +431,7 @@ class DosFileReader {
     bool operator==(const Seen&) const = default;
   };
   Result<void> check();  // fd_ on the file as it is now
+  void stop_stamping_access();
 
   const DosFiles& dos_;
   std::string path_;
@@ -440,6 +441,7 @@ class DosFileReader {
   std::uint64_t block_of_ = 0;    // the version block_ was read in
   bool block_valid_ = false;
   int fd_ = -1;          // -1: not open (or a device, which is opened each time)
+  bool quiet_ = false;   // fd_ no longer stamps the access time (stop_stamping_access)
   Seen seen_;
   bool settled_ = false;  // seen_ is old enough to tell the next change
   bool trusted_ = false;   // see trust_unchanged
