@@ -41,7 +41,7 @@ int run_docmenu(const char* program_path) {
     // "A:\DOCMENU" lies in the root: its directory is "A:\", not "A:".
     const std::size_t keep =
         (last_backslash == 2 && platform::dos_names::has_drive_prefix(program)) ? 3 : last_backslash;
-    dos.change_directory(program.substr(0, keep));
+    (void)dos.change_directory(program.substr(0, keep));
   }
 
   bool reader_failed = false;
@@ -67,7 +67,7 @@ int run_docmenu(const char* program_path) {
   }
 
   dos.select_drive(start_drive);
-  if (dos.change_directory(start_directory) != 0) return exit_status::not_returned;
+  if (!dos.change_directory(start_directory)) return exit_status::not_returned;
   return reader_failed ? exit_status::reader_failed : exit_status::done;
 }
 

@@ -40,24 +40,36 @@ void report_failed_write(const std::string& why) {
   platform::console().write_text("Install log not written: " + why + "\r\n");
 }
 
-void append_line(std::string_view dir, std::string_view command, std::string_view outcome) {
-  if (log_path().empty()) return;
-  std::string why;
+// Appends one line; false with the reason when the log did not take it.
+bool write_line(const std::string& line, std::string& why) {
   std::FILE* f = platform::open_setting_file(log_path(), platform::SettingFileUse::append, why);
-  if (f == nullptr) {
-    report_failed_write(log_path() + ": " + why);
-    return;
+  if (f == nullptr) return false;
+  errno = 0;
+  const bool written = std::fwrite(line.data(), 1, line.size(), f) == line.size();
+  const int write_error = errno;
+  // The close flushes the line: a full disk shows there at the latest.
+  if (std::fclose(f) != 0 || !written) {
+    const int err = write_error != 0 ? write_error : errno;
+    why = std::strerror(err != 0 ? err : ENOSPC);
+    return false;
   }
+  return true;
+}
+
+std::string log_line(std::string_view dir, std::string_view command, std::string_view outcome) {
   std::string line = escaped(dir);
   line += "> ";
   line += escaped(command);
   line += " => ";
   line += escaped(outcome);
   line += '\n';
-  errno = 0;
-  const bool written = std::fwrite(line.data(), 1, line.size(), f) == line.size();
-  if (std::fclose(f) != 0 || !written)
-    report_failed_write(log_path() + ": " + std::strerror(errno != 0 ? errno : ENOSPC));
+  return line;
+}
+
+void append_line(std::string_view dir, std::string_view command, std::string_view outcome) {
+  if (log_path().empty()) return;
+  if (std::string why; !write_line(log_line(dir, command, outcome), why))
+    report_failed_write(log_path() + ": " + why);
 }
 
 }  // namespace
@@ -83,13 +95,14 @@ void log_refused(std::string_view command, std::string_view why) {
 
 bool check_install_log(std::string& error) {
   if (log_path().empty()) return true;
-  std::string reason;
-  std::FILE* f = platform::open_setting_file(log_path(), platform::SettingFileUse::append, reason);
-  if (f == nullptr) {
-    error = "Can't write the install log " + log_path() + ": " + reason;
+  // The run's first line, written now: a log that cannot take a line (a
+  // full disk, /dev/full, a file past its size limit) stops the start like
+  // one that cannot be opened, and each run's lines begin with where it
+  // started.
+  if (std::string why; !write_line(log_line(current_directory(), "install", "started"), why)) {
+    error = "Can't write the install log " + log_path() + ": " + why;
     return false;
   }
-  std::fclose(f);
   // A DOS program that had to be stopped says why on the screen; the log
   // keeps it beside the command that ran it.
   platform::machine().note_dos_program = [](std::string_view why) {

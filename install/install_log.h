@@ -7,8 +7,10 @@
 //   C:\DEMO> COPY A:\PROG\*.* C:\DEMO\  => 0
 //
 // the DOS current directory, the command, and its result (0 success, else the
-// command's status or the DOS error number). Without the setting nothing is
-// written. The file is opened, appended to and closed for every line.
+// command's status or the DOS error number). A run's lines begin with
+// "A:\> install => started", written at start: a log that cannot take a
+// line stops the start. Without the setting nothing is written. The file is
+// opened, appended to and closed for every line.
 #pragma once
 
 #include <string>
@@ -25,8 +27,8 @@ void log_command(std::string_view command, int result);
 void log_command_in(std::string_view directory, std::string_view command, int result);
 // Appends a line that was refused and not run: "... => refused: <why>".
 void log_refused(std::string_view command, std::string_view why);
-// Whether the log file can be appended to (true when none is set); error
-// holds the reason when not.
+// Writes the run's first line (true when no log is set); false, with the
+// reason in error, when the log did not take it.
 bool check_install_log(std::string& error);
 
 }  // namespace installer

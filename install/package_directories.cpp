@@ -15,7 +15,7 @@ namespace {
 
 // Makes a directory that a change into it did not find.
 bool make_directory(std::string_view name) {
-  const int error = platform::dos().make_directory(name);
+  const int error = platform::dos().make_directory(name).error;
   log_command("MD " + std::string(name), error);
   return error == 0;
 }
@@ -74,13 +74,13 @@ std::int16_t make_package_directories() {
   // or entered, they would land in whatever directory is current, and none
   // of them is made.
   bool failed = false;
-  if (dos.change_directory(*first) != 0) {
-    failed = !make_directory(*first) || dos.change_directory(*first) != 0;
+  if (!dos.change_directory(*first)) {
+    failed = !make_directory(*first) || !dos.change_directory(*first);
   }
   if (!failed) {
     for (std::size_t k = 1; k < count; ++k) {
-      if (dos.change_directory(names[k]) == 0) {
-        dos.change_directory(*first);
+      if (dos.change_directory(names[k])) {
+        (void)dos.change_directory(*first);
       } else if (!make_directory(names[k])) {
         failed = true;  // the others are still made; the step has failed
       }

@@ -30,7 +30,7 @@ bool delete_file(bool fits) {
     log_refused("DEL " + std::string(name), "longer than 255 characters");
     return false;
   }
-  const int error = platform::dos().remove(name);
+  const int error = platform::dos().remove(name).error;
   log_command("DEL " + std::string(name), error);
   return error == 0;
 }
@@ -101,19 +101,19 @@ void remove_directories() {
   const std::string root = has_drive ? std::string(first.substr(0, 2)) + "\\" : destination_root();
   dos.select_drive(platform::dos_names::drive_of_letter(root[0]));
   std::string was = dos.current_directory(0).value;
-  const int entered = dos.change_directory(first);
+  const int entered = dos.change_directory(first).error;
   log_command_in(was, "CD " + std::string(first), entered);
   // The later names are relative to the first directory: with the change
   // into it failed they would act on whatever directory is current.
   if (entered == 0) {
     for (std::int16_t m = 1; m < s.path_count; ++m) {
       const std::string_view name = slot_text(dirs[static_cast<std::size_t>(m)]);
-      log_directory("RD ", name, dos.remove_directory(name));
+      log_directory("RD ", name, dos.remove_directory(name).error);
     }
   }
   was = dos.current_directory(0).value;
-  log_command_in(was, "CD " + root, dos.change_directory(root));
-  log_directory("RD ", first, dos.remove_directory(first));
+  log_command_in(was, "CD " + root, dos.change_directory(root).error);
+  log_directory("RD ", first, dos.remove_directory(first).error);
   return_to_start();
 }
 

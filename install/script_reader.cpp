@@ -37,26 +37,41 @@ std::string script_path() {
 }
 
 // The script of the scan under way, held open from the scan's first line to
-// its end, so that a line costs a look at the open file and a read of it
-// instead of a walk of the DOS path to it. A change to the file is still
-// seen at the next line (platform::DosFileReader opens it anew by name when
-// anything has happened to it). Outside a scan each read opens the file.
-platform::DosFileReader* scan_file = nullptr;
+// its end, so that a line costs a look at the open file instead of a walk of
+// the DOS path to it, and the bytes of the lines around it are kept: a line
+// comes from them while the look shows the file as it was when they were
+// read (a scan passes over every line of the script, and the
+// deinstallation scans it again for every pass). A change to the file is
+// still seen at the next line (platform::DosFileReader opens it anew by name
+// when anything has happened to it). Outside a scan each read opens the file.
+class HeldScript;
+HeldScript* held_script = nullptr;
 
 class HeldScript {
  public:
-  HeldScript() : file_(platform::dos(), script_path()), outer_(scan_file) { scan_file = &file_; }
-  ~HeldScript() { scan_file = outer_; }
+  HeldScript()
+      : start_(slot_text(state().start_directory)),
+        file_(platform::dos(), script_path(), platform::DosFileReader::Keep::block),
+        outer_(held_script) {
+    held_script = this;
+  }
+  ~HeldScript() { held_script = outer_; }
+  HeldScript(const HeldScript&) = delete;
+  HeldScript& operator=(const HeldScript&) = delete;
+
+  // The held file while the start directory still names it.
+  platform::DosFileReader* file() {
+    return slot_text(state().start_directory) == start_ ? &file_ : nullptr;
+  }
   // Whether the scan did nothing since the last line but look at it (see
   // DosFileReader::trust_unchanged): a free line passed over runs nothing
   // that could change the script, a line handed to the reader may.
   void passed_over(bool nothing_ran) { file_.trust_unchanged(nothing_ran); }
-  HeldScript(const HeldScript&) = delete;
-  HeldScript& operator=(const HeldScript&) = delete;
 
  private:
+  std::string start_;
   platform::DosFileReader file_;
-  platform::DosFileReader* outer_;
+  HeldScript* outer_;
 };
 
 ScriptRead refuse(Line& line, std::int16_t status) {
@@ -80,10 +95,9 @@ ScriptRead read_script_line_at(std::int32_t offset) {
 
   // One read of a block at the offset, as read_file_block would make it;
   // only the bytes that came count (older ones stay behind a short block).
-  const std::string path = script_path();
   std::optional<platform::DosFileReader> own;
-  platform::DosFileReader* file = scan_file;
-  if (file == nullptr || file->path() != path) file = &own.emplace(platform::dos(), path);
+  platform::DosFileReader* file = held_script != nullptr ? held_script->file() : nullptr;
+  if (file == nullptr) file = &own.emplace(platform::dos(), script_path());
   const auto read = file->read(line.data(), line.size(), offset);
   if (!read) return refuse(line, static_cast<std::int16_t>(read.error));
   const long got = static_cast<long>(*read);
@@ -97,16 +111,16 @@ ScriptRead read_script_line_at(std::int32_t offset) {
     r.past_end = true;
     return r;
   }
-  const auto first = line.begin();
-  const auto last = first + got;
-  const auto cr = std::find(first, last, '\r');
+  char* const first = line.data();
+  const auto n = static_cast<std::size_t>(got);
+  auto* const cr = static_cast<char*>(std::memchr(first, '\r', n));
   std::int64_t next = 0;
-  if (cr != last) {
+  if (cr != nullptr) {
     *cr = '\0';
     next = std::int64_t{offset} + (cr - first) + 2;
   } else if (got == static_cast<long>(line.size())) {
     return refuse(line, script_line_too_long);
-  } else if (std::find(first, last, '\n') != last) {
+  } else if (std::memchr(first, '\n', n) != nullptr) {
     return refuse(line, script_line_end_bad);
   } else {
     line[static_cast<std::size_t>(got)] = '\0';  // a last line without CR LF

@@ -24,7 +24,7 @@ void return_to_start() {
   InstallerState& s = state();
   platform::DosFiles& dos = platform::dos();
   dos.select_drive(s.start_drive);
-  dos.change_directory(slot_text(s.start_directory));
+  (void)dos.change_directory(slot_text(s.start_directory));
 }
 
 }  // namespace installer

@@ -52,7 +52,7 @@ std::int16_t copy_file(const char* source, const char* target) {
     note_io_error(file);
     in.close();
     out.close();
-    platform::dos().remove(target);
+    (void)platform::dos().remove(target);
     return s.io_error;
   };
 

@@ -15,7 +15,7 @@ std::int16_t end_window() {
   for (std::size_t i = 0; i < swap_file_count; ++i) {
     std::string& host = s.swap_host_paths[i];
     if (host.empty()) continue;
-    if (s.swap_paths[i]) platform::dos().remove(s.swap_paths[i]->data());
+    if (s.swap_paths[i]) (void)platform::dos().remove(s.swap_paths[i]->data());
     platform::unregister_cleanup_file(host);
     host.clear();
   }

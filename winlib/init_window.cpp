@@ -140,9 +140,8 @@ void create_swap_file(std::size_t index, std::int32_t slots) {
   // link would overwrite whatever the link leads to), and by its own name.
   const auto own_file = s.swap_files_ours ? platform::DosFiles::CreateAs::own_file
                                           : platform::DosFiles::CreateAs::new_own_file;
-  const int created = platform::dos().create(path, own_file);
   // A file that cannot be created fails as its open would.
-  if (created != 0) {
+  if (!platform::dos().create(path, own_file)) {
     end_window();
     fail(kind.open_message);
   }

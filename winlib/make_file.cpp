@@ -9,7 +9,7 @@ std::int16_t make_file(const char* path) {
   if (platform::dos().exists(path)) return 0;
   // A creation that fails is not reported: the answer is still "it did not
   // exist".
-  platform::dos().create(path);
+  (void)platform::dos().create(path);
   return 1;
 }
 

@@ -5,7 +5,8 @@
 //   alsa[:DEVICE]     the sound card through ALSA ("default" unless named):
 //                     a square wave at the tone's frequency, in real time
 //   wav:FILE          a WAV file (16-bit mono, 48000 samples a second) of the
-//                     tune as it would sound; waits become samples, not sleeps
+//                     tune as it would sound; waits become samples, not sleeps,
+//                     and so does the time a tone sounded while its caller ran
 //   pcspeaker[:PATH]  the Linux PC speaker: the pcspkr input device, or the
 //                     console's tone ioctl (KIOCSOUND) when PATH is a terminal
 #pragma once
@@ -28,6 +29,11 @@ class Speaker {
   void silence() { tone(0); }
   // The current tone or silence goes on for ms milliseconds.
   virtual void wait(std::uint32_t ms) = 0;
+  // The current tone or silence has gone on for ms milliseconds while its
+  // caller did other work (a DOS program that set the tone through the
+  // timer's ports and ran on): a backend that sounds in real time has
+  // sounded it already; one that records the sound records it now.
+  virtual void sounded(std::uint32_t ms) { (void)ms; }
 };
 
 // Sound made of samples: 16-bit, mono.
@@ -65,22 +71,33 @@ class SilentSpeaker : public Speaker {
 };
 
 // The WAV file is complete (its header counts the samples) after every wait.
+// A file that cannot be written at start (its header) is refused; one that
+// stops taking samples later (a full disk) is reported once, by default at
+// the end of the run, and keeps the sound up to there.
 class WavSpeaker : public Speaker {
  public:
-  // A message when the file cannot be made.
-  static Outcome<std::unique_ptr<WavSpeaker>> create(const std::string& path);
+  using Report = std::function<void(const std::string&)>;
+  // A message when the file cannot be made or its header not written.
+  static Outcome<std::unique_ptr<WavSpeaker>> create(const std::string& path,
+                                                     Report report = {});
   ~WavSpeaker() override;
   WavSpeaker(const WavSpeaker&) = delete;
   WavSpeaker& operator=(const WavSpeaker&) = delete;
   void tone(std::uint32_t hz) override { wave_.set(hz); }
   void wait(std::uint32_t ms) override;
+  void sounded(std::uint32_t ms) override { wait(ms); }
 
  private:
-  explicit WavSpeaker(std::FILE* file) : file_(file) {}
-  void write_header();
+  WavSpeaker(std::FILE* file, std::string path, Report report);
+  // False, errno set, when the header did not reach the file.
+  bool write_header();
+  void fail(int err);
   std::FILE* file_;
+  std::string path_;
+  Report report_;
   SquareWave wave_;
   std::uint32_t data_bytes_ = 0;
+  bool failed_ = false;
 };
 
 // A message when the sound device cannot be opened.

@@ -1,6 +1,8 @@
 // The speaker as a WAV file: RIFF header, one fmt chunk (PCM, 1 channel,
 // 16 bits), one data chunk. The header is rewritten after every wait, so a
 // program that ends in any way leaves a file that plays.
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -28,7 +30,7 @@ void put32(std::uint8_t* p, std::uint32_t v) {
 
 }  // namespace
 
-Outcome<std::unique_ptr<WavSpeaker>> WavSpeaker::create(const std::string& path) {
+Outcome<std::unique_ptr<WavSpeaker>> WavSpeaker::create(const std::string& path, Report report) {
   // Never a FIFO or a device: the header is rewritten in place, and a pipe
   // without a reader would hold the start for ever.
   std::string why;
@@ -37,17 +39,34 @@ Outcome<std::unique_ptr<WavSpeaker>> WavSpeaker::create(const std::string& path)
     return Outcome<std::unique_ptr<WavSpeaker>>::failure("cannot write the sound file " + path +
                                                          ": " + why);
   }
-  std::unique_ptr<WavSpeaker> s(new WavSpeaker(f));
-  s->write_header();
+  // Unbuffered: a sample write that returns has reached the file (or
+  // failed), so that the header never counts samples a full disk lost.
+  std::setvbuf(f, nullptr, _IONBF, 0);
+  std::unique_ptr<WavSpeaker> s(new WavSpeaker(f, path, std::move(report)));
+  // The first write, now: a disk with no room for the header has none for
+  // the sound either, and the start says so rather than the end.
+  errno = 0;
+  if (!s->write_header()) {
+    const int err = errno != 0 ? errno : ENOSPC;
+    s->failed_ = true;
+    return Outcome<std::unique_ptr<WavSpeaker>>::failure("cannot write the sound file " + path +
+                                                         ": " + std::strerror(err));
+  }
   return accepted(std::move(s));
 }
 
+WavSpeaker::WavSpeaker(std::FILE* file, std::string path, Report report)
+    : file_(file), path_(std::move(path)), report_(std::move(report)) {
+  if (!report_) report_ = [](const std::string& message) { say_at_the_end(message); };
+}
+
 WavSpeaker::~WavSpeaker() {
+  // The last count of the samples that are in the file.
   write_header();
   std::fclose(file_);
 }
 
-void WavSpeaker::write_header() {
+bool WavSpeaker::write_header() {
   std::array<std::uint8_t, header_bytes> h{};
   std::memcpy(&h[0], "RIFF", 4);
   put32(&h[4], 36 + data_bytes_);
@@ -61,13 +80,31 @@ void WavSpeaker::write_header() {
   put16(&h[34], 16);
   std::memcpy(&h[36], "data", 4);
   put32(&h[40], data_bytes_);
-  std::fseek(file_, 0, SEEK_SET);
-  std::fwrite(h.data(), h.size(), 1, file_);
-  std::fseek(file_, 0, SEEK_END);
-  std::fflush(file_);
+  bool written = std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(h.data(), h.size(), 1, file_) == 1;
+  // The samples go on after the last one counted: bytes of a chunk that
+  // was only partly written are overwritten, never counted.
+  written = std::fseek(file_, header_bytes + data_bytes_, SEEK_SET) == 0 && written;
+  return std::fflush(file_) == 0 && written;
+}
+
+// The first failure is said once; the file keeps the sound up to there
+// (its header counts the samples written), and the run goes on without.
+void WavSpeaker::fail(int err) {
+  if (failed_) return;
+  failed_ = true;
+  // A chunk written in part is cut off: the file ends with its last sample.
+  if (::ftruncate(fileno(file_), header_bytes + data_bytes_) != 0) {
+    // The header still counts only the whole samples.
+  }
+  write_header();
+  const unsigned tenths = data_bytes_ / (sample_rate * 2 / 10);
+  report_("speaker: cannot write the sound file " + path_ + ": " +
+          std::strerror(err != 0 ? err : ENOSPC) + "; it holds the first " +
+          std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s of the sound");
 }
 
 void WavSpeaker::wait(std::uint32_t ms) {
+  if (failed_) return;
   // 48 samples a millisecond: lengths are exact to the sample.
   std::uint64_t left = std::uint64_t{ms} * (sample_rate / 1000);
   std::vector<std::uint8_t> chunk;
@@ -79,11 +116,16 @@ void WavSpeaker::wait(std::uint32_t ms) {
     for (std::size_t i = 0; i < n; ++i) {
       put16(&chunk[2 * i], static_cast<std::uint16_t>(wave_.next()));
     }
-    if (std::fwrite(chunk.data(), chunk.size(), 1, file_) != 1) break;
+    errno = 0;
+    if (std::fwrite(chunk.data(), chunk.size(), 1, file_) != 1) {
+      fail(errno);
+      return;
+    }
     data_bytes_ += static_cast<std::uint32_t>(chunk.size());
     left -= n;
   }
-  write_header();
+  errno = 0;
+  if (!write_header()) fail(errno);
 }
 
 }  // namespace platform

@@ -45,24 +45,25 @@ bool DosFiles::is_device_name(std::string_view dos_path) {
   return DosFilesInside::device_of(dos_path) != DosFilesInside::Device::none;
 }
 
-int DosFilesInside::folder_of_name_exists(const DosFiles& dos, std::string_view dos_path) {
+Result<void> DosFilesInside::folder_of_name_exists(const DosFiles& dos, std::string_view dos_path) {
   dos_path = without_device_colon(dos_path);
   const auto sep = dos_path.find_last_of("\\/:");
   std::string folder(sep == std::string_view::npos ? std::string_view(".")
                                                    : dos_path.substr(0, sep + 1));
   if (dos_names::is_drive_only(folder)) folder += '.';  // "C:NUL"
   const auto located = locate(dos, folder);
-  if (!located) return located.error;
-  if (!located->place.exists) return ENOENT;
-  struct stat st {};
-  if (const int err = stat_place(located->place, st); err != 0) return err;
-  return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  if (!located) return Result<void>::failure(located.error);
+  if (!located->place.exists) return Result<void>::failure(ENOENT);
+  const auto st = stat_place(located->place);
+  if (!st) return Result<void>::failure(st.error);
+  if (!S_ISDIR(st->st_mode)) return Result<void>::failure(ENOTDIR);
+  return success();
 }
 
 std::FILE* DosFilesInside::open_device(const DosFiles& dos, std::string_view dos_path,
                                        const char* mode) {
-  if (const int err = folder_of_name_exists(dos, dos_path); err != 0) {
-    errno = err;
+  if (const auto folder = folder_of_name_exists(dos, dos_path); !folder) {
+    errno = folder.error;
     return nullptr;
   }
   switch (device_of(dos_path)) {

@@ -62,28 +62,29 @@ std::FILE* file_of(UniqueFd fd, const char* mode) {
 // What a DOS file may be on the host: a folder is EISDIR, and a pipe,
 // socket or device node (never a file to DOS; the search shows them as
 // system entries) is refused, so that a read of one can never wait.
-int check_kind(const struct stat& st) {
-  if (S_ISDIR(st.st_mode)) return EISDIR;
-  return S_ISREG(st.st_mode) ? 0 : EACCES;
+Result<void> check_kind(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return Result<void>::failure(EISDIR);
+  if (!S_ISREG(st.st_mode)) return Result<void>::failure(EACCES);
+  return success();
 }
 
 // An open descriptor is refused when it is no file, or a read-only file
 // opened for writing.
-int check_opened(int fd, int flags) {
+Result<void> check_opened(int fd, int flags) {
   struct stat st {};
-  if (fstat(fd, &st) != 0) return errno;
-  if (const int err = check_kind(st); err != 0) return err;
-  if (writes(flags) && is_read_only(st)) return EACCES;
-  return 0;
+  if (fstat(fd, &st) != 0) return Result<void>::failure(errno);
+  if (auto kind = check_kind(st); !kind) return kind;
+  if (writes(flags) && is_read_only(st)) return Result<void>::failure(EACCES);
+  return success();
 }
 
-// 0, or why DOS could not make an entry of this name: a wildcard in it
-// (ENOENT), or nothing before its dot (EINVAL: ".CFG" would be a hidden file
-// on the host, which DOS listings, DEL *.* and RD then never see).
-int check_new_name(const std::string& name) {
-  if (dos_names::has_wildcard(name)) return ENOENT;
-  if (!name.empty() && name.front() == '.') return EINVAL;
-  return 0;
+// Why DOS could not make an entry of this name, if it could not: a wildcard
+// in it (ENOENT), or nothing before its dot (EINVAL: ".CFG" would be a
+// hidden file on the host, which DOS listings, DEL *.* and RD then never see).
+Result<void> check_new_name(const std::string& name) {
+  if (dos_names::has_wildcard(name)) return Result<void>::failure(ENOENT);
+  if (!name.empty() && name.front() == '.') return Result<void>::failure(EINVAL);
+  return success();
 }
 
 // Opens never wait: a pipe put in a file's place gives no reader or writer
@@ -137,8 +138,7 @@ std::FILE* DosFiles::open_file(std::string_view dos_path, const char* mode, bool
   // read-only drive) turns it into a read-only open whose writes fail.
   const auto& room = (*drive)->write_room;
   auto opened = [&](UniqueFd fd, bool read_only) -> std::FILE* {
-    if (const int err = check_opened(fd.get(), read_only ? O_RDWR : flags); err != 0)
-      return fail(err);
+    if (auto ok = check_opened(fd.get(), read_only ? O_RDWR : flags); !ok) return fail(ok.error);
     if (const auto& fault = (*drive)->read_fault; fault && !writes(flags))
       return streams::failing_reads(fd.release(), mode, fault->after, fault->error);
     if ((*drive)->in_drive)
@@ -183,7 +183,7 @@ std::FILE* DosFiles::open_file(std::string_view dos_path, const char* mode, bool
   if (place.exists) {
     struct stat st {};
     if (fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(errno);
-    if (const int err = check_kind(st); err != 0) return fail(err);
+    if (auto ok = check_kind(st); !ok) return fail(ok.error);
     if (writes(flags) && is_read_only(st)) return fail(EACCES);
     if (medium_read_only && writes(flags) && !update) return fail(EROFS);
     bool read_only_open = update && medium_read_only;
@@ -197,7 +197,7 @@ std::FILE* DosFiles::open_file(std::string_view dos_path, const char* mode, bool
     return opened(std::move(fd), read_only_open);
   }
   if ((flags & O_CREAT) == 0) return fail(ENOENT);
-  if (const int err = check_new_name(place.name); err != 0) return fail(err);
+  if (auto ok = check_new_name(place.name); !ok) return fail(ok.error);
   if (medium_read_only) return fail(EROFS);
   UniqueFd fd(openat(at, name, flags | open_flags, 0666));
   if (!fd) return fail(errno);
@@ -208,11 +208,11 @@ std::FILE* DosFiles::open_file(std::string_view dos_path, const char* mode, bool
   return file_of(std::move(fd), mode);
 }
 
-int DosFiles::create(std::string_view dos_path, CreateAs as) const {
+Result<void> DosFiles::create(std::string_view dos_path, CreateAs as) const {
   if (is_device_name(dos_path)) return Inside::folder_of_name_exists(*this, dos_path);
   auto parsed = parse(dos_path);
-  if (!parsed) return parsed.error;
-  if (parsed->components.empty()) return EISDIR;  // the root
+  if (!parsed) return Result<void>::failure(parsed.error);
+  if (parsed->components.empty()) return Result<void>::failure(EISDIR);  // the root
   beneath::Place own;
   const Drive* drive = nullptr;
   if (as != CreateAs::dos) {
@@ -220,8 +220,8 @@ int DosFiles::create(std::string_view dos_path, CreateAs as) const {
     std::string name = dos_names::host_name_of(parsed->components.back());
     parsed->components.pop_back();
     auto folder = Inside::locate(*this, std::move(*parsed));
-    if (!folder) return folder.error;
-    if (!folder->place.exists) return ENOENT;
+    if (!folder) return Result<void>::failure(folder.error);
+    if (!folder->place.exists) return Result<void>::failure(ENOENT);
     drive = folder->drive;
     own.real = folder->place.real;
     if (!folder->place.is_root()) own.real.push_back(folder->place.name);
@@ -230,15 +230,15 @@ int DosFiles::create(std::string_view dos_path, CreateAs as) const {
     } else {
       own.folder.reset(openat(folder->place.folder.get(), folder->place.name.c_str(),
                               O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (!own.folder) return errno == ELOOP ? EACCES : errno;
+      if (!own.folder) return Result<void>::failure(errno == ELOOP ? EACCES : errno);
     }
     struct stat st {};
     own.exists = fstatat(own.folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!own.exists && errno != ENOENT) return errno;
+    if (!own.exists && errno != ENOENT) return Result<void>::failure(errno);
     own.name = std::move(name);
   } else {
     auto located = Inside::locate(*this, std::move(*parsed));
-    if (!located) return located.error;
+    if (!located) return Result<void>::failure(located.error);
     drive = located->drive;
     own = std::move(located->place);
   }
@@ -248,122 +248,129 @@ int DosFiles::create(std::string_view dos_path, CreateAs as) const {
   int flags = O_WRONLY | O_TRUNC | open_flags;
   if (place.exists) {
     struct stat st {};
-    if (fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-    if (as == CreateAs::new_own_file) return EEXIST;  // not made by this run
-    if (S_ISLNK(st.st_mode)) return EACCES;  // only an own file's name
-    if (const int err = check_kind(st); err != 0) return err;
-    if (is_read_only(st)) return EACCES;
+    if (fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return Result<void>::failure(errno);
+    if (as == CreateAs::new_own_file) return Result<void>::failure(EEXIST);  // not made by this run
+    if (S_ISLNK(st.st_mode)) return Result<void>::failure(EACCES);  // only an own file's name
+    if (auto kind = check_kind(st); !kind) return kind;
+    if (is_read_only(st)) return Result<void>::failure(EACCES);
   } else {
-    if (const int err = check_new_name(place.name); err != 0) return err;
-    if (drive->new_entries_denied) return EACCES;
+    if (auto named = check_new_name(place.name); !named) return named;
+    if (drive->new_entries_denied) return Result<void>::failure(EACCES);
     flags |= O_CREAT;
   }
-  if (drive->read_only_medium) return EROFS;
+  if (drive->read_only_medium) return Result<void>::failure(EROFS);
   UniqueFd fd(openat(at, name, flags, 0666));
-  if (!fd) return errno;
+  if (!fd) return Result<void>::failure(errno);
   if (!place.exists) Inside::cache(*this).note_added(at, place.name);
-  return 0;
+  return success();
 }
 
-int DosFiles::remove(std::string_view dos_path) const {
-  if (is_device_name(dos_path)) return EACCES;
+Result<void> DosFiles::remove(std::string_view dos_path) const {
+  if (is_device_name(dos_path)) return Result<void>::failure(EACCES);
   const auto located = Inside::locate(*this, dos_path, LastLink::keep);
-  if (!located) return located.error;
+  if (!located) return Result<void>::failure(located.error);
   const beneath::Place& place = located->place;
-  if (place.is_root()) return EISDIR;
-  if (!place.exists) return ENOENT;
-  struct stat st {};
-  if (const int err = Inside::stat_place(place, st); err != 0) return err;
-  if (S_ISDIR(st.st_mode)) return EISDIR;
-  if (!S_ISLNK(st.st_mode) && is_read_only(st)) return EACCES;
-  if (located->drive->read_only_medium) return EROFS;
-  if (unlinkat(place.folder.get(), place.name.c_str(), 0) != 0) return errno;
+  if (place.is_root()) return Result<void>::failure(EISDIR);
+  if (!place.exists) return Result<void>::failure(ENOENT);
+  const auto status = Inside::stat_place(place);
+  if (!status) return Result<void>::failure(status.error);
+  const struct stat& st = *status;
+  if (S_ISDIR(st.st_mode)) return Result<void>::failure(EISDIR);
+  if (!S_ISLNK(st.st_mode) && is_read_only(st)) return Result<void>::failure(EACCES);
+  if (located->drive->read_only_medium) return Result<void>::failure(EROFS);
+  if (unlinkat(place.folder.get(), place.name.c_str(), 0) != 0) return Result<void>::failure(errno);
   Inside::cache(*this).note_removed(place.folder.get(), place.name);
-  return 0;
+  return success();
 }
 
-int DosFiles::rename(std::string_view from, std::string_view to) const {
-  if (is_device_name(from) || is_device_name(to)) return EACCES;
+Result<void> DosFiles::rename(std::string_view from, std::string_view to) const {
+  if (is_device_name(from) || is_device_name(to)) return Result<void>::failure(EACCES);
   const auto p_from = parse(from);
-  if (!p_from) return p_from.error;
+  if (!p_from) return Result<void>::failure(p_from.error);
   const auto p_to = parse(to);
-  if (!p_to) return p_to.error;
-  if (p_from->drive != p_to->drive) return EXDEV;
-  if (p_from->components.empty() || p_to->components.empty()) return EACCES;  // a root
+  if (!p_to) return Result<void>::failure(p_to.error);
+  if (p_from->drive != p_to->drive) return Result<void>::failure(EXDEV);
+  if (p_from->components.empty() || p_to->components.empty())
+    return Result<void>::failure(EACCES);  // a root
   const std::string new_name = dos_names::host_name_of(p_to->components.back());
-  if (const int err = check_new_name(new_name); err != 0) return err;
+  if (auto named = check_new_name(new_name); !named) return named;
 
   const auto source = Inside::locate(*this, *p_from, LastLink::keep);
-  if (!source) return source.error;
-  if (!source->place.exists) return ENOENT;
-  struct stat st_from {};
-  if (const int err = Inside::stat_place(source->place, st_from); err != 0) return err;
+  if (!source) return Result<void>::failure(source.error);
+  if (!source->place.exists) return Result<void>::failure(ENOENT);
+  const auto st_from = Inside::stat_place(source->place);
+  if (!st_from) return Result<void>::failure(st_from.error);
 
   // The target's folder is found without regard to case; its name is the
   // name as written. An existing target is refused unless it is the source
   // itself under another case ("REN readme.txt README.TXT" respells it).
   const auto target = Inside::locate(*this, *p_to, LastLink::keep);
-  if (!target) return target.error;
+  if (!target) return Result<void>::failure(target.error);
   if (target->place.exists) {
-    struct stat st_to {};
-    if (const int err = Inside::stat_place(target->place, st_to); err != 0) return err;
-    if (st_to.st_dev != st_from.st_dev || st_to.st_ino != st_from.st_ino) return EEXIST;
+    const auto st_to = Inside::stat_place(target->place);
+    if (!st_to) return Result<void>::failure(st_to.error);
+    if (st_to->st_dev != st_from->st_dev || st_to->st_ino != st_from->st_ino)
+      return Result<void>::failure(EEXIST);
   }
   const int from_at = source->place.folder.get();
   const int to_at = target->place.folder.get();
-  if (source->place.real == target->place.real && source->place.name == new_name) return 0;
-  if (source->drive->read_only_medium) return EROFS;
+  if (source->place.real == target->place.real && source->place.name == new_name) return success();
+  if (source->drive->read_only_medium) return Result<void>::failure(EROFS);
   // NOREPLACE: a file that another program makes under the new name in the
   // meantime is not overwritten.
   if (renameat2(from_at, source->place.name.c_str(), to_at, new_name.c_str(), RENAME_NOREPLACE) !=
       0) {
-    if (errno != EINVAL) return errno;
-    if (renameat(from_at, source->place.name.c_str(), to_at, new_name.c_str()) != 0) return errno;
+    if (errno != EINVAL) return Result<void>::failure(errno);
+    if (renameat(from_at, source->place.name.c_str(), to_at, new_name.c_str()) != 0)
+      return Result<void>::failure(errno);
   }
   Inside::cache(*this).note_removed(from_at, source->place.name);
   Inside::cache(*this).note_added(to_at, new_name);
-  return 0;
+  return success();
 }
 
-int DosFiles::make_directory(std::string_view dos_path) const {
-  if (is_device_name(dos_path)) return EACCES;
+Result<void> DosFiles::make_directory(std::string_view dos_path) const {
+  if (is_device_name(dos_path)) return Result<void>::failure(EACCES);
   const auto located = Inside::locate(*this, dos_path, LastLink::keep);
-  if (!located) return located.error;
+  if (!located) return Result<void>::failure(located.error);
   const beneath::Place& place = located->place;
-  if (place.is_root() || place.exists) return EEXIST;
-  if (const int err = check_new_name(place.name); err != 0) return err;
-  if (located->drive->read_only_medium) return EROFS;
-  if (mkdirat(place.folder.get(), place.name.c_str(), 0777) != 0) return errno;
+  if (place.is_root() || place.exists) return Result<void>::failure(EEXIST);
+  if (auto named = check_new_name(place.name); !named) return named;
+  if (located->drive->read_only_medium) return Result<void>::failure(EROFS);
+  if (mkdirat(place.folder.get(), place.name.c_str(), 0777) != 0)
+    return Result<void>::failure(errno);
   Inside::cache(*this).note_added(place.folder.get(), place.name);
-  return 0;
+  return success();
 }
 
-int DosFiles::remove_directory(std::string_view dos_path) const {
+Result<void> DosFiles::remove_directory(std::string_view dos_path) const {
   const auto located = Inside::locate(*this, dos_path, LastLink::keep);
-  if (!located) return located.error;
+  if (!located) return Result<void>::failure(located.error);
   const beneath::Place& place = located->place;
-  if (place.is_root()) return EACCES;  // a drive's root is never removed
-  if (!place.exists) return ENOENT;
-  struct stat st {};
-  if (const int err = Inside::stat_place(place, st); err != 0) return err;
-  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+  if (place.is_root()) return Result<void>::failure(EACCES);  // a drive's root is never removed
+  if (!place.exists) return Result<void>::failure(ENOENT);
+  const auto status = Inside::stat_place(place);
+  if (!status) return Result<void>::failure(status.error);
+  const struct stat& st = *status;
+  if (!S_ISDIR(st.st_mode)) return Result<void>::failure(ENOTDIR);
   // DOS refuses to remove the current directory of a drive.
   for (int d = 0; d < drive_count_max; ++d) {
     if (!is_mapped(d)) continue;
     const auto current = Inside::locate(*this, std::string(1, static_cast<char>('A' + d)) + ":.");
-    struct stat cur {};
-    if (current && current->place.exists && Inside::stat_place(current->place, cur) == 0 &&
-        cur.st_dev == st.st_dev && cur.st_ino == st.st_ino)
-      return EBUSY;
+    if (!current || !current->place.exists) continue;
+    const auto cur = Inside::stat_place(current->place);
+    if (cur && cur->st_dev == st.st_dev && cur->st_ino == st.st_ino)
+      return Result<void>::failure(EBUSY);
   }
-  if (located->drive->read_only_medium) return EROFS;
-  if (unlinkat(place.folder.get(), place.name.c_str(), AT_REMOVEDIR) != 0) return errno;
+  if (located->drive->read_only_medium) return Result<void>::failure(EROFS);
+  if (unlinkat(place.folder.get(), place.name.c_str(), AT_REMOVEDIR) != 0)
+    return Result<void>::failure(errno);
   Inside::cache(*this).note_removed(place.folder.get(), place.name);
-  return 0;
+  return success();
 }
 
 bool DosFiles::exists(std::string_view dos_path) const {
-  if (is_device_name(dos_path)) return Inside::folder_of_name_exists(*this, dos_path) == 0;
+  if (is_device_name(dos_path)) return bool(Inside::folder_of_name_exists(*this, dos_path));
   const auto located = Inside::locate(*this, dos_path);
   return located && located->place.exists;
 }
@@ -371,9 +378,9 @@ bool DosFiles::exists(std::string_view dos_path) const {
 bool DosFiles::is_directory(std::string_view dos_path) const {
   if (is_device_name(dos_path)) return false;
   const auto located = Inside::locate(*this, dos_path);
-  struct stat st {};
-  return located && located->place.exists && Inside::stat_place(located->place, st) == 0 &&
-         S_ISDIR(st.st_mode);
+  if (!located || !located->place.exists) return false;
+  const auto st = Inside::stat_place(located->place);
+  return st && S_ISDIR(st->st_mode);
 }
 
 Result<std::int64_t> DosFiles::file_length(std::string_view dos_path) const {

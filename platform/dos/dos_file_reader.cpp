@@ -52,6 +52,17 @@ DosFileReader::~DosFileReader() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+// The first read of an open file stamps its access time as any read does;
+// the reads after it are of the same file, to which that stamp already
+// holds, and leave it alone: the stamp would cost each line of a script a
+// fifth of its read. Only the file's owner may ask this, so on another's
+// file every read goes on stamping.
+void DosFileReader::stop_stamping_access() {
+  quiet_ = true;
+  const int flags = fcntl(fd_, F_GETFL);
+  if (flags >= 0) fcntl(fd_, F_SETFL, flags | O_NOATIME);
+}
+
 int DosFileReader::check() {
   const auto seen_of = [](const struct stat& st) {
     return Seen{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
@@ -96,6 +107,7 @@ int DosFileReader::check() {
   if (fd_ < 0 || now != seen_ || !settled_) ++version_;
   if (fd_ >= 0) ::close(fd_);
   fd_ = fd;
+  quiet_ = false;
   seen_ = now;
   settled_ = is_settled(st);
   return 0;
@@ -123,6 +135,7 @@ Result<std::size_t> DosFileReader::read(char* buffer, std::size_t size, std::int
       if (n == 0) break;
       got += static_cast<std::size_t>(n);
     }
+    if (!quiet_) stop_stamping_access();
     return success(got);
   };
   if (keep_ == Keep::nothing || size > kept_block_size / 2) return read_at(buffer, size, offset);

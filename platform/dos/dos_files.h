@@ -3,9 +3,9 @@
 // Paths are DOS paths ("C:\DEMO\FILE.TXT", "/" accepted as "\"), resolved
 // without regard to case and never above a drive's root.
 //
-// Errors: every call reports its host errno itself, as a Result's error or an
-// int return (0 = success); only open(), which hands out a stdio FILE*, sets
-// errno, for the library's I/O error rule. The numbers stand for DOS's:
+// Errors: every call reports its host errno itself, as a Result's error;
+// only open(), which hands out a stdio FILE*, sets errno, for the library's
+// I/O error rule. The numbers stand for DOS's:
 //   ENOENT  file not found          ENOTDIR  path not found (find_files)
 //   EACCES  access denied: a read-only file, or a link that leads out of
 //           its drive
@@ -101,9 +101,9 @@ class ReplacementFile {
   // The times the target gets at commit (a copy keeps its source's).
   void keep_times(std::timespec accessed, std::timespec modified);
   // Writes out what is buffered, gives the file its bits and times and
-  // renames it over the target. 0 or the errno (then nothing is replaced
-  // and the new file is gone).
-  int commit();
+  // renames it over the target. On failure nothing is replaced and the
+  // new file is gone.
+  Result<void> commit();
   // The length of the file the commit replaces (0 when the target is new):
   // the room it gives back.
   std::int64_t replaced_length() const { return replaced_length_; }
@@ -111,7 +111,7 @@ class ReplacementFile {
  private:
   friend class DosFiles;
   void discard();
-  int give_name();
+  Result<void> give_name();
 
   std::FILE* file_ = nullptr;
   int fd_ = -1;          // the descriptor under file_ (stays file_'s)
@@ -212,8 +212,8 @@ class DosFiles {
   // Current directory of a drive (0 = current drive, 1 = A) in DOS form,
   // "C:\DEMO" or "C:\". ENXIO when the drive is not mapped.
   Result<std::string> current_directory(int drive = 0) const;
-  // CD: 0 or errno (ENOENT for a missing directory, ENXIO for an unmapped drive).
-  int change_directory(std::string_view dos_path);
+  // CD: ENOENT for a missing directory, ENXIO for an unmapped drive.
+  Result<void> change_directory(std::string_view dos_path);
 
   // The host path of a DOS path. Existing components are found without
   // regard to case, also by their short form (LONGFI~1.TXT); missing ones
@@ -239,7 +239,7 @@ class DosFiles {
   // open() of a file of the program's own (a swap file, opened again at each
   // use): a link of the name is never followed (EACCES), whatever it leads to.
   std::FILE* open_own_file(std::string_view dos_path, const char* mode) const;
-  // creat(): an ordinary read-write file, truncated. 0 or errno.
+  // creat(): an ordinary read-write file, truncated.
   //   CreateAs::dos       the name as DOS finds it: an existing file of the
   //                       name in another case or by its short form is that
   //                       file, and a link inside the drive is followed;
@@ -251,11 +251,11 @@ class DosFiles {
   //   CreateAs::new_own_file  as own_file, and EEXIST when anything of the
   //                       name is there (a file the program did not make).
   enum class CreateAs { dos, own_file, new_own_file };
-  int create(std::string_view dos_path, CreateAs as = CreateAs::dos) const;
-  int remove(std::string_view dos_path) const;  // 0 or errno
-  int rename(std::string_view from, std::string_view to) const;
-  int make_directory(std::string_view dos_path) const;
-  int remove_directory(std::string_view dos_path) const;
+  Result<void> create(std::string_view dos_path, CreateAs as = CreateAs::dos) const;
+  Result<void> remove(std::string_view dos_path) const;
+  Result<void> rename(std::string_view from, std::string_view to) const;
+  Result<void> make_directory(std::string_view dos_path) const;
+  Result<void> remove_directory(std::string_view dos_path) const;
   // A device name exists wherever its folder does ("C:\DEMO\NUL": C:\DEMO
   // is there), as DOS answers it.
   bool exists(std::string_view dos_path) const;
@@ -432,6 +432,7 @@ class DosFileReader {
     bool operator==(const Seen&) const = default;
   };
   int check();  // 0 with fd_ on the file as it is now, or errno
+  void stop_stamping_access();
 
   const DosFiles& dos_;
   std::string path_;
@@ -441,6 +442,7 @@ class DosFileReader {
   std::uint64_t block_of_ = 0;    // the version block_ was read in
   bool block_valid_ = false;
   int fd_ = -1;          // -1: not open (or a device, which is opened each time)
+  bool quiet_ = false;   // fd_ no longer stamps the access time (stop_stamping_access)
   Seen seen_;
   bool settled_ = false;  // seen_ is old enough to tell the next change
   bool trusted_ = false;   // see trust_unchanged

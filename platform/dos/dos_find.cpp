@@ -124,10 +124,10 @@ void resolve_links(const DosFiles& dos, const DosFilesInside::Located& folder,
     through.components = folder_components;
     through.components.push_back(link.host);
     const auto target = DosFilesInside::locate(dos, std::move(through));
-    struct stat st {};
-    if (!target || !target->place.exists || DosFilesInside::stat_place(target->place, st) != 0) {
-      continue;
-    }
+    if (!target || !target->place.exists) continue;
+    const auto linked = DosFilesInside::stat_place(target->place);
+    if (!linked) continue;
+    const struct stat& st = *linked;
     const std::uint8_t a = attributes_of(found[link.index].name, st);
     if (!mask_offers(a, mask)) continue;
     found[link.index].attributes = a;
@@ -162,9 +162,9 @@ Result<std::vector<FoundFile>> DosFiles::find_files(std::string_view pattern,
   const auto located = Inside::locate(*this, std::move(*dir));
   if (!located) return Found::failure(located.error == ENOENT ? ENOTDIR : located.error);
   const beneath::Place& place = located->place;
-  struct stat dir_st {};
-  if (!place.exists || Inside::stat_place(place, dir_st) != 0 || !S_ISDIR(dir_st.st_mode))
-    return Found::failure(ENOTDIR);
+  if (!place.exists) return Found::failure(ENOTDIR);
+  const auto dir_st = Inside::stat_place(place);
+  if (!dir_st || !S_ISDIR(dir_st->st_mode)) return Found::failure(ENOTDIR);
   if (name_pattern.empty()) return Found::failure(ENOENT);
   // The volume label alone, as DOS answers a search for it: one entry in
   // the root, when the disk has a label.
@@ -185,7 +185,7 @@ Result<std::vector<FoundFile>> DosFiles::find_files(std::string_view pattern,
   if (subfolder) {
     for (const std::string dots : {".", ".."})
       if (matches(dots, dots) && mask_offers(attr::directory, mask))
-        found.push_back({dots, attr::directory, size_of(dir_st)});
+        found.push_back({dots, attr::directory, size_of(*dir_st)});
   }
   std::vector<Link> links;
   if (const int err = list_matches(Inside::cache(*this), folder.get(), matches, mask, found, links);

@@ -47,7 +47,7 @@ struct DosFilesInside {
                                 beneath::MissingFolders missing = beneath::MissingFolders::refuse);
 
   // The place's own status, a link not followed. The root is its folder.
-  static int stat_place(const beneath::Place& place, struct stat& st);
+  static Result<struct stat> stat_place(const beneath::Place& place);
 
   // The devices by name: the device's stdio file, when the folder in front
   // of the name is there (ENOENT otherwise, ENODEV for a device that is
@@ -56,7 +56,8 @@ struct DosFilesInside {
   static Device device_of(std::string_view dos_path);
   static std::FILE* open_device(const DosFiles& dos, std::string_view dos_path, const char* mode);
   // Is the folder in front of the last component of a DOS path there?
-  static int folder_of_name_exists(const DosFiles& dos, std::string_view dos_path);
+  // ENOENT when it is missing, ENOTDIR when it is a file.
+  static Result<void> folder_of_name_exists(const DosFiles& dos, std::string_view dos_path);
 
   // The DOS names of host components below a drive's root ("C:\DEMO\SUB"),
   // each as the folder cache shows it; a component that cannot be reached

@@ -189,19 +189,21 @@ bool is_zip(int fd) {
 
 constexpr std::string_view private_prefix = "winlib-disk-";
 
-// A private folder: root/ (0700) with the drive's folder disk/ in it and
-// the file owner, which holds the process id of the run.
+// A private folder: root/ (0700, the run's process id in its name) with
+// the drive's folder disk/ in it and the file owner, which holds the
+// process id of the run.
 std::optional<std::string> make_private_root(std::string& error) {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = (tmp != nullptr && *tmp == '/' ? std::string(tmp) : std::string("/tmp"));
   while (pattern.size() > 1 && pattern.back() == '/') pattern.pop_back();
   remove_left_behind(pattern, private_prefix, "owner");
-  pattern += "/" + std::string(private_prefix) + "XXXXXX";
+  pattern = private_folder_pattern(pattern, private_prefix);
   if (mkdtemp(pattern.data()) == nullptr) {
     error = std::string("cannot be taken out: no private folder for its files: ") +
             std::strerror(errno);
     return std::nullopt;
   }
+  private_folder_made(pattern);
   const std::string pid = std::to_string(getpid()) + "\n";
   UniqueFd owner(open((pattern + "/owner").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (!owner || write(owner.get(), pid.data(), pid.size()) != static_cast<ssize_t>(pid.size()) ||

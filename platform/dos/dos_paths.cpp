@@ -309,11 +309,13 @@ Result<DosFilesInside::Located> DosFilesInside::locate(const DosFiles& dos, Pars
   return success(std::move(out));
 }
 
-int DosFilesInside::stat_place(const beneath::Place& place, struct stat& st) {
+Result<struct stat> DosFilesInside::stat_place(const beneath::Place& place) {
+  struct stat st {};
   const int r = place.is_root() ? fstat(place.folder.get(), &st)
                                 : fstatat(place.folder.get(), place.name.c_str(), &st,
                                           AT_SYMLINK_NOFOLLOW);
-  return r == 0 ? 0 : errno;
+  if (r != 0) return Result<struct stat>::failure(errno);
+  return success(st);
 }
 
 std::string DosFilesInside::dos_form(const DosFiles& dos, const Drive& drive, int letter,
@@ -349,16 +351,16 @@ Result<std::string> DosFiles::current_directory(int drive) const {
   return success(DosFilesInside::dos_form(*this, **info, d, (*info)->current));
 }
 
-int DosFiles::change_directory(std::string_view dos_path) {
+Result<void> DosFiles::change_directory(std::string_view dos_path) {
   auto located = DosFilesInside::locate(*this, dos_path);
-  if (!located) return located.error;
+  if (!located) return Result<void>::failure(located.error);
   const beneath::Place& place = located->place;
-  if (!place.exists) return ENOENT;
-  struct stat st {};
-  if (const int err = DosFilesInside::stat_place(place, st); err != 0) return err;
-  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+  if (!place.exists) return Result<void>::failure(ENOENT);
+  const auto st = DosFilesInside::stat_place(place);
+  if (!st) return Result<void>::failure(st.error);
+  if (!S_ISDIR(st->st_mode)) return Result<void>::failure(ENOTDIR);
   drives_[static_cast<std::size_t>(located->parsed.drive)]->current = place.spelled;
-  return 0;
+  return success();
 }
 
 Result<std::string> DosFiles::host_path(std::string_view dos_path) const {

@@ -26,11 +26,13 @@ Result<std::string> DosFiles::private_folder() {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = (tmp != nullptr && *tmp == '/' ? std::string(tmp) : std::string("/tmp"));
   while (pattern.size() > 1 && pattern.back() == '/') pattern.pop_back();
-  // Those of runs ended by SIGKILL go first: the lock file holds the pid.
+  // Those of runs ended by SIGKILL go first.
   remove_left_behind(pattern, "winlib-swap-", ".winlib-swap.lock");
-  pattern += "/winlib-swap-XXXXXX";
-  // mkdtemp makes the folder with mode 0700: no one else can look in.
+  pattern = private_folder_pattern(pattern, "winlib-swap-");
+  // mkdtemp makes the folder with mode 0700: no one else can look in. Its
+  // name holds our process id until the lock file inside holds it too.
   if (mkdtemp(pattern.data()) == nullptr) return R::failure(errno);
+  private_folder_made(pattern);
   private_folder_host_ = pattern;
   private_folder_drive_ = drive;
   map_drive(drive, pattern);

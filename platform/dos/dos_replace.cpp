@@ -89,27 +89,28 @@ void ReplacementFile::discard() {
 // /proc name, so that no privilege is needed). A name taken meanwhile is
 // replaced as rename(2) replaces it: the file is linked under a temporary
 // name first.
-int ReplacementFile::give_name() {
+Result<void> ReplacementFile::give_name() {
   const std::string self = "/proc/self/fd/" + std::to_string(fd_);
   if (linkat(AT_FDCWD, self.c_str(), folder_, target_name_.c_str(), AT_SYMLINK_FOLLOW) == 0)
-    return 0;
-  if (errno != EEXIST) return errno;
+    return success();
+  if (errno != EEXIST) return Result<void>::failure(errno);
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_name_ = temp_name_for(target_name_);
     if (linkat(AT_FDCWD, self.c_str(), folder_, temp_name_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      if (renameat(folder_, temp_name_.c_str(), folder_, target_name_.c_str()) != 0) return errno;
+      if (renameat(folder_, temp_name_.c_str(), folder_, target_name_.c_str()) != 0)
+        return Result<void>::failure(errno);
       temp_name_.clear();
-      return 0;
+      return success();
     }
     if (errno != EEXIST) break;
   }
   const int err = errno;
   temp_name_.clear();
-  return err;
+  return Result<void>::failure(err);
 }
 
-int ReplacementFile::commit() {
-  if (file_ == nullptr) return EBADF;
+Result<void> ReplacementFile::commit() {
+  if (file_ == nullptr) return Result<void>::failure(EBADF);
   errno = 0;
   int error = 0;
   if (std::fflush(file_) != 0 || std::ferror(file_)) error = errno != 0 ? errno : ENOSPC;
@@ -117,7 +118,7 @@ int ReplacementFile::commit() {
     // A device: written directly.
     if (std::fclose(std::exchange(file_, nullptr)) != 0 && error == 0)
       error = errno != 0 ? errno : EIO;
-    return error;
+    return Result<void>::of_errno(error);
   }
   // A new file was made with its bits already; a replaced one gets the
   // target's.
@@ -127,7 +128,7 @@ int ReplacementFile::commit() {
     futimens(fd_, times.data());
   }
   // The bytes were written out above, before the file gets its name.
-  if (error == 0 && unnamed_) error = give_name();
+  if (error == 0 && unnamed_) error = give_name().error;
   if (error == 0) {
     errno = 0;
     if (std::fclose(std::exchange(file_, nullptr)) != 0) {
@@ -144,12 +145,12 @@ int ReplacementFile::commit() {
     error = errno;
   if (error != 0) {
     discard();
-    return error;
+    return Result<void>::failure(error);
   }
   temp_name_.clear();
   if (!target_existed_ && cache_ != nullptr) cache_->note_added(folder_, target_name_);
   discard();
-  return 0;
+  return success();
 }
 
 Result<ReplacementFile> DosFiles::open_replacement(std::string_view target,
@@ -233,22 +234,23 @@ Result<ReplacementFile> DosFiles::open_replacement(std::string_view target,
 Result<FileStatus> DosFiles::file_status(std::string_view dos_path) const {
   using R = Result<FileStatus>;
   if (is_device_name(dos_path)) {
-    const int err = Inside::folder_of_name_exists(*this, dos_path);
+    const auto folder = Inside::folder_of_name_exists(*this, dos_path);
+    if (!folder) return R::failure(folder.error);
     FileStatus device;
     device.device = true;
-    return err == 0 ? success(device) : R::failure(err);
+    return success(device);
   }
   const auto located = Inside::locate(*this, dos_path);
   if (!located) return R::failure(located.error);
   if (!located->place.exists) return R::failure(ENOENT);
-  struct stat st {};
-  if (const int err = Inside::stat_place(located->place, st); err != 0) return R::failure(err);
-  if (S_ISDIR(st.st_mode)) return R::failure(EISDIR);
+  const auto st = Inside::stat_place(located->place);
+  if (!st) return R::failure(st.error);
+  if (S_ISDIR(st->st_mode)) return R::failure(EISDIR);
   FileStatus status;
-  status.length = static_cast<std::int64_t>(st.st_size);
-  status.mode = st.st_mode & 0777;
-  status.accessed = st.st_atim;
-  status.modified = st.st_mtim;
+  status.length = static_cast<std::int64_t>(st->st_size);
+  status.mode = st->st_mode & 0777;
+  status.accessed = st->st_atim;
+  status.modified = st->st_mtim;
   return success(status);
 }
 
@@ -257,9 +259,10 @@ Result<FileId> DosFiles::file_id(std::string_view dos_path) const {
   const auto located = Inside::locate(*this, dos_path);
   if (!located) return R::failure(located.error);
   if (!located->place.exists) return R::failure(ENOENT);
-  struct stat st {};
-  if (const int err = Inside::stat_place(located->place, st); err != 0) return R::failure(err);
-  return success(FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
+  const auto st = Inside::stat_place(located->place);
+  if (!st) return R::failure(st.error);
+  return success(
+      FileId{static_cast<std::uint64_t>(st->st_dev), static_cast<std::uint64_t>(st->st_ino)});
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/dos/dos_inside.h"
+#include "platform/dos/dos_left_behind.h"
 
 namespace platform::dos_testing {
 
@@ -30,5 +31,9 @@ void set_new_entries_denied(DosFiles& dos, int drive, bool denied) {
 }
 
 void set_quick_open(bool enabled) { beneath::set_quick_open(enabled); }
+
+void set_private_folder_made_hook(std::function<void(const std::string&)> hook) {
+  platform::set_private_folder_made_hook(std::move(hook));
+}
 
 }  // namespace platform::dos_testing

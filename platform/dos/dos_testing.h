@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "platform/dos/dos_files.h"
 
@@ -33,5 +35,10 @@ void set_read_fault(DosFiles& dos, int drive, std::optional<DosFiles::ReadFault>
 void set_new_entries_denied(DosFiles& dos, int drive, bool denied);
 // Switches the quick open beneath a root (openat2) off, to try the walk alone.
 void set_quick_open(bool enabled);
+// Runs hook with the host path of every private folder (of swap files, of a
+// disk taken out) just after it is made, before anything is put in it: a
+// test ends the process there, as a SIGKILL at that moment would. Empty:
+// nothing.
+void set_private_folder_made_hook(std::function<void(const std::string&)> hook);
 
 }  // namespace platform::dos_testing

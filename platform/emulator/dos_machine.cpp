@@ -27,6 +27,7 @@ void* new_memory() {
 }
 
 void on_interrupt(uc_engine*, std::uint32_t number, void* user) {
+  const InOurCode here;
   static_cast<DosMachine*>(user)->interrupt(number);
 }
 
@@ -35,10 +36,12 @@ void on_interrupt(uc_engine*, std::uint32_t number, void* user) {
 // CPU goes on exactly where it left off; the library's own time-out stops
 // it anywhere, and an instruction that had written memory then runs again.
 void on_block(uc_engine*, std::uint64_t, std::uint32_t, void* user) {
+  const InOurCode here;
   static_cast<DosMachine*>(user)->end_slice_if_due();
 }
 
 std::uint32_t on_in(uc_engine*, std::uint32_t port, int size, void* user) {
+  const InOurCode here;
   auto& m = *static_cast<DosMachine*>(user);
   const std::uint32_t low = m.port_in(static_cast<std::uint16_t>(port));
   if (size == 1) return low;
@@ -47,6 +50,7 @@ std::uint32_t on_in(uc_engine*, std::uint32_t port, int size, void* user) {
 }
 
 void on_out(uc_engine*, std::uint32_t port, int size, std::uint32_t value, void* user) {
+  const InOurCode here;
   auto& m = *static_cast<DosMachine*>(user);
   m.port_out(static_cast<std::uint16_t>(port), static_cast<std::uint8_t>(value));
   if (size >= 2) m.port_out(static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
@@ -312,6 +316,8 @@ bool DosMachine::serve_native(std::uint8_t n, Regs& r) {
         int21_folders(*this, r);
       } else if (int21_is_process(ah)) {
         int21_process(*this, r);
+      } else if (int21_is_fcb(ah)) {
+        int21_fcb(*this, r);
       } else {
         int21_system(*this, r);
       }
@@ -420,7 +426,20 @@ DosProgramEnd DosMachine::run(const DosProgramStart& start) {
     const std::uint64_t count = services.instruction_limit == 0
                                     ? 0
                                     : std::min<std::uint64_t>(instructions_left_, 100000);
-    const uc_err e = uc_.emu_start(engine_, linear(now.cs, now.ip), 0xFFFFFFFFFFFFull, 0, count);
+    const Slice ran = run_slice(uc_, engine_, linear(now.cs, now.ip), 0xFFFFFFFFFFFFull, count);
+    if (ran.gave_up) {
+      // The library could not translate the code there; its engine is
+      // left half-way and runs nothing more. The registers still tell
+      // where the block began.
+      Regs at;
+      read_regs(at);
+      char line[160];
+      std::snprintf(line, sizeof line, "%s: the CPU emulator cannot run the code at %04X:%04X",
+                    program_name().c_str(), at.cs, at.ip);
+      stop(line);
+      break;
+    }
+    const uc_err e = ran.error;
     if (ended) break;
     if (pending_command) {
       const std::string line = *pending_command;
@@ -461,6 +480,8 @@ DosProgramEnd DosMachine::run(const DosProgramStart& start) {
     }
   }
   stop_watchdog();
+  // A tone the program left on ends with it: the speaker is the run's again.
+  end_tone();
   // What the program left on the screen is shown as it ends.
   show();
   services.console.flush();

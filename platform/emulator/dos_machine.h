@@ -111,6 +111,11 @@ struct OpenFile {
   int users = 0;              // handles that point here
   bool writing = false;       // the last operation was a write (stdio needs a seek between)
   bool written = false;
+  // A file opened through an FCB: the process that opened it (0: a
+  // handle's entry) and the number its FCB keeps, which a later entry in
+  // the same place does not have.
+  std::uint16_t fcb_owner = 0;
+  std::uint16_t fcb_serial = 0;
 };
 
 // A directory search of 4Eh/4Fh, found by the number kept in the DTA.
@@ -201,7 +206,9 @@ class DosMachine {
   int add_handle(OpenFile entry);
   OpenFile* handle_file(std::uint16_t handle);
   std::uint16_t close_handle(std::uint16_t handle);
+  // Closes the process's handles and the files it opened through FCBs.
   void close_all_handles(std::uint16_t psp);
+  std::uint16_t next_fcb_serial = 1;
   std::vector<Search> searches;
   std::size_t next_search = 0;
   std::uint16_t dta_seg = 0, dta_off = 0x80;
@@ -264,6 +271,10 @@ class DosMachine {
   bool timer2_low_next = true;
   std::uint32_t tone_hz = 0;
   void update_tone();
+  // The speaker is told how long each tone or pause between two tones
+  // lasted, as the program's own time passed (a recording backend has no
+  // other way to know); the tone still on at the end is ended.
+  void end_tone();
 
   DosProgramServices& services;
   bool verify = false;
@@ -303,6 +314,10 @@ class DosMachine {
   std::uint64_t instructions_left_ = 0;
   std::uint8_t shown_cursor_start_ = 6, shown_cursor_end_ = 7;
   bool refresh_toggle_ = false;
+  bool tone_started_ = false;  // a tone has sounded in this run
+  std::chrono::steady_clock::time_point tone_since_{};
+  std::uint64_t tone_carry_us_ = 0;  // what whole milliseconds left over
+  void tone_lasted();
   std::uint32_t forced_sequence_ = 1;
   std::atomic<bool> slice_over_{false};
   std::mutex watchdog_mutex_;
@@ -317,10 +332,12 @@ void int21_files(DosMachine& m, Regs& r);     // handles, 3C-46, 56, 57, 5A, 5B,
 void int21_folders(DosMachine& m, Regs& r);   // drives, folders, searches, DTA
 void int21_process(DosMachine& m, Regs& r);   // 00, 31, 48-4D, 50, 51, 62, exit and EXEC
 void int21_system(DosMachine& m, Regs& r);    // version, vectors, clock, country, IOCTL, ...
+void int21_fcb(DosMachine& m, Regs& r);       // FCB files: 0F-17, 21-24, 27, 28
 bool int21_is_console(std::uint8_t ah);
 bool int21_is_files(std::uint8_t ah);
 bool int21_is_folders(std::uint8_t ah);
 bool int21_is_process(std::uint8_t ah);
+bool int21_is_fcb(std::uint8_t ah);
 void bios_video(DosMachine& m, Regs& r);      // INT 10h
 void bios_keyboard(DosMachine& m, Regs& r);   // INT 16h
 void bios_clock(DosMachine& m, Regs& r);      // INT 1Ah

@@ -60,6 +60,14 @@ void DosMachine::close_all_handles(std::uint16_t psp) {
     if (handle_file(h) != nullptr) (void)close_handle(h);
   }
   current_psp = current;
+  // DOS keeps no count of FCB files; what a process left open through its
+  // FCBs is written out and closed as it ends, so nothing is lost or held.
+  for (auto& f : open_files) {
+    if (f && f->fcb_owner == psp) {
+      if (f->owned && f->file != nullptr) std::fclose(f->file);
+      f.reset();
+    }
+  }
 }
 
 }  // namespace platform::emulator

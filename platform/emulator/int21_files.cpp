@@ -79,7 +79,7 @@ std::uint16_t create_file(DosMachine& m, const std::string& name) {
   if (!device_of(name).empty()) return 0;  // a device is opened, not made
   if (m.services.dos.is_directory(name)) return dos_error::access_denied;
   for (;;) {
-    const int e = m.services.dos.create(name);
+    const int e = m.services.dos.create(name).error;
     if (e == 0) return 0;
     if (e == EROFS) {
       const auto answer = m.critical_error(drive_of(m, name), true);
@@ -491,8 +491,8 @@ void int21_files(DosMachine& m, Regs& r) {
                                                                : dos_error::access_denied);
         return;
       }
-      if (const int e = dos.remove(name); e != 0) {
-        m.fail(r, dos_error_of(e));
+      if (const auto removed = dos.remove(name); !removed) {
+        m.fail(r, dos_error_of(removed.error));
         return;
       }
       m.succeed(r);
@@ -550,8 +550,8 @@ void int21_files(DosMachine& m, Regs& r) {
         m.fail(r, dos_error::access_denied);
         return;
       }
-      if (const int e = dos.rename(from, to); e != 0) {
-        m.fail(r, dos_error_of(e));
+      if (const auto renamed = dos.rename(from, to); !renamed) {
+        m.fail(r, dos_error_of(renamed.error));
         return;
       }
       m.succeed(r);

@@ -159,9 +159,9 @@ void int21_folders(DosMachine& m, Regs& r) {
         m.fail(r, dos_error::path_not_found);
         return;
       }
-      int e = 0;
+      Result<void> done;
       if (r.ah() == 0x39) {
-        e = dos.make_directory(name);
+        done = dos.make_directory(name);
       } else if (r.ah() == 0x3A) {
         const auto here = dos.full_path(".");
         const auto there = dos.full_path(name);
@@ -169,12 +169,13 @@ void int21_folders(DosMachine& m, Regs& r) {
           m.fail(r, dos_error::current_directory);
           return;
         }
-        e = dos.remove_directory(name);
+        done = dos.remove_directory(name);
       } else {
-        e = dos.change_directory(name);
+        done = dos.change_directory(name);
       }
-      if (e != 0) {
-        m.fail(r, r.ah() == 0x3B ? dos_error::path_not_found : dos_error_of(e, dos_error::path_not_found));
+      if (!done) {
+        m.fail(r, r.ah() == 0x3B ? dos_error::path_not_found
+                                 : dos_error_of(done.error, dos_error::path_not_found));
         return;
       }
       m.succeed(r);

@@ -14,15 +14,14 @@ bool is_dos_program(std::string_view head) {
 }
 
 DosProgramEnd run_dos_program(DosProgramServices& services, const DosProgramStart& start) {
-  std::string error;
-  const emulator::UnicornCalls* calls = emulator::unicorn(error);
-  if (calls == nullptr) {
-    services.console.write_text(error);
+  const auto calls = emulator::unicorn();
+  if (!calls) {
+    services.console.write_text(calls.error);
     services.console.write_text("\r\n");
-    if (services.note) services.note(error);
+    if (services.note) services.note(calls.error);
     return {stopped_program_code, false};
   }
-  auto machine = std::make_unique<emulator::DosMachine>(services, *calls);
+  auto machine = std::make_unique<emulator::DosMachine>(services, **calls);
   return machine->run(start);
 }
 

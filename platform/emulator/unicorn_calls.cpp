@@ -15,7 +15,7 @@ bool find(void* library, const char* name, F& f) {
 
 }  // namespace
 
-const UnicornCalls* unicorn(std::string& error) {
+Outcome<const UnicornCalls*> unicorn() {
   static UnicornCalls calls;
   static std::string failure;
   static bool tried = false;
@@ -45,11 +45,8 @@ const UnicornCalls* unicorn(std::string& error) {
       failure = "DOS programs need libunicorn2: the library found lacks the calls of unicorn 2";
     }
   }
-  if (!failure.empty()) {
-    error = failure;
-    return nullptr;
-  }
-  return &calls;
+  if (!failure.empty()) return Outcome<const UnicornCalls*>::failure(failure);
+  return accepted<const UnicornCalls*>(&calls);
 }
 
 }  // namespace platform::emulator

@@ -5,7 +5,10 @@
 
 #include <unicorn/unicorn.h>
 
+#include <cstdint>
 #include <string>
+
+#include "platform/base/base.h"
 
 namespace platform::emulator {
 
@@ -24,8 +27,33 @@ struct UnicornCalls {
   decltype(&uc_strerror) error_text = nullptr;
 };
 
-// The calls, or nullptr with `error` set to the message for the user
-// ("DOS programs need libunicorn2 ...") when the library is not there.
-const UnicornCalls* unicorn(std::string& error);
+// The calls, or the message for the user ("DOS programs need libunicorn2
+// ...") when the library is not there.
+Outcome<const UnicornCalls*> unicorn();
+
+// What a slice of emulation ended with. The library gives up on a few
+// invalid instructions it cannot translate (a far call or jump through a
+// register, LOCK before an instruction that cannot take it) by calling
+// abort(); that comes back here as `gave_up`, and the engine is then
+// unusable: it may only be closed.
+struct Slice {
+  uc_err error = UC_ERR_OK;
+  bool gave_up = false;
+};
+
+// uc_emu_start with the library's abort() caught, on this thread only.
+// An abort() from our own hooks is not caught: it is a fault of ours and
+// must end the process as it would anywhere else.
+Slice run_slice(const UnicornCalls& calls, uc_engine* engine, std::uint64_t begin,
+                std::uint64_t until, std::uint64_t count);
+
+// Held by every hook for as long as it runs our code.
+class InOurCode {
+ public:
+  InOurCode();
+  ~InOurCode();
+  InOurCode(const InOurCode&) = delete;
+  InOurCode& operator=(const InOurCode&) = delete;
+};
 
 }  // namespace platform::emulator

@@ -25,7 +25,7 @@ int run_cd(CommandCall& call) {
     call.out.line(dir);
     return call.out.failed() ? 1 : 0;
   }
-  if (call.dos.change_directory(arg) != 0) {
+  if (!call.dos.change_directory(arg)) {
     call.message("Invalid directory");
     return 1;
   }

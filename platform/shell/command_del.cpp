@@ -61,8 +61,8 @@ int run_del(CommandCall& call) {
   int result = 0;
   for (const FoundFile& f : files) {
     if (long_work_tick()) return 1;  // Ctrl+C: the interpreter says so
-    if (const int e = call.dos.remove(join_path(parts.dir, f.name)); e != 0) {
-      call.message(dos_error_text(e, "File not found"));
+    if (const auto removed = call.dos.remove(join_path(parts.dir, f.name)); !removed) {
+      call.message(dos_error_text(removed.error, "File not found"));
       result = 1;
     }
   }

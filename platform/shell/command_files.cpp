@@ -380,7 +380,7 @@ CopyOutcome copy_file_bytes(const DosFiles& dos, const std::vector<std::string>&
   // A copy of one file keeps its date and time, as DOS keeps them; a
   // joined file is new.
   if (one_file) out->keep_times(status.front().accessed, status.front().modified);
-  if (const int e = out->commit(); e != 0) return {e, {}};
+  if (const auto committed = out->commit(); !committed) return {committed.error, {}};
   return {};
 }
 
@@ -406,7 +406,7 @@ int make_directory_tree(const DosFiles& dos, std::string_view dos_path) {
       const std::string prefix = full->substr(0, end);
       if (!dos.is_directory(prefix)) {
         if (dos.exists(prefix)) return ENOTDIR;
-        if (const int e = dos.make_directory(prefix); e != 0) return e;
+        if (const auto made = dos.make_directory(prefix); !made) return made.error;
       }
     }
     at = end + 1;

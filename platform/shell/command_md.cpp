@@ -8,7 +8,7 @@ namespace platform {
 // file of that name already there is a failure, as under DOS.
 int run_md(CommandCall& call) {
   if (!call.has_names(call.words.size(), 1, 1)) return 1;
-  if (call.dos.make_directory(call.words.front()) != 0) {
+  if (!call.dos.make_directory(call.words.front())) {
     call.message("Unable to create directory");
     return 1;
   }

@@ -28,9 +28,10 @@ int run_ren(CommandCall& call) {
   int result = 0;
   for (const FoundFile& f : files) {
     const std::string name = dos_names::has_wildcard(to) ? wildcard_target(f.name, to) : to;
-    const int e = name.empty() ? ENOENT
-                               : call.dos.rename(join_path(parts.dir, f.name),
-                                                 join_path(parts.dir, name));
+    const int e =
+        name.empty()
+            ? ENOENT
+            : call.dos.rename(join_path(parts.dir, f.name), join_path(parts.dir, name)).error;
     if (e != 0) {
       call.message(e == EROFS ? "Write protect error" : "Duplicate file name or file not found");
       result = 1;

@@ -58,7 +58,7 @@ class Launcher : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(docs);
     fs::create_directories(disks.dir('C') / "WORK");
-    ASSERT_EQ(disks.machine().dos.change_directory("C:\\WORK"), 0);
+    ASSERT_EQ(disks.machine().dos.change_directory("C:\\WORK").error, 0);
     disks.write_file('A', "DOCS/tindera.exe", reader_script);
     chmod((docs / "tindera.exe").c_str(), 0755);
   }

@@ -181,13 +181,13 @@ void run_line(std::string_view line) {
     case 1: write_through(first, "wb"); break;
     case 2: write_through(first, "r+b"); break;
     case 3: write_through(first, "ab"); break;
-    case 4: dos.create(first); break;
-    case 5: dos.create(first, platform::DosFiles::CreateAs::own_file); break;
-    case 6: dos.remove(first); break;
-    case 7: dos.rename(first, second); break;
-    case 8: dos.make_directory(first); break;
-    case 9: dos.remove_directory(first); break;
-    case 10: dos.change_directory(first); break;
+    case 4: (void)dos.create(first); break;
+    case 5: (void)dos.create(first, platform::DosFiles::CreateAs::own_file); break;
+    case 6: (void)dos.remove(first); break;
+    case 7: (void)dos.rename(first, second); break;
+    case 8: (void)dos.make_directory(first); break;
+    case 9: (void)dos.remove_directory(first); break;
+    case 10: (void)dos.change_directory(first); break;
     case 11: check_host_path(dos.host_path(first)); break;
     case 12: check_search(first, static_cast<std::uint8_t>(op / 20)); break;
     case 13: {

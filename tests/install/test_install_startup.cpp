@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -109,7 +112,7 @@ TEST(InstallDestination, LetterPlacesTheSwapFiles) {
       platform::dos().map_drive(d - 'A', m.dir(d).string());
     }
     m.write_file('A', "DISK/install.sys", script);
-    ASSERT_EQ(platform::dos().change_directory("A:\\DISK"), 0);
+    ASSERT_EQ(platform::dos().change_directory("A:\\DISK").error, 0);
 
     bool looked = false;
     auto watch = [&](std::size_t key_index) {
@@ -244,13 +247,27 @@ TEST_F(InstallStartup, LogThatCannotBeWrittenStopsTheStart) {
   // A pipe with no reader is refused at once instead of holding the start.
   const fs::path fifo = disks.dir('C') / "log.fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // A file the user may not write; root writes any mode, but not a kernel
+  // file that has no writer.
+  fs::path read_only = disks.dir('C') / "read-only.log";
+  std::ofstream(read_only).flush();
+  fs::permissions(read_only, fs::perms::owner_read, fs::perm_options::replace);
+  if (geteuid() == 0) read_only = "/sys/kernel/uevent_seqnum";
   struct Row {
     fs::path log;
     const char* reason;
   } rows[] = {{disks.dir('C') / "no-such-folder" / "install.log", "No such file"},
               {fifo, "pipe"},
-              {disks.dir('C'), "Is a directory"}};
+              {disks.dir('C'), "Is a directory"},
+              {read_only, "Permission denied"},
+              // Opens, but its first line does not go in.
+              {"/dev/full", "No space left on device"}};
   for (const Row& r : rows) {
+    const bool system_file = !r.log.string().starts_with(disks.dir('C').string());
+    if (system_file && !fs::exists(r.log)) {
+      std::printf("skipped: no %s on this system\n", r.log.c_str());
+      continue;
+    }
     disks.write_file('A', "install.sys", script);
     installer::state().install_log = r.log.string();
     disks.keys().type("C\r ");

@@ -32,6 +32,7 @@ TEST_F(UnattendedInstall, InstallsPackageTwoAndLogsEveryCommand) {
   EXPECT_NE(screen.find("Enter Destination drive: C"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Installation is complete."), std::string::npos) << screen;
   EXPECT_EQ(testing_support::read_text(root / "install.log"),
+            "A:\\> install => started\n"
             "C:\\> MD C:\\DEMO => 0\n"
             "C:\\DEMO> MD BIN => 0\n"
             "A:\\> cls => 0\n"

@@ -89,7 +89,7 @@ TEST_F(PackageDirectories, MadeWhereMissing) {
 TEST_F(PackageDirectories, FirstPathOnAnotherDrive) {
   fs::create_directories(disks.dir('D'));
   platform::dos().map_drive(3, disks.dir('D').string());
-  ASSERT_EQ(platform::dos().change_directory("C:\\"), 0);
+  ASSERT_EQ(platform::dos().change_directory("C:\\").error, 0);
   set_paths({"D:\\DEMO\\", "DATA"});
   EXPECT_EQ(installer::make_package_directories(), 0);
   EXPECT_TRUE(fs::is_directory(disks.dir('D') / "DEMO" / "DATA"));
@@ -110,7 +110,7 @@ TEST_F(PackageDirectories, FirstPathPastItsSlotIsRefused) {
     host /= "DIRNAME1";
   }
   fs::create_directories(host);
-  ASSERT_EQ(platform::dos().change_directory(deep), 0);
+  ASSERT_EQ(platform::dos().change_directory(deep).error, 0);
   set_paths({"DEMO"});  // alone: no later path's check stands in for its own
   EXPECT_EQ(installer::make_package_directories(), 1);
   EXPECT_FALSE(fs::exists(host / "DEMO"));

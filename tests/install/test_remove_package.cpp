@@ -151,7 +151,7 @@ TEST_F(RemovePackage, NameThatWouldNotFitIsRefusedNotCut) {
 
 TEST_F(RemovePackage, RootIsCurrentAfterAndTheStartIsSelected) {
   lay_out({"PKG/A.EXE"});
-  ASSERT_EQ(platform::dos().change_directory("C:\\PKG\\DATA"), 0);
+  ASSERT_EQ(platform::dos().change_directory("C:\\PKG\\DATA").error, 0);
   write_script(crlf({"T", "<<DFILES>><1><1><0>", "A.EXE", "<<END>>"}));
   EXPECT_EQ(installer::remove_package(), 0);
   EXPECT_FALSE(fs::exists(c_dir() / "PKG"));

@@ -298,7 +298,7 @@ TEST_F(Driver, ExampleScriptInstallsAndDeinstalls) {
 // goes back to those of the start after its success window.
 TEST_F(Driver, StartDriveAndDirectoryComeBackAfterASuccess) {
   fs::create_directories(a_dir() / "SUB");
-  ASSERT_EQ(platform::dos().change_directory("A:\\SUB"), 0);
+  ASSERT_EQ(platform::dos().change_directory("A:\\SUB").error, 0);
   installer::set_slot(st().start_directory, "A:\\SUB");
   // The script is read from the current directory.
   disks.write_file('A', "SUB/install.sys",

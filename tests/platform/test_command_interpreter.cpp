@@ -170,7 +170,7 @@ TEST(CommandInterpreter, AHostProgramGetsHostPathsForItsDosPathArgumentsAndRunsI
   install_program(m, 'C', "Tools/record", fixtures / "record_args.sh");
   m.write_file('A', "data/file.txt", "");
   fs::create_directories(m.dir('C') / "Demo" / "sub");
-  ASSERT_EQ(platform::dos().change_directory("C:\\DEMO"), 0);
+  ASSERT_EQ(platform::dos().change_directory("C:\\DEMO").error, 0);
   const int status = platform::run_command(
       "C:\\TOOLS\\RECORD A:\\DATA\\FILE.TXT /S plain C:\\DEMO\\ sub\\new.txt a:\\prog\\*.* "
       "c: \"two words\" $HOME;touch");

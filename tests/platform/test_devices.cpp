@@ -3,13 +3,19 @@
 // after every wait, and the PC speaker's input events.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <linux/input.h>
 #include <pty.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <filesystem>
 #include <string>
 
@@ -134,6 +140,104 @@ TEST(Speakers, WavFileIsCompleteAfterEveryWait) {
   EXPECT_EQ(sound->samples[0], platform::square_amplitude);  // a tone starts at the top
   EXPECT_EQ(sound->samples[12000], 0);
   EXPECT_EQ(sound->samples.back(), 0);
+}
+
+// Runs body in a child whose files cannot grow past limit bytes (a full
+// disk as the writer sees it: its writes fail with EFBIG); what body returns
+// comes back through a pipe.
+std::string in_child_with_file_limit(rlim_t limit, const std::function<std::string()>& body) {
+  int fds[2];
+  if (pipe(fds) != 0) return "no pipe";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit r{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &r);
+    const std::string said = body();
+    const bool sent = write(fds[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+    _exit(sent ? 0 : 1);
+  }
+  close(fds[1]);
+  std::string said;
+  char buffer[256];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return said;
+}
+
+// What cannot be written is refused at start with the reason, before any
+// sound is lost: the file cannot be opened, is no regular file, or does not
+// take the header (its disk is full).
+TEST(Speakers, WavFileThatCannotBeWrittenIsRefusedAtStartWithItsReason) {
+  testing_support::TempTree dir("winlib-devices");
+  ASSERT_EQ(mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
+  fs::path read_only = dir / "read-only.wav";
+  std::ofstream(read_only).flush();
+  fs::permissions(read_only, fs::perms::owner_read, fs::perm_options::replace);
+  // Root writes any mode, but not a kernel file that has no writer.
+  if (geteuid() == 0) read_only = "/sys/kernel/uevent_seqnum";
+  struct Row {
+    fs::path file;
+    rlim_t size_limit;  // RLIM_INFINITY: none
+    const char* reason;
+  } rows[] = {
+      {dir / "no-such-folder" / "a.wav", RLIM_INFINITY, "No such file or directory"},
+      {dir.root(), RLIM_INFINITY, "Is a directory"},
+      {dir / "pipe.wav", RLIM_INFINITY, "it is a pipe"},
+      {"/dev/full", RLIM_INFINITY, "it is not a regular file"},
+      {read_only, RLIM_INFINITY, "Permission denied"},
+      {dir / "full.wav", 0, "File too large"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file.string());
+    if (!row.file.string().starts_with(dir.root().string()) && !fs::exists(row.file)) {
+      std::printf("skipped: no %s on this system\n", row.file.c_str());
+      continue;
+    }
+    const auto make = [&row] {
+      std::vector<std::string> reports;
+      auto made = platform::WavSpeaker::create(row.file.string(),
+                                               [&](const std::string& m) { reports.push_back(m); });
+      return made ? std::string("made") : made.error;
+    };
+    const std::string error =
+        row.size_limit == RLIM_INFINITY ? make() : in_child_with_file_limit(row.size_limit, make);
+    EXPECT_EQ(error.rfind("cannot write the sound file " + row.file.string() + ": ", 0), 0u)
+        << error;
+    EXPECT_NE(error.find(row.reason), std::string::npos) << error;
+  }
+}
+
+// A file that stops taking samples later is said once, and keeps the sound
+// up to there: its header counts the whole samples it holds, no more.
+TEST(Speakers, WavFileThatFillsUpIsReportedOnceAndKeepsTheSoundUpToThere) {
+  testing_support::TempTree dir("winlib-devices");
+  const fs::path file = dir / "full.wav";
+  // Room for the header and 0.2 s of sound (9600 samples); the tune is 1 s.
+  constexpr rlim_t limit = 44 + 9600 * 2 + 1;
+  const std::string said = in_child_with_file_limit(limit, [&] {
+    std::string reports;
+    auto made = platform::WavSpeaker::create(
+        file.string(), [&](const std::string& m) { reports += m + "\n"; });
+    if (!made) return "not made: " + made.error;
+    for (const std::uint32_t hz : {440u, 880u, 0u, 440u}) {
+      (*made)->tone(hz);
+      (*made)->wait(250);
+    }
+    made->reset();
+    return reports;
+  });
+  EXPECT_EQ(said,
+            "speaker: cannot write the sound file " + file.string() +
+                ": File too large; it holds the first 0.2 s of the sound\n");
+  std::string error;
+  const auto sound = testing_support::read_wav(file, error);
+  ASSERT_TRUE(sound) << error;
+  EXPECT_EQ(sound->samples.size(), 9600u);
+  EXPECT_EQ(fs::file_size(file), 44u + 9600u * 2u) << "a sample written in part is cut off";
 }
 
 TEST(Speakers, PcSpeakerSendsToneEventsInHertz) {

@@ -67,7 +67,7 @@ TEST_F(DosDevices, NulSwallowsWritesAndReadsEmptyInAnyFolderAndWithAnyExtension)
     ASSERT_NE(f, nullptr) << path;
     EXPECT_EQ(std::fgetc(f), EOF) << path;
     std::fclose(f);
-    EXPECT_EQ(platform::dos().create(path), 0) << path;
+    EXPECT_EQ(platform::dos().create(path).error, 0) << path;
     EXPECT_TRUE(platform::dos().exists(path)) << path;
     EXPECT_EQ(platform::dos().file_length(path).value_or(-1), 0) << path;
   }
@@ -134,9 +134,9 @@ TEST_F(DosDevices, TheOtherDevicesAreNotThereAndNeverBecomeFiles) {
     EXPECT_TRUE(fs::exists(m.dir('C') / path)) << path;
   }
   // A device is never deleted, renamed or made a folder.
-  EXPECT_EQ(platform::dos().remove("NUL"), EACCES);
-  EXPECT_EQ(platform::dos().rename("CONFIG.SYS", "NUL"), EACCES);
-  EXPECT_EQ(platform::dos().make_directory("C:\\DEMO\\CON"), EACCES);
+  EXPECT_EQ(platform::dos().remove("NUL").error, EACCES);
+  EXPECT_EQ(platform::dos().rename("CONFIG.SYS", "NUL").error, EACCES);
+  EXPECT_EQ(platform::dos().make_directory("C:\\DEMO\\CON").error, EACCES);
   EXPECT_FALSE(host_has_device_file());
 }
 
@@ -149,7 +149,7 @@ TEST_F(DosDevices, AHostPipeIsRefusedAtOnce) {
     EXPECT_EQ(platform::dos().open("C:\\DEMO\\PIPE.TXT", mode), nullptr) << mode;
     EXPECT_EQ(errno, EACCES) << mode;
   }
-  EXPECT_EQ(platform::dos().create("C:\\DEMO\\PIPE.TXT"), EACCES);
+  EXPECT_EQ(platform::dos().create("C:\\DEMO\\PIPE.TXT").error, EACCES);
 }
 
 }  // namespace

@@ -76,13 +76,13 @@ TEST(DosPaths, ANameWithATrailingDotOrBlankIsTheNameWithoutThem) {
     EXPECT_TRUE(platform::dos().exists(path)) << path;
     EXPECT_EQ(platform::dos().find_files(path, 0)->size(), 1u) << path;
   }
-  ASSERT_EQ(platform::dos().create("C:\\NEW."), 0);
+  ASSERT_EQ(platform::dos().create("C:\\NEW.").error, 0);
   EXPECT_TRUE(std::filesystem::exists(m.dir('C') / "NEW"));
   EXPECT_FALSE(std::filesystem::exists(m.dir('C') / "NEW."));
-  ASSERT_EQ(platform::dos().create("C:\\BLANK.TXT "), 0);
+  ASSERT_EQ(platform::dos().create("C:\\BLANK.TXT ").error, 0);
   EXPECT_TRUE(std::filesystem::exists(m.dir('C') / "BLANK.TXT"));
   // A deletion line with a blank at its end deletes its file.
-  EXPECT_EQ(platform::dos().remove("C:\\DIR\\A.EXE "), 0);
+  EXPECT_EQ(platform::dos().remove("C:\\DIR\\A.EXE ").error, 0);
   EXPECT_FALSE(std::filesystem::exists(m.dir('C') / "DIR" / "A.EXE"));
 }
 
@@ -90,20 +90,20 @@ TEST(DosPaths, ANewNameGetsTheSpellingAsWrittenInsideTheDirectoryFound) {
   HeadlessMachine m;
   fs::create_directories(m.dir('C') / "Demo");
   DosFiles& dos = platform::dos();
-  EXPECT_EQ(dos.create("C:\\DEMO\\NewFile.Txt"), 0);
+  EXPECT_EQ(dos.create("C:\\DEMO\\NewFile.Txt").error, 0);
   EXPECT_TRUE(fs::is_regular_file(m.dir('C') / "Demo" / "NewFile.Txt"));
-  EXPECT_EQ(dos.make_directory("c:\\demo\\Sub"), 0);
+  EXPECT_EQ(dos.make_directory("c:\\demo\\Sub").error, 0);
   EXPECT_TRUE(fs::is_directory(m.dir('C') / "Demo" / "Sub"));
   // The directory exists in another case: no second one is made.
-  EXPECT_EQ(dos.make_directory("C:\\DEMO\\SUB"), EEXIST);
+  EXPECT_EQ(dos.make_directory("C:\\DEMO\\SUB").error, EEXIST);
   std::FILE* f = dos.open("C:\\DEMO\\SUB\\Out.Dat", "wb");
   ASSERT_NE(f, nullptr);
   std::fclose(f);
   EXPECT_TRUE(fs::is_regular_file(m.dir('C') / "Demo" / "Sub" / "Out.Dat"));
   // A name with a wildcard is never created.
-  EXPECT_EQ(dos.create("C:\\DEMO\\A*.TXT"), ENOENT);
+  EXPECT_EQ(dos.create("C:\\DEMO\\A*.TXT").error, ENOENT);
   EXPECT_EQ(dos.open("C:\\DEMO\\B?.TXT", "wb"), nullptr);
-  EXPECT_EQ(dos.make_directory("C:\\DEMO\\*"), ENOENT);
+  EXPECT_EQ(dos.make_directory("C:\\DEMO\\*").error, ENOENT);
 }
 
 // A name with nothing before its dot is no DOS name: made on the host it
@@ -117,9 +117,9 @@ TEST(DosPaths, ANameWithNothingBeforeItsDotIsNeverMade) {
   errno = 0;
   EXPECT_EQ(dos.open("C:\\.TXT", "wb"), nullptr);
   EXPECT_EQ(errno, EINVAL);
-  EXPECT_EQ(dos.create("C:\\.CFG"), EINVAL);
-  EXPECT_EQ(dos.make_directory("C:\\.DIR"), EINVAL);
-  EXPECT_EQ(dos.rename("C:\\A.TXT", "C:\\.TXT"), EINVAL);
+  EXPECT_EQ(dos.create("C:\\.CFG").error, EINVAL);
+  EXPECT_EQ(dos.make_directory("C:\\.DIR").error, EINVAL);
+  EXPECT_EQ(dos.rename("C:\\A.TXT", "C:\\.TXT").error, EINVAL);
   EXPECT_EQ(m.read_file('C', "A.TXT"), "a");
   // An existing dot file is not there for DOS either.
   errno = 0;
@@ -135,7 +135,7 @@ TEST(DosPaths, DotDotNeverClimbsAboveTheDriveRoot) {
   HeadlessMachine m({'C'}, 'C');
   fs::create_directories(m.dir('C') / "DEMO" / "SUB");
   DosFiles& dos = platform::dos();
-  ASSERT_EQ(dos.change_directory("C:\\DEMO"), 0);
+  ASSERT_EQ(dos.change_directory("C:\\DEMO").error, 0);
   const fs::path c = m.dir('C');
   struct Case {
     const char* path;
@@ -155,7 +155,7 @@ TEST(DosPaths, DotDotNeverClimbsAboveTheDriveRoot) {
               k.host.lexically_normal())
         << k.path;
   }
-  ASSERT_EQ(dos.change_directory("..\\..\\.."), 0);
+  ASSERT_EQ(dos.change_directory("..\\..\\..").error, 0);
   EXPECT_EQ(dos.current_directory().value_or("?"), "C:\\");
 }
 
@@ -165,9 +165,9 @@ TEST(DosPaths, KeepsACurrentDirectoryForEachDrive) {
   fs::create_directories(m.dir('C') / "Demo" / "Data");
   m.write_file('C', "Demo/Data/f.txt", "c");
   DosFiles& dos = platform::dos();
-  EXPECT_EQ(dos.change_directory("C:\\DEMO"), 0);
-  EXPECT_EQ(dos.change_directory("A:\\DISK"), 0);
-  EXPECT_EQ(dos.change_directory("C:DATA"), 0);  // relative to C's own directory
+  EXPECT_EQ(dos.change_directory("C:\\DEMO").error, 0);
+  EXPECT_EQ(dos.change_directory("A:\\DISK").error, 0);
+  EXPECT_EQ(dos.change_directory("C:DATA").error, 0);  // relative to C's own directory
   EXPECT_EQ(dos.current_drive(), drive_a);       // CD does not switch drives
   EXPECT_EQ(dos.current_directory(0).value_or("?"), "A:\\DISK");
   EXPECT_EQ(dos.current_directory(1).value_or("?"), "A:\\DISK");
@@ -180,8 +180,8 @@ TEST(DosPaths, KeepsACurrentDirectoryForEachDrive) {
   EXPECT_TRUE(dos.exists("F.TXT"));
 
   // A failed CD leaves the directory as it was.
-  EXPECT_EQ(dos.change_directory("C:\\NOWHERE"), ENOENT);
-  EXPECT_EQ(dos.change_directory("C:\\DEMO\\DATA\\F.TXT"), ENOTDIR);
+  EXPECT_EQ(dos.change_directory("C:\\NOWHERE").error, ENOENT);
+  EXPECT_EQ(dos.change_directory("C:\\DEMO\\DATA\\F.TXT").error, ENOTDIR);
   EXPECT_EQ(dos.current_directory(3).value_or("?"), "C:\\DEMO\\DATA");
 }
 
@@ -203,13 +203,13 @@ TEST(DosPaths, AnUnmappedDriveFailsLikeADriveThatIsNotReady) {
       {"host_path", dos.host_path("B:X").error},
       {"full_path", dos.full_path("B:X").error},
       {"current_directory", dos.current_directory(17).error},
-      {"create", dos.create("Q:\\X.TXT")},
-      {"remove", dos.remove("Q:\\X.TXT")},
-      {"rename from", dos.rename("Q:\\X.TXT", "C:\\Y.TXT")},
-      {"rename to", dos.rename("C:\\X.TXT", "q:\\Y.TXT")},
-      {"make_directory", dos.make_directory("Q:\\D")},
-      {"remove_directory", dos.remove_directory("Q:\\D")},
-      {"change_directory", dos.change_directory("Z:\\")},
+      {"create", dos.create("Q:\\X.TXT").error},
+      {"remove", dos.remove("Q:\\X.TXT").error},
+      {"rename from", dos.rename("Q:\\X.TXT", "C:\\Y.TXT").error},
+      {"rename to", dos.rename("C:\\X.TXT", "q:\\Y.TXT").error},
+      {"make_directory", dos.make_directory("Q:\\D").error},
+      {"remove_directory", dos.remove_directory("Q:\\D").error},
+      {"change_directory", dos.change_directory("Z:\\").error},
       {"disk_free", dos.disk_free(17).error},
   };
   for (const Case& k : cases) EXPECT_EQ(k.result, ENXIO) << k.what;
@@ -325,8 +325,8 @@ TEST(DosFiles, AReadOnlyHostFileIsRefusedForEveryWritingMode) {
     EXPECT_EQ(errno, EACCES) << mode;
     if (f != nullptr) std::fclose(f);
   }
-  EXPECT_EQ(dos.create("C:\\RO.TXT"), EACCES);
-  EXPECT_EQ(dos.remove("C:\\RO.TXT"), EACCES);
+  EXPECT_EQ(dos.create("C:\\RO.TXT").error, EACCES);
+  EXPECT_EQ(dos.remove("C:\\RO.TXT").error, EACCES);
   std::FILE* f = dos.open("C:\\RO.TXT", "rb");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(read_all(f), "keep");
@@ -348,23 +348,23 @@ TEST(DosFiles, CreateRemoveRenameAndLengths) {
   EXPECT_EQ(dos.file_length("C:\\DEMO\\NONE.TXT").error, ENOENT);
 
   // create truncates an existing file.
-  EXPECT_EQ(dos.create("C:\\DEMO\\OTHER.TXT"), 0);
+  EXPECT_EQ(dos.create("C:\\DEMO\\OTHER.TXT").error, 0);
   EXPECT_EQ(dos.file_length("C:\\DEMO\\OTHER.TXT").value_or(-1), 0);
 
-  EXPECT_EQ(dos.rename("C:\\DEMO\\OLD.TXT", "C:\\DEMO\\OTHER.TXT"), EEXIST);
+  EXPECT_EQ(dos.rename("C:\\DEMO\\OLD.TXT", "C:\\DEMO\\OTHER.TXT").error, EEXIST);
   EXPECT_EQ(m.read_file('C', "Demo/old.txt"), "12345");
-  EXPECT_EQ(dos.rename("C:\\DEMO\\OLD.TXT", "A:\\OLD.TXT"), EXDEV);
-  EXPECT_EQ(dos.rename("C:\\DEMO\\NONE.TXT", "C:\\DEMO\\N.TXT"), ENOENT);
+  EXPECT_EQ(dos.rename("C:\\DEMO\\OLD.TXT", "A:\\OLD.TXT").error, EXDEV);
+  EXPECT_EQ(dos.rename("C:\\DEMO\\NONE.TXT", "C:\\DEMO\\N.TXT").error, ENOENT);
   // Another case of the same name respells it on the host.
-  EXPECT_EQ(dos.rename("C:\\DEMO\\OLD.TXT", "C:\\demo\\Old.Txt"), 0);
+  EXPECT_EQ(dos.rename("C:\\DEMO\\OLD.TXT", "C:\\demo\\Old.Txt").error, 0);
   EXPECT_TRUE(fs::exists(m.dir('C') / "Demo" / "Old.Txt"));
-  EXPECT_EQ(dos.rename("c:\\demo\\old.txt", "C:\\NEW.TXT"), 0);
+  EXPECT_EQ(dos.rename("c:\\demo\\old.txt", "C:\\NEW.TXT").error, 0);
   EXPECT_EQ(m.read_file('C', "NEW.TXT"), "12345");
 
-  EXPECT_EQ(dos.remove("C:\\NEW.TXT"), 0);
+  EXPECT_EQ(dos.remove("C:\\NEW.TXT").error, 0);
   EXPECT_FALSE(fs::exists(m.dir('C') / "NEW.TXT"));
-  EXPECT_EQ(dos.remove("C:\\NEW.TXT"), ENOENT);
-  EXPECT_EQ(dos.remove("C:\\DEMO"), EISDIR);
+  EXPECT_EQ(dos.remove("C:\\NEW.TXT").error, ENOENT);
+  EXPECT_EQ(dos.remove("C:\\DEMO").error, EISDIR);
 }
 
 TEST(DosFiles, RemoveDirectoryRefusesTheRootACurrentDirectoryAndAFullOne) {
@@ -373,12 +373,12 @@ TEST(DosFiles, RemoveDirectoryRefusesTheRootACurrentDirectoryAndAFullOne) {
   fs::create_directories(m.dir('C') / "here");
   fs::create_directories(m.dir('C') / "empty");
   DosFiles& dos = platform::dos();
-  ASSERT_EQ(dos.change_directory("C:\\HERE"), 0);
-  EXPECT_EQ(dos.remove_directory("C:\\"), EACCES);
-  EXPECT_EQ(dos.remove_directory("C:\\HERE"), EBUSY);
-  EXPECT_EQ(dos.remove_directory("C:\\FULL"), ENOTEMPTY);
-  EXPECT_EQ(dos.remove_directory("C:\\FULL\\F.TXT"), ENOTDIR);
-  EXPECT_EQ(dos.remove_directory("C:\\EMPTY"), 0);
+  ASSERT_EQ(dos.change_directory("C:\\HERE").error, 0);
+  EXPECT_EQ(dos.remove_directory("C:\\").error, EACCES);
+  EXPECT_EQ(dos.remove_directory("C:\\HERE").error, EBUSY);
+  EXPECT_EQ(dos.remove_directory("C:\\FULL").error, ENOTEMPTY);
+  EXPECT_EQ(dos.remove_directory("C:\\FULL\\F.TXT").error, ENOTDIR);
+  EXPECT_EQ(dos.remove_directory("C:\\EMPTY").error, 0);
   EXPECT_FALSE(fs::exists(m.dir('C') / "empty"));
   EXPECT_TRUE(fs::exists(m.dir('C')));
 }
@@ -496,7 +496,7 @@ TEST(DosFind, AHostNameThatIsNoDosNameShowsAsAShortFormThatOpens) {
   m.write_file('C', "Program Files/Tool/x.txt", "x");
   DosFiles& dos = platform::dos();
   EXPECT_TRUE(dos.exists("C:\\PROGRA~1\\TOOL\\X.TXT"));
-  ASSERT_EQ(dos.change_directory("C:\\progra~1\\tool"), 0);
+  ASSERT_EQ(dos.change_directory("C:\\progra~1\\tool").error, 0);
   EXPECT_EQ(dos.current_directory().value_or("?"), "C:\\PROGRA~1\\TOOL");
   EXPECT_EQ(dos.dos_path_of_host((m.dir('C') / "Program Files" / "Tool" / "x.txt").string())
                 .value_or("?"),
@@ -546,7 +546,7 @@ TEST(DosPaths, FullPathAndHostPathsBackToDos) {
   HeadlessMachine m({'A', 'C'}, 'C');
   m.write_file('C', "demo/readme.txt", "");
   DosFiles& dos = platform::dos();
-  ASSERT_EQ(dos.change_directory("\\DEMO"), 0);
+  ASSERT_EQ(dos.change_directory("\\DEMO").error, 0);
   EXPECT_EQ(dos.full_path("sub\\x.txt").value_or("?"), "C:\\DEMO\\SUB\\X.TXT");
   EXPECT_EQ(dos.full_path("a:x").value_or("?"), "A:\\X");
   EXPECT_EQ(dos.full_path("..\\..").value_or("?"), "C:\\");

@@ -154,26 +154,26 @@ TEST_P(KeptListing, WhatTheRunMakesIsFoundAtOnceAndWhatOthersMakeAfterTheChange)
   // Swap files, then a long name, each made and opened while the listing is
   // kept: the folder is not listed again.
   for (const char* name : {"C:\\BIG\\win.dat", "C:\\BIG\\menutemp.dat", "C:\\BIG\\screen.dat"}) {
-    ASSERT_EQ(dos.create(name), 0) << name;
+    ASSERT_EQ(dos.create(name).error, 0) << name;
     std::FILE* f = dos.open(name, "r+b");
     ASSERT_NE(f, nullptr) << name;
     std::fclose(f);
   }
-  ASSERT_EQ(dos.create("C:\\BIG\\A New Long Name.txt"), 0);
+  ASSERT_EQ(dos.create("C:\\BIG\\A New Long Name.txt").error, 0);
   EXPECT_TRUE(dos.exists("C:\\BIG\\A NEW LONG NAME.TXT"));
   EXPECT_TRUE(dos.exists("C:\\BIG\\WIN.DAT"));
   EXPECT_TRUE(dos.exists("C:\\BIG\\ANEWLO~1.TXT"));
   EXPECT_EQ(read_dos_file("C:\\BIG\\ANEWLO~1.TXT"), "");
-  EXPECT_EQ(dos.rename("C:\\BIG\\WIN.DAT", "C:\\BIG\\WIN.OLD"), 0);
+  EXPECT_EQ(dos.rename("C:\\BIG\\WIN.DAT", "C:\\BIG\\WIN.OLD").error, 0);
   EXPECT_TRUE(dos.exists("C:\\BIG\\win.old"));
   EXPECT_FALSE(dos.exists("C:\\BIG\\WIN.DAT"));
-  EXPECT_EQ(dos.remove("C:\\BIG\\WIN.OLD"), 0);
+  EXPECT_EQ(dos.remove("C:\\BIG\\WIN.OLD").error, 0);
   EXPECT_FALSE(dos.exists("C:\\BIG\\WIN.OLD"));
-  EXPECT_EQ(dos.remove("C:\\BIG\\ANEWLO~1.TXT"), 0);
+  EXPECT_EQ(dos.remove("C:\\BIG\\ANEWLO~1.TXT").error, 0);
   EXPECT_FALSE(dos.exists("C:\\BIG\\A New Long Name.txt"));
   // Entries of the first listing, in another case; one of them removed.
   EXPECT_TRUE(dos.exists("C:\\BIG\\SOME LONG NAME 1999.TXT"));
-  EXPECT_EQ(dos.remove("C:\\BIG\\SOME LONG NAME 3.TXT"), 0);
+  EXPECT_EQ(dos.remove("C:\\BIG\\SOME LONG NAME 3.TXT").error, 0);
   EXPECT_FALSE(dos.exists("C:\\BIG\\some long name 3.TXT"));
   EXPECT_FALSE(fs::exists(m.dir('C') / "big" / "Some Long Name 3.txt"));
   if (reports) {

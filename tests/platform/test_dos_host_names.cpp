@@ -74,7 +74,8 @@ TEST(DosHostNames, DosNamesBecomeTheirUtf8OnTheHost) {
   auto& dos = platform::dos();
   for (const Row& r : rows) {
     const std::string path = std::string("C:\\") + r.dos;
-    ASSERT_EQ(r.folder ? dos.make_directory(path) : dos.create(path), 0) << shown(r.dos);
+    ASSERT_EQ(r.folder ? dos.make_directory(path).error : dos.create(path).error, 0)
+        << shown(r.dos);
     EXPECT_TRUE(fs::exists(m.dir('C') / r.host)) << shown(r.dos) << " should be " << r.host;
     EXPECT_EQ(names::dos_bytes_of(r.host).value_or("?"), r.dos) << r.host;
   }
@@ -84,9 +85,9 @@ TEST(DosHostNames, DosNamesBecomeTheirUtf8OnTheHost) {
   EXPECT_EQ(all.size(), std::size(rows));
   // Inside the folder made by its DOS name, in small letters too (u-umlaut
   // 0x81 is the small form of 0x9A).
-  ASSERT_EQ(dos.create("C:\\b\x81ro\\brief.txt"), 0);
+  ASSERT_EQ(dos.create("C:\\b\x81ro\\brief.txt").error, 0);
   EXPECT_TRUE(fs::exists(m.dir('C') / "B\xC3\x9CRO" / "brief.txt"));
-  EXPECT_EQ(dos.make_directory("C:\\B\x9ARO"), EEXIST);
+  EXPECT_EQ(dos.make_directory("C:\\B\x9ARO").error, EEXIST);
 }
 
 // Names made on the host: those whose characters code page 437 has are DOS
@@ -145,12 +146,12 @@ TEST(DosHostNames, RawByteNamesOfOlderVersionsStillOpen) {
   auto& dos = platform::dos();
   EXPECT_EQ(read_dos("C:\\B\x9ARO\\NOTIZ.TXT"), "old");
   EXPECT_EQ(read_dos("C:\\caf\x82.txt"), "raw");
-  EXPECT_EQ(dos.make_directory("C:\\B\x9ARO"), EEXIST);
+  EXPECT_EQ(dos.make_directory("C:\\B\x9ARO").error, EEXIST);
   const std::vector<std::string> all = listed("C:\\*.*");
   EXPECT_EQ(all, (std::vector<std::string>{"B\x9ARO", "CAF\x90.TXT"}));
-  ASSERT_EQ(dos.change_directory("C:\\B\x9ARO"), 0);
+  ASSERT_EQ(dos.change_directory("C:\\B\x9ARO").error, 0);
   EXPECT_EQ(dos.current_directory().value_or("?"), "C:\\B\x9ARO");
-  EXPECT_EQ(dos.remove("C:\\CAF\x90.TXT"), 0);
+  EXPECT_EQ(dos.remove("C:\\CAF\x90.TXT").error, 0);
   EXPECT_FALSE(fs::exists(m.dir('C') / "CAF\x90.TXT"));
 }
 

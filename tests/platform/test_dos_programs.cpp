@@ -14,8 +14,11 @@
 #include "platform/emulator/emulator_testing.h"
 #include "platform/machine/machine.h"
 #include "tests/support/dos_disk.h"
+#include "tests/support/device_doubles.h"
 #include "tests/support/dos_test_programs.h"
 #include "tests/support/headless_machine.h"
+#include "tests/support/temp_tree.h"
+#include "tests/support/tone_measure.h"
 
 namespace {
 
@@ -40,7 +43,8 @@ void run_program_cases(const std::vector<ProgramCase>& cases) {
   for (const ProgramCase& k : cases) {
     HeadlessMachine m({'A', 'C'}, 'C');
     testing_support::put_dos_programs(m, 'A', {"HELLO.COM", "COLOURS.EXE", "FILES.COM",
-                                              "UNPACK.COM", "UNSERVED.COM", "RUNBAT.COM"});
+                                              "UNPACK.COM", "UNSERVED.COM", "RUNBAT.COM",
+                                              "FCB.COM", "FCBWRITE.COM", "FCBREN.COM"});
     testing_support::lay_out(m, k.before);
     m.keys().type(k.keys);
     m.console().clear_screen();
@@ -51,6 +55,22 @@ void run_program_cases(const std::vector<ProgramCase>& cases) {
     EXPECT_EQ(testing_support::disk_entries(m, "C"), k.after) << k.name;
   }
 }
+
+// FCB.COM's answers, a line each (its source says what each one is).
+const std::string fcb_answers =
+    "00\r\n00\r\n00\r\n00\r\n3\r\n00\r\n"                // create, three records, random record, close
+    "00\r\n128\r\n48\r\n3\r\n"                           // open: record size, length, drive C:
+    "00\r\nbbbbbbbbbbbbbbbb\r\n2\r\n"                       // record 1 in turn, the next record
+    "00\r\naaaaaaaaaaaaaaaa\r\n00\r\n64\r\n"               // record 0 at random, record 3 written
+    "03\r\n3\r\n3\r\n" + std::string(16, 'a') + std::string(16, 'b') + std::string(16, 'c') +
+    std::string(16, 'd') + "\r\n0\r\nx\r\n"                 // a block ending in a partial record
+    "01\r\n00\r\n7\r\n"                                    // past the end; length in records of 10
+    "00\r\n32\r\n2\r\n00\r\n2\r\n4\r\n00\r\n"           // cut to two records, two more, close
+    "00\r\nFCBTEST DAT\r\n64\r\nFF\r\n"                    // found, its size, no more
+    "00\r\nFF\r\n00\r\nFF\r\n"                             // renamed, the old name gone, deleted, none left
+    "00\r\n00\r\nFF\r\nFF\r\n"                             // NUL, a drive not there, a missing file
+    ".          \r\n..         \r\nFCBTEST OUT\r\nFF\r\n";   // the folder, dot files not in it
+const std::string fcb_file = std::string(16, 'a') + std::string(16, 'b') + std::string(32, 'e');
 
 const std::vector<ProgramCase>& command_line_cases() {
   static const std::vector<ProgramCase> cases = {
@@ -83,8 +103,27 @@ const std::vector<ProgramCase>& command_line_cases() {
        "usage: UNPACK ARCHIVE TARGET", {}},
       {"a file it cannot read", {}, {"A:\\UNPACK MISSING.ARC C:\\"}, 2,
        "cannot read MISSING.ARC", {}},
+      {"the FCB calls", {"C:FCBDIR\\.HIDDEN=host only"}, {"A:\\FCB > OUT.TXT"}, 0, "",
+       {"C:FCBDIR\\", "C:FCBDIR\\.HIDDEN=host only", "C:FCBDIR\\FCBTEST.OUT=" + fcb_file,
+        "C:OUT.TXT=" + fcb_answers}},
+      {"the PSP's FCB parsed from the command tail", {}, {"A:\\FCBWRITE NEW.TXT"}, 0, "",
+       {"C:NEW.TXT=x"}},
+      {"REN through FCBs: '?' keeps the old name's character",
+       {"C:A.TMP=a", "C:B.TMP=b", "C:C.TXT=c", "C:.D.TMP=d"}, {"A:\\FCBREN *.TMP *.BAK"}, 0, "",
+       {"C:.D.TMP=d", "C:A.BAK=a", "C:B.BAK=b", "C:C.TXT=c"}},
+      {"the part of a name a pattern gives", {"C:REPORT.TXT=r"}, {"A:\\FCBREN R*.TXT ?????X.OLD"}, 0,
+       "", {"C:REPORX.OLD=r"}},
+      {"a new name that is there already", {"C:A.TXT=a", "C:B.TXT=b"}, {"A:\\FCBREN A.TXT B.TXT"}, 1,
+       "", {"C:A.TXT=a", "C:B.TXT=b"}},
+      {"nothing matches", {"C:A.TXT=a"}, {"A:\\FCBREN *.BAK *.OLD"}, 1, "", {"C:A.TXT=a"}},
       {"a call that is not served stops the program with 255", {}, {"A:\\UNSERVED"}, 255,
        "UNSERVED.COM: DOS function 21h AH=5Fh is not available", {}},
+      // MOV BX,1234h then CALL FAR BX: the CPU library gives up on it with
+      // abort(); the run goes on, and the next program gets a new CPU.
+      {"code the CPU emulator cannot translate stops that program only",
+       {"C:BAD.COM=\xBB\x34\x12\xFF\xD9"}, {"BAD", "A:\\HELLO"}, 3,
+       "BAD.COM: the CPU emulator cannot run the code at 0106:0100\nHello from DOS",
+       {"C:BAD.COM=\xBB\x34\x12\xFF\xD9"}},
       {"EXEC of COMMAND.COM /C and of another DOS program", {"C:CHILD.BAT=@ECHO in the batch file\r\n"},
        {"A:\\RUNBAT"}, 13, "in the batch file\nHello from DOS",
        {"C:CHILD.BAT=@ECHO in the batch file\r\n"}},
@@ -139,6 +178,40 @@ TEST(DosPrograms, OffMeansNotFound) {
   EXPECT_EQ(testing_support::screen_text(m.console()), "Bad command or file name");
 }
 
+// Tones a program sets through the timer's ports reach a recording speaker
+// with the time they sounded: each tone at its frequency, the pause
+// between two, nothing before the first, and the last one ended with the
+// program. A tick is 55 ms; four changes of the count take three ticks at
+// least.
+TEST(DosPrograms, TonesThroughThePortsAreRecorded) {
+  testing_support::TempTree dir("dos-tones");
+  const auto wav = dir / "tones.wav";
+  {
+    HeadlessMachine m({'A', 'C'}, 'C');
+    testing_support::put_dos_programs(m, 'A', {"TONES.COM"});
+    auto made = platform::WavSpeaker::create(wav.string());
+    ASSERT_TRUE(made) << made.error;
+    testing_support::InstalledDevices installed(std::make_unique<platform::NoPrinter>(),
+                                                std::move(*made));
+    ASSERT_EQ(platform::run_command("A:\\TONES"), 0);
+  }
+  std::string error;
+  const auto sound = testing_support::read_wav(wav, error);
+  ASSERT_TRUE(sound) << error;
+  const auto tones = testing_support::measure_tones(sound->samples, sound->rate);
+  struct Want {
+    double hz;
+    double at_least_ms;
+  };
+  const std::vector<Want> want = {{440, 160}, {880, 160}, {0, 50}, {660, 50}};
+  ASSERT_EQ(tones.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_NEAR(tones[i].hz, want[i].hz, 1.0) << i;
+    EXPECT_GE(tones[i].ms, want[i].at_least_ms) << i;
+    EXPECT_LT(tones[i].ms, 5000) << i;
+  }
+}
+
 // A write on a write-protected disk asks DOS's critical-error question,
 // answered from the keyboard.
 TEST(DosPrograms, WriteProtectedDiskAsksAbortRetryFail) {
@@ -176,7 +249,8 @@ TEST(DosPrograms, SandboxHoldsForPrograms) {
     const char* name;
     std::string target;
     int result;              // WRITE's exit code: 0 or the DOS error
-    std::vector<std::string> after;  // C: afterwards (WRITE.COM aside)
+    std::vector<std::string> after;  // C: afterwards (the programs aside)
+    const char* program = "WRITE";   // or FCBWRITE: the name through an FCB (exit 1: refused)
   };
   const std::vector<Row> rows = {
       {"a plain name", "X.TXT", 0, {"C:X.TXT=x"}},
@@ -187,17 +261,23 @@ TEST(DosPrograms, SandboxHoldsForPrograms) {
       {"a device name swallows", "NUL", 0, {}},
       {"a device name with an extension and folder", "C:\\SUB\\NUL.TXT", 0, {}},
       {"a drive that is not there", "Q:\\X.TXT", 15, {}},
+      {"an FCB's plain name", "F.TXT", 0, {"C:F.TXT=x"}, "FCBWRITE"},
+      {"an FCB's name of a link to a file outside", "FILE.LNK", 1, {}, "FCBWRITE"},
+      {"an FCB's name of a link to a folder outside", "OUT", 1, {}, "FCBWRITE"},
+      {"an FCB on a device", "NUL", 0, {}, "FCBWRITE"},
+      {"an FCB on a drive that is not there", "Q:X.TXT", 1, {}, "FCBWRITE"},
   };
   for (const Row& row : rows) {
     HeadlessMachine m({'A', 'C'}, 'C');
-    testing_support::put_dos_programs(m, 'C', {"WRITE.COM"});
+    testing_support::put_dos_programs(m, 'C', {"WRITE.COM", "FCBWRITE.COM"});
     const fs::path outside = m.dir('C').parent_path() / "OUTSIDE";
     fs::create_directories(outside);
     { std::ofstream(outside / "MARKER.TXT") << "marker"; }
     fs::create_directories(m.dir('C') / "SUB");
     fs::create_directory_symlink(outside, m.dir('C') / "OUT");
     fs::create_symlink(outside / "MARKER.TXT", m.dir('C') / "FILE.LNK");
-    EXPECT_EQ(platform::run_command("WRITE " + row.target), row.result) << row.name;
+    EXPECT_EQ(platform::run_command(std::string(row.program) + " " + row.target), row.result)
+        << row.name;
     std::vector<std::string> outside_now;
     for (const auto& e : fs::recursive_directory_iterator(outside)) outside_now.push_back(e.path().filename());
     EXPECT_EQ(outside_now, std::vector<std::string>{"MARKER.TXT"}) << row.name;
@@ -207,7 +287,7 @@ TEST(DosPrograms, SandboxHoldsForPrograms) {
     std::vector<std::string> after;
     for (auto it = fs::recursive_directory_iterator(m.dir('C')); it != fs::recursive_directory_iterator(); ++it) {
       const std::string name = "C:" + it->path().lexically_relative(m.dir('C')).string();
-      if (name == "C:WRITE.COM") continue;
+      if (name == "C:WRITE.COM" || name == "C:FCBWRITE.COM") continue;
       if (it->is_symlink()) {
         after.push_back(name + "@");
       } else if (it->is_directory()) {

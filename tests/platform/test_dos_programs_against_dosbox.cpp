@@ -43,7 +43,59 @@ const std::vector<Case> cases = {
     {"NOARC", "UNPACK MISSING.ARC C:\\"},    // a file it cannot open
     {"SETUPINF", "SETUPINF C:\\DEMO\\"},     // the sample disk's program
     {"NOTAIL", "SETUPINF"},                  // no argument: the current folder
+    {"FCB", "FCB"},                          // the FCB file calls and their answers
+    {"FCBWRITE", "FCBWRITE FCBNEW.TXT"},     // the PSP's parsed FCB, a new file
+    {"FCBNUL", "FCBWRITE NUL"},              // a device through an FCB
+    {"FCBREN", "FCBREN FCBNEW.TXT FCBREN.TXT"},  // the PSP's two FCBs as a rename
 };
+
+void write(const fs::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// Where dosbox's DOS answers otherwise than DOS documents it, a line of a
+// case's output: what dosbox prints there (checked, so that a dosbox that
+// changes says so) is taken as ours before the outputs are compared. Our
+// answer on that line is checked by the tests of the programs themselves.
+struct Departure {
+  const char* tag;
+  std::size_t line;  // 1 = the first
+  const char* theirs;
+  const char* why;
+};
+const std::vector<Departure> departures = {
+    {"FCB", 19, "4", "a block read ending in a partial record counts it once (CX = 3), as the "
+                     "random record it leaves (3) does in dosbox too"},
+    {"FCB", 28, "64", "a block write of no records sets the FCB's file size to the new length"},
+    {"FCB", 36, "0", "a found FCB is the drive and the directory entry, its size at DTA+1Dh"},
+    {"FCB", 46, "           ", "the entry . has the name \".\" padded, as a directory holds it"},
+    {"FCB", 47, "        .  ", "the entry .. likewise"},
+};
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t from = 0;
+  for (std::size_t at; (at = text.find("\r\n", from)) != std::string::npos; from = at + 2)
+    out.push_back(text.substr(from, at - from));
+  if (from < text.size()) out.push_back(text.substr(from));
+  return out;
+}
+
+// Puts our line in the place of each of dosbox's departures.
+void take_departures(const fs::path& theirs_c, const fs::path& ours_c) {
+  for (const Departure& d : departures) {
+    const fs::path file = fs::path("OUT") / (std::string(d.tag) + ".TXT");
+    std::vector<std::string> theirs = lines_of(testing_support::read_text(theirs_c / file));
+    const std::vector<std::string> ours = lines_of(testing_support::read_text(ours_c / file));
+    ASSERT_GE(theirs.size(), d.line) << d.tag;
+    ASSERT_GE(ours.size(), d.line) << d.tag;
+    EXPECT_EQ(theirs[d.line - 1], d.theirs) << d.tag << " line " << d.line << ": " << d.why;
+    theirs[d.line - 1] = ours[d.line - 1];
+    std::string text;
+    for (const std::string& line : theirs) text += line + "\r\n";
+    write(theirs_c / file, text);
+  }
+}
 
 std::string dosbox_path() {
   for (const char* dir : {"/usr/bin", "/usr/local/bin", "/usr/games"}) {
@@ -72,14 +124,11 @@ std::string batch_file() {
   return b;
 }
 
-void write(const fs::path& file, const std::string& bytes) {
-  std::ofstream(file, std::ios::binary) << bytes;
-}
-
 // Drive C: as both sides start it.
 void lay_out(const fs::path& c) {
   for (const char* name : {"HELLO.COM", "FILES.COM", "COLOURS.EXE", "WRITE.COM", "UNPACK.COM",
-                           "SETUPINF.COM"}) {
+                           "SETUPINF.COM", "FCB.COM", "FCBWRITE.COM",
+                           "FCBREN.COM"}) {
     write(c / name, testing_support::dos_test_program(name));
   }
   fs::create_directory(c / "OUT");
@@ -134,6 +183,7 @@ TEST(DosProgramsAgainstDosbox, SameOutputExitCodesAndFiles) {
   lay_out(m.dir('C'));
   platform::run_command("RUNALL");
 
+  take_departures(box_c, m.dir('C'));
   const std::vector<std::string> theirs = entries(box_c);
   const std::vector<std::string> ours = entries(m.dir('C'));
   // Each case's own files first, so that a difference names its case.

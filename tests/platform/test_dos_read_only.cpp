@@ -71,12 +71,12 @@ enum class Medium { simulated, mounted };
   check(dos.open("DATA.TXT", "wb") == nullptr && errno == EROFS, "no truncation");
   errno = 0;
   check(dos.open("NEW.TXT", "wb") == nullptr && errno == EROFS, "no new file by open");
-  check(dos.create("NEW.TXT") == EROFS, "no new file by create");
-  check(dos.create("DATA.TXT") == EROFS, "no truncation by create");
-  check(dos.remove("DATA.TXT") == EROFS, "no deletion");
-  check(dos.rename("DATA.TXT", "OTHER.TXT") == EROFS, "no renaming");
-  check(dos.make_directory("NEWDIR") == EROFS, "no new folder");
-  check(dos.remove_directory("DIR") == EROFS, "no folder removed");
+  check(dos.create("NEW.TXT").error == EROFS, "no new file by create");
+  check(dos.create("DATA.TXT").error == EROFS, "no truncation by create");
+  check(dos.remove("DATA.TXT").error == EROFS, "no deletion");
+  check(dos.rename("DATA.TXT", "OTHER.TXT").error == EROFS, "no renaming");
+  check(dos.make_directory("NEWDIR").error == EROFS, "no new folder");
+  check(dos.remove_directory("DIR").error == EROFS, "no folder removed");
 
   check(m.read_file('A', "data.txt") == "data", "the file is unchanged");
   check(!fs::exists(m.dir('A') / "NEW.TXT"), "nothing new on the disk");

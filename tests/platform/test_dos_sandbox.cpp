@@ -106,9 +106,10 @@ TEST_P(Sandbox, FileServicesActInsideOrGiveTheDosError) {
        [] { return open_result("C:\\INSIDE\\UP\\INSIDE\\IN.TXT", "rb", "inside"); }, 0},
       {"update through a link inside",
        [] { return open_result("C:\\TO_INSIDE\\IN.TXT", "r+b"); }, 0},
-      {"create through a link inside", [&] { return dos.create("C:\\TO_INSIDE\\NEW.TXT"); }, 0},
+      {"create through a link inside",
+       [&] { return dos.create("C:\\TO_INSIDE\\NEW.TXT").error; }, 0},
       {"make a folder through a link inside",
-       [&] { return dos.make_directory("C:\\TO_INSIDE\\NEWDIR"); }, 0},
+       [&] { return dos.make_directory("C:\\TO_INSIDE\\NEWDIR").error; }, 0},
       {"length through a link inside",
        [&] { return dos.file_length("C:\\TO_IN_FILE").value_or(-1) == 6 ? 0 : -1; }, 0},
       {"search through a link inside",
@@ -131,16 +132,19 @@ TEST_P(Sandbox, FileServicesActInsideOrGiveTheDosError) {
        [] { return open_result("C:\\ESC\\NEW.TXT", "wb"); }, EACCES},
       {"a dangling link out", [] { return open_result("C:\\DANGLING_OUT", "wb"); }, EACCES},
       {"links that go round", [] { return open_result("C:\\LOOP_A", "rb"); }, ELOOP},
-      {"create through a link out", [&] { return dos.create("C:\\ESC\\NEW.TXT"); }, EACCES},
-      {"create over a file link out", [&] { return dos.create("C:\\ESC_FILE"); }, EACCES},
-      {"delete through a link out", [&] { return dos.remove("C:\\ESC\\SECRET.TXT"); }, EACCES},
+      {"create through a link out", [&] { return dos.create("C:\\ESC\\NEW.TXT").error; }, EACCES},
+      {"create over a file link out", [&] { return dos.create("C:\\ESC_FILE").error; }, EACCES},
+      {"delete through a link out",
+       [&] { return dos.remove("C:\\ESC\\SECRET.TXT").error; }, EACCES},
       {"rename from outside",
-       [&] { return dos.rename("C:\\ESC\\SECRET.TXT", "C:\\GOT.TXT"); }, EACCES},
+       [&] { return dos.rename("C:\\ESC\\SECRET.TXT", "C:\\GOT.TXT").error; }, EACCES},
       {"rename to outside",
-       [&] { return dos.rename("C:\\INSIDE\\IN.TXT", "C:\\ESC\\IN.TXT"); }, EACCES},
-      {"make a folder outside", [&] { return dos.make_directory("C:\\ESC\\NEWDIR"); }, EACCES},
-      {"remove a folder outside", [&] { return dos.remove_directory("C:\\ESC\\SUB"); }, EACCES},
-      {"change to a folder outside", [&] { return dos.change_directory("C:\\ESC"); }, EACCES},
+       [&] { return dos.rename("C:\\INSIDE\\IN.TXT", "C:\\ESC\\IN.TXT").error; }, EACCES},
+      {"make a folder outside",
+       [&] { return dos.make_directory("C:\\ESC\\NEWDIR").error; }, EACCES},
+      {"remove a folder outside",
+       [&] { return dos.remove_directory("C:\\ESC\\SUB").error; }, EACCES},
+      {"change to a folder outside", [&] { return dos.change_directory("C:\\ESC").error; }, EACCES},
       {"length of a file outside", [&] { return dos.file_length("C:\\ESC_FILE").error; }, EACCES},
       {"search outside", [&] { return dos.find_files("C:\\ESC\\*.*", 0).error; }, EACCES},
       {"host path outside", [&] { return dos.host_path("C:\\ESC\\SECRET.TXT").error; }, EACCES},
@@ -206,7 +210,7 @@ TEST(SandboxRace, AFolderReplacedByALinkOutIsNotFollowed) {
   const fs::path outside = m.dir('C').parent_path() / "outside";
   fs::create_directories(outside);
   fs::create_directories(m.dir('C') / "Work");
-  ASSERT_EQ(platform::dos().change_directory("C:\\WORK"), 0);
+  ASSERT_EQ(platform::dos().change_directory("C:\\WORK").error, 0);
   for (bool quick : {true, false}) {
     platform::dos_testing::set_quick_open(quick);
     fs::remove_all(m.dir('C') / "Work");
@@ -214,7 +218,7 @@ TEST(SandboxRace, AFolderReplacedByALinkOutIsNotFollowed) {
     std::FILE* f = platform::dos().open("NEW.TXT", "wb");
     EXPECT_EQ(f, nullptr) << quick;
     if (f != nullptr) std::fclose(f);
-    EXPECT_EQ(platform::dos().create("C:\\WORK\\NEW.TXT"), EACCES) << quick;
+    EXPECT_EQ(platform::dos().create("C:\\WORK\\NEW.TXT").error, EACCES) << quick;
     EXPECT_FALSE(fs::exists(outside / "NEW.TXT")) << quick;
     fs::remove(m.dir('C') / "Work");
     fs::create_directories(m.dir('C') / "Work");

@@ -51,10 +51,10 @@ TEST_P(InitWindowPlacement, PlacesAndSizesTheSwapFiles) {
   winlib_test::reset_library_state();
   fs::create_directories(m.dir('A') / "DEMO");
   fs::create_directories(m.dir('C') / "WORK");
-  ASSERT_EQ(platform::dos().change_directory("C:\\WORK"), 0);
+  ASSERT_EQ(platform::dos().change_directory("C:\\WORK").error, 0);
   platform::dos().select_drive(row.current_drive - 'A');
   if (row.current_dir[0] != '\0') {
-    ASSERT_EQ(platform::dos().change_directory(row.current_dir), 0);
+    ASSERT_EQ(platform::dos().change_directory(row.current_dir).error, 0);
   }
 
   std::array<char, 8> drive{};

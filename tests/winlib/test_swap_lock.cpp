@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/dos/dos_testing.h"
 #include "platform/machine/machine.h"
@@ -157,6 +159,36 @@ TEST_F(SwapLock, PrivateFoldersOfRunsThatAreGoneAreRemoved) {
   ASSERT_EQ(started, 0);
   EXPECT_FALSE(fs::exists(killed)) << "a killed run's folder is left behind";
   EXPECT_TRUE(fs::exists(alive / "win.dat")) << "a live run's folder is not ours to take";
+  winlib::end_window();
+}
+
+// A run that dies after making its private folder and before its lock is
+// in it: the folder is still known as a gone run's, and the next run removes
+// it.
+TEST_F(SwapLock, APrivateFolderOfARunKilledBeforeItsLockIsRemoved) {
+  const fs::path tmp = m.dir('A').parent_path() / "tmp";
+  fs::create_directories(tmp);
+  ::setenv("TMPDIR", tmp.c_str(), 1);
+  platform::dos_testing::set_read_only_medium(platform::dos(), 0, true);
+  const pid_t killed = fork();
+  if (killed == 0) {
+    platform::dos_testing::set_private_folder_made_hook(
+        [](const std::string&) { ::kill(::getpid(), SIGKILL); });
+    start();
+    _exit(0);
+  }
+  ASSERT_GT(killed, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(killed, &status, 0), killed);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  std::vector<fs::path> left;
+  for (const auto& e : fs::directory_iterator(tmp)) left.push_back(e.path());
+  ASSERT_EQ(left.size(), 1u);
+  ASSERT_FALSE(fs::exists(left[0] / lock_file)) << "killed before its lock";
+  const int started = start();
+  ::unsetenv("TMPDIR");
+  ASSERT_EQ(started, 0);
+  EXPECT_FALSE(fs::exists(left[0])) << left[0] << " was left behind";
   winlib::end_window();
 }
 

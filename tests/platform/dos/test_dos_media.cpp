@@ -3,7 +3,9 @@
 // names, dates and label; broken ones refused at once with the file and the
 // fault; sets of disks changed as floppies are swapped.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "platform/dos/dos_files.h"
+#include "platform/dos/dos_testing.h"
 #include "tests/support/disk_images.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
@@ -112,8 +115,8 @@ TEST_F(DiskImages, AFloppyACdAndAZipOfTheSameFilesAreWriteProtectedDisks) {
                            .count();
       EXPECT_LE(std::abs(off), 2) << off << " s";
       // Write-protected, as a floppy with its tab set.
-      EXPECT_EQ(dos.create("A:\\NEW.TXT"), EROFS);
-      EXPECT_EQ(dos.remove("A:\\README.TXT"), EROFS);
+      EXPECT_EQ(dos.create("A:\\NEW.TXT").error, EROFS);
+      EXPECT_EQ(dos.remove("A:\\README.TXT").error, EROFS);
       EXPECT_EQ(dos.open("A:\\README.TXT", "wb"), nullptr);
       EXPECT_EQ(errno, EROFS);
       const auto label = dos.find_files("A:\\*.*", platform::attr::volume);
@@ -192,7 +195,7 @@ TEST_F(DiskImages, ADiskChangeSwapsTheSetAndOpenFilesOfTheOldDiskFail) {
   EXPECT_EQ(dos.disk_count(2), 1);
   EXPECT_EQ(dos.changeable_drive(), 0);
   EXPECT_TRUE(dos.exists("A:\\DISK1.ID"));
-  ASSERT_EQ(dos.change_directory("A:\\SUB"), 0);
+  ASSERT_EQ(dos.change_directory("A:\\SUB").error, 0);
   std::FILE* open_on_one = dos.open("A:\\SUB\\PART1.DAT", "rb");
   ASSERT_NE(open_on_one, nullptr);
   char byte = 0;
@@ -253,6 +256,38 @@ TEST_F(DiskImages, DisksLeftBehindByARunThatIsGoneAreRemoved) {
   EXPECT_TRUE(fs::exists(alive));
   EXPECT_TRUE(fs::exists(unnamed));
   EXPECT_TRUE(fs::exists(other));
+}
+
+// A run killed after making its private folder and before the owner file is
+// in it leaves a folder that the next take-out still knows to be a gone
+// run's.
+TEST_F(DiskImages, ADiskFolderOfARunKilledBeforeItsOwnerFileIsRemoved) {
+  fs::create_directories(tree / "tmp");
+  write(tree / "src" / "A.TXT", "a");
+  ASSERT_TRUE(testing_support::make_image(ImageKind::zip, tree / "src", tree / "a.zip"));
+  const std::string map = "A=" + (tree / "a.zip").string();
+  const pid_t killed = fork();
+  if (killed == 0) {
+    platform::dos_testing::set_private_folder_made_hook(
+        [](const std::string&) { ::kill(::getpid(), SIGKILL); });
+    DosFiles dos;
+    (void)dos.map_drives(map);
+    _exit(0);
+  }
+  ASSERT_GT(killed, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(killed, &status, 0), killed);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  std::vector<fs::path> left;
+  for (const auto& e : fs::directory_iterator(tree / "tmp")) left.push_back(e.path());
+  ASSERT_EQ(left.size(), 1u);
+  ASSERT_FALSE(fs::exists(left[0] / "owner")) << "killed before its owner file";
+  {
+    DosFiles dos;
+    std::string why;
+    ASSERT_TRUE((why = dos.map_drives(map).error).empty()) << why;
+  }
+  EXPECT_FALSE(fs::exists(left[0])) << left[0] << " was left behind";
 }
 
 }  // namespace
