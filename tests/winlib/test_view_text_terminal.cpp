@@ -1,13 +1,16 @@
 // The viewer on a pseudo-terminal under a terminal emulator: a program of
 // ours opens a full-screen window and views a 10 MB file; PgDn, PgDn, PgUp
-// and Esc each show the right lines, and the terminal is given back.
+// and Esc each show the right lines, and the terminal is given back; kept at
+// work on a huge file, it ends within a second of SIGTERM.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
@@ -78,6 +81,44 @@ TEST_F(ViewerOnTerminal, PagesATenMegabyteFile) {
   const auto status = term.wait_for_exit();
   ASSERT_TRUE(status.has_value()) << term.screen_text();
   EXPECT_EQ(*status, 0);
+  EXPECT_TRUE(term.in_normal_mode());
+  EXPECT_TRUE(term.cursor_visible());
+  EXPECT_FALSE(testing_support::swap_file_below(tree.root()));
+}
+
+// The viewer kept at work on a sparse file of 64 GiB: a key script of End,
+// Home, PgUp and PgDn without end, so that it never waits for a key. SIGTERM
+// ends the run within a second, and the terminal and the disk are clean.
+TEST_F(ViewerOnTerminal, SigtermWhileItPagesAHugeSparseFileEndsTheRunWithinASecond) {
+  {
+    std::ofstream out(tree / "HUGE.TXT", std::ios::binary);
+    for (int n = 1; n <= 100; ++n) out << line_text(n) << "\r\n";
+  }
+  fs::resize_file(tree / "HUGE.TXT", std::uintmax_t{64} << 30);
+  {
+    std::ofstream out(tree / "HUGE.TXT", std::ios::binary | std::ios::in | std::ios::ate);
+    for (int n = 1; n <= 100; ++n) out << "\r\n" << line_text(n);
+  }
+  {
+    std::ofstream keys(tree / "keys");
+    for (int n = 0; n < 200000; ++n) keys << "End PgUp PgUp Home PgDn PgDn End\n";
+  }
+  std::string error;
+  ASSERT_TRUE(term.start(testing_support::build_path("tests/view_text_program"), {"HUGE.TXT"},
+                         {{"WINLIB_DRIVES", "A=" + tree.root().string()},
+                          {"WINLIB_KEYS", (tree / "keys").string()}},
+                         tree.root(), &error))
+      << error;
+  ASSERT_TRUE(term.wait_until([&] { return testing_support::swap_file_below(tree.root()); }))
+      << "the viewer did not start";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto sent = std::chrono::steady_clock::now();
+  term.kill(SIGTERM);
+  const auto status = term.wait_for_exit();
+  const auto took = std::chrono::steady_clock::now() - sent;
+  ASSERT_TRUE(status.has_value()) << term.screen_text();
+  EXPECT_EQ(*status, 128 + SIGTERM) << term.screen_text();
+  EXPECT_LT(took, std::chrono::seconds(1));
   EXPECT_TRUE(term.in_normal_mode());
   EXPECT_TRUE(term.cursor_visible());
   EXPECT_FALSE(testing_support::swap_file_below(tree.root()));
