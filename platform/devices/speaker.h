@@ -5,7 +5,8 @@
 //   alsa[:DEVICE]     the sound card through ALSA ("default" unless named):
 //                     a square wave at the tone's frequency, in real time
 //   wav:FILE          a WAV file (16-bit mono, 48000 samples a second) of the
-//                     tune as it would sound; waits become samples, not sleeps
+//                     tune as it would sound; waits become samples, not sleeps,
+//                     and so does the time a tone sounded while its caller ran
 //   pcspeaker[:PATH]  the Linux PC speaker: the pcspkr input device, or the
 //                     console's tone ioctl (KIOCSOUND) when PATH is a terminal
 #pragma once
@@ -28,6 +29,11 @@ class Speaker {
   void silence() { tone(0); }
   // The current tone or silence goes on for ms milliseconds.
   virtual void wait(std::uint32_t ms) = 0;
+  // The current tone or silence has gone on for ms milliseconds while its
+  // caller did other work (a DOS program that set the tone through the
+  // timer's ports and ran on): a backend that sounds in real time has
+  // sounded it already; one that records the sound records it now.
+  virtual void sounded(std::uint32_t ms) { (void)ms; }
 };
 
 // Sound made of samples: 16-bit, mono.
@@ -79,6 +85,7 @@ class WavSpeaker : public Speaker {
   WavSpeaker& operator=(const WavSpeaker&) = delete;
   void tone(std::uint32_t hz) override { wave_.set(hz); }
   void wait(std::uint32_t ms) override;
+  void sounded(std::uint32_t ms) override { wait(ms); }
 
  private:
   WavSpeaker(std::FILE* file, std::string path, Report report);

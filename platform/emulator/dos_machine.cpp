@@ -485,6 +485,8 @@ DosProgramEnd DosMachine::run(const DosProgramStart& start) {
     }
   }
   stop_watchdog();
+  // A tone the program left on ends with it: the speaker is the run's again.
+  end_tone();
   // What the program left on the screen is shown as it ends.
   show();
   services.console.flush();

@@ -272,6 +272,10 @@ class DosMachine {
   bool timer2_low_next = true;
   std::uint32_t tone_hz = 0;
   void update_tone();
+  // The speaker is told how long each tone or pause between two tones
+  // lasted, as the program's own time passed (a recording backend has no
+  // other way to know); the tone still on at the end is ended.
+  void end_tone();
 
   DosProgramServices& services;
   bool verify = false;
@@ -311,6 +315,10 @@ class DosMachine {
   std::uint64_t instructions_left_ = 0;
   std::uint8_t shown_cursor_start_ = 6, shown_cursor_end_ = 7;
   bool refresh_toggle_ = false;
+  bool tone_started_ = false;  // a tone has sounded in this run
+  std::chrono::steady_clock::time_point tone_since_{};
+  std::uint64_t tone_carry_us_ = 0;  // what whole milliseconds left over
+  void tone_lasted();
   std::atomic<bool> slice_over_{false};
   bool slice_began_ = false;  // the current slice's first block has run
   std::mutex watchdog_mutex_;

@@ -14,8 +14,11 @@
 #include "platform/emulator/emulator_testing.h"
 #include "platform/machine/machine.h"
 #include "tests/support/dos_disk.h"
+#include "tests/support/device_doubles.h"
 #include "tests/support/dos_test_programs.h"
 #include "tests/support/headless_machine.h"
+#include "tests/support/temp_tree.h"
+#include "tests/support/tone_measure.h"
 
 namespace {
 
@@ -173,6 +176,40 @@ TEST(DosPrograms, OffMeansNotFound) {
   m.console().clear_screen();
   EXPECT_EQ(platform::run_command("A:\\HELLO"), 1);
   EXPECT_EQ(testing_support::screen_text(m.console()), "Bad command or file name");
+}
+
+// Tones a program sets through the timer's ports reach a recording speaker
+// with the time they sounded: each tone at its frequency, the pause
+// between two, nothing before the first, and the last one ended with the
+// program. A tick is 55 ms; four changes of the count take three ticks at
+// least.
+TEST(DosPrograms, TonesThroughThePortsAreRecorded) {
+  testing_support::TempTree dir("dos-tones");
+  const auto wav = dir / "tones.wav";
+  {
+    HeadlessMachine m({'A', 'C'}, 'C');
+    testing_support::put_dos_programs(m, 'A', {"TONES.COM"});
+    auto made = platform::WavSpeaker::create(wav.string());
+    ASSERT_TRUE(made) << made.error;
+    testing_support::InstalledDevices installed(std::make_unique<platform::NoPrinter>(),
+                                                std::move(*made));
+    ASSERT_EQ(platform::run_command("A:\\TONES"), 0);
+  }
+  std::string error;
+  const auto sound = testing_support::read_wav(wav, error);
+  ASSERT_TRUE(sound) << error;
+  const auto tones = testing_support::measure_tones(sound->samples, sound->rate);
+  struct Want {
+    double hz;
+    double at_least_ms;
+  };
+  const std::vector<Want> want = {{440, 160}, {880, 160}, {0, 50}, {660, 50}};
+  ASSERT_EQ(tones.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_NEAR(tones[i].hz, want[i].hz, 1.0) << i;
+    EXPECT_GE(tones[i].ms, want[i].at_least_ms) << i;
+    EXPECT_LT(tones[i].ms, 5000) << i;
+  }
 }
 
 // A write on a write-protected disk asks DOS's critical-error question,

@@ -31,6 +31,7 @@ class ToneRecorder : public platform::Speaker {
     if (segments_.empty()) segments_.push_back({hz_, 0});
     segments_.back().ms += ms;
   }
+  void sounded(std::uint32_t ms) override { wait(ms); }
   // What sounded, in order: every tone and silence that took time (a tone
   // started and stopped at once leaves nothing).
   std::vector<Tone> played() const {
