@@ -156,7 +156,7 @@ class Walker {
         continue;
       }
       if (!last) {
-        if (const int err = enter(pos, part); err != 0) return Result<Place>::failure(err);
+        if (const auto in = enter(pos, part); !in) return Result<Place>::failure(in.error);
         continue;
       }
       const auto kind = kind_of(pos.folder.get(), part);
@@ -173,34 +173,34 @@ class Walker {
   }
 
   // Steps from a position into its subfolder `name`, following a link
-  // beneath the root. 0 or errno.
-  int enter(Position& pos, const std::string& name) {
+  // beneath the root.
+  Result<void> enter(Position& pos, const std::string& name) {
     UniqueFd next = open_folder(pos.folder.get(), name);
     if (next) {
       pos.folder = std::move(next);
       pos.real.push_back(name);
-      return 0;
+      return success();
     }
     const int err = errno;
-    if (err != ELOOP && err != ENOTDIR) return err;
+    if (err != ELOOP && err != ENOTDIR) return Result<void>::failure(err);
     const auto kind = kind_of(pos.folder.get(), name);
-    if (!kind) return kind.error;
-    if (*kind == Kind::missing) return ENOENT;
-    if (*kind != Kind::link) return ENOTDIR;
+    if (!kind) return Result<void>::failure(kind.error);
+    if (*kind == Kind::missing) return Result<void>::failure(ENOENT);
+    if (*kind != Kind::link) return Result<void>::failure(ENOTDIR);
     auto place = follow(pos, name);
-    if (!place) return place.error;
-    if (!place->exists) return ENOENT;
+    if (!place) return Result<void>::failure(place.error);
+    if (!place->exists) return Result<void>::failure(ENOENT);
     if (place->is_root()) {
       pos.folder = std::move(place->folder);
       pos.real.clear();
-      return 0;
+      return success();
     }
     UniqueFd inside = open_folder(place->folder.get(), place->name);
-    if (!inside) return errno == ELOOP ? ELOOP : errno;
+    if (!inside) return Result<void>::failure(errno);
     pos.folder = std::move(inside);
     pos.real = std::move(place->real);
     pos.real.push_back(place->name);
-    return 0;
+    return success();
   }
 
  private:
@@ -242,7 +242,7 @@ Result<Place> resolve(const Root& root, const std::vector<std::string>& componen
     }
     spelled.push_back(*found);
     if (!last_component) {
-      if (const int err = walker.enter(pos, *found); err != 0) return Result<Place>::failure(err);
+      if (const auto in = walker.enter(pos, *found); !in) return Result<Place>::failure(in.error);
       continue;
     }
     const auto kind = kind_of(pos.folder.get(), *found);

@@ -28,9 +28,10 @@ std::string drive_name(int drive) { return std::string("drive ") + static_cast<c
 }  // namespace
 
 // The disks of one entry of the map ("/d/disk1.img;/d/disk2.img"), images
-// taken out. 0, or errno with `why`; nothing is left behind on failure.
-int DosFiles::read_disks(int drive, std::string_view text, std::vector<Disk>& disks,
-                         std::string& why) {
+// taken out, or the message; nothing is left behind on failure.
+Outcome<std::vector<DosFiles::Disk>> DosFiles::read_disks(int drive, std::string_view text) {
+  using R = Outcome<std::vector<Disk>>;
+  std::vector<Disk> disks;
   auto discard = [&disks] {
     for (const Disk& d : disks) media::remove_taken_out(d.private_root);
     disks.clear();
@@ -40,8 +41,7 @@ int DosFiles::read_disks(int drive, std::string_view text, std::vector<Disk>& di
     const std::string path(trimmed(text.substr(0, semicolon)));
     if (path.empty()) {
       discard();
-      why = drive_name(drive) + " has an empty name in its set of disks";
-      return EINVAL;
+      return R::failure(drive_name(drive) + " has an empty name in its set of disks");
     }
     struct stat st {};
     Disk disk;
@@ -50,9 +50,8 @@ int DosFiles::read_disks(int drive, std::string_view text, std::vector<Disk>& di
     if (!found || (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))) {
       const int err = found ? 0 : errno;
       discard();
-      why = drive_name(drive) + " " + path + " is not a directory or a disk image" +
-            (err == ENOENT ? std::string(" (it is not there)") : std::string());
-      return ENOTDIR;
+      return R::failure(drive_name(drive) + " " + path + " is not a directory or a disk image" +
+                        (err == ENOENT ? std::string(" (it is not there)") : std::string()));
     }
     if (S_ISDIR(st.st_mode)) {
       disk.folder = path;
@@ -60,21 +59,19 @@ int DosFiles::read_disks(int drive, std::string_view text, std::vector<Disk>& di
       media::TakenOut taken = media::take_out(path);
       if (!taken.error.empty()) {
         discard();
-        why = drive_name(drive) + " " + path + " " + taken.error;
-        return EINVAL;
+        return R::failure(drive_name(drive) + " " + path + " " + taken.error);
       }
       disk.folder = std::move(taken.folder);
       disk.private_root = std::move(taken.private_root);
       disk.label = std::move(taken.label);
     }
     disks.push_back(std::move(disk));
-    if (semicolon == std::string_view::npos) return 0;
+    if (semicolon == std::string_view::npos) return accepted(std::move(disks));
     text.remove_prefix(semicolon + 1);
   }
 }
 
 Outcome<void> DosFiles::map_drives(std::string_view map_text) {
-  std::string why;
   std::array<std::optional<DiskSet>, drive_count_max> sets{};
   auto discard = [&sets] {
     for (auto& set : sets)
@@ -98,11 +95,13 @@ Outcome<void> DosFiles::map_drives(std::string_view map_text) {
       discard();
       return Outcome<void>::failure(drive_name(drive) + " is mapped twice");
     }
-    DiskSet set;
-    if (read_disks(drive, item.substr(2), set.disks, why) != 0) {
+    auto disks = read_disks(drive, item.substr(2));
+    if (!disks) {
       discard();
-      return Outcome<void>::failure(std::move(why));
+      return Outcome<void>::failure(std::move(disks.error));
     }
+    DiskSet set;
+    set.disks = std::move(*disks);
     sets[d] = std::move(set);
     any = true;
   }

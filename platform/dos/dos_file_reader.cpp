@@ -63,19 +63,20 @@ void DosFileReader::stop_stamping_access() {
   if (flags >= 0) fcntl(fd_, F_SETFL, flags | O_NOATIME);
 }
 
-int DosFileReader::check() {
+Result<void> DosFileReader::check() {
   const auto seen_of = [](const struct stat& st) {
     return Seen{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
                 static_cast<std::uint64_t>(st.st_nlink), static_cast<std::int64_t>(st.st_size),
                 ns_of(st.st_mtim), ns_of(st.st_ctim)};
   };
   struct stat st {};
-  if (fd_ >= 0 && settled_ && trusted_ && coarse_now_ns() - looked_ns_ < trusted_ns) return 0;
+  if (fd_ >= 0 && settled_ && trusted_ && coarse_now_ns() - looked_ns_ < trusted_ns)
+    return success();
   // Nothing has happened to the open file: no write, rename, link or
   // unlink, each of which would have moved its change time. So the path
   // still leads to it.
   looked_ns_ = coarse_now_ns();
-  if (fd_ >= 0 && settled_ && fstat(fd_, &st) == 0 && seen_of(st) == seen_) return 0;
+  if (fd_ >= 0 && settled_ && fstat(fd_, &st) == 0 && seen_of(st) == seen_) return success();
 
   errno = 0;
   std::FILE* file = dos_.open(path_, "rb");
@@ -84,7 +85,7 @@ int DosFileReader::check() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     ++version_;
-    return err;
+    return Result<void>::failure(err);
   }
   const int from = fileno(file);
   if (from < 0) {
@@ -93,7 +94,7 @@ int DosFileReader::check() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     ++version_;
-    return 0;
+    return success();
   }
   const int fd = fcntl(from, F_DUPFD_CLOEXEC, 0);
   const int dup_error = errno;
@@ -101,7 +102,7 @@ int DosFileReader::check() {
   if (fd < 0 || fstat(fd, &st) != 0) {
     const int err = fd < 0 ? dup_error : errno;
     if (fd >= 0) ::close(fd);
-    return err;
+    return Result<void>::failure(err);
   }
   const Seen now = seen_of(st);
   if (fd_ < 0 || now != seen_ || !settled_) ++version_;
@@ -110,13 +111,13 @@ int DosFileReader::check() {
   quiet_ = false;
   seen_ = now;
   settled_ = is_settled(st);
-  return 0;
+  return success();
 }
 
 Result<std::size_t> DosFileReader::read(char* buffer, std::size_t size, std::int64_t offset) {
   using R = Result<std::size_t>;
   if (offset < 0) return R::failure(EINVAL);
-  if (const int err = check(); err != 0) return R::failure(err);
+  if (const auto checked = check(); !checked) return R::failure(checked.error);
   if (fd_ < 0) {
     std::FILE* file = dos_.open(path_, "rb");
     if (file == nullptr) return R::failure(errno != 0 ? errno : EIO);
@@ -166,7 +167,7 @@ Result<std::size_t> DosFileReader::read(char* buffer, std::size_t size, std::int
 }
 
 Result<std::uint64_t> DosFileReader::version() {
-  if (const int err = check(); err != 0) return Result<std::uint64_t>::failure(err);
+  if (const auto checked = check(); !checked) return Result<std::uint64_t>::failure(checked.error);
   return success(version_);
 }
 

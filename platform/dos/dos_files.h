@@ -133,12 +133,12 @@ class ReplacementFile {
 // whose link is left empty is not there: opening it fails with ENODEV, as
 // AUX, COM1-COM4, LPT2 and LPT3 always do.
 struct DeviceLinks {
-  // CON output: the console's text output. 0 or errno.
-  std::function<int(std::string_view bytes)> console_write;
+  // CON output: the console's text output.
+  std::function<Result<void>(std::string_view bytes)> console_write;
   // CON input: the next byte typed, or -1 at the end of input.
   std::function<int()> console_read;
-  // PRN and LPT1: the bytes for the printer. 0 or errno.
-  std::function<int(std::string_view bytes)> printer_write;
+  // PRN and LPT1: the bytes for the printer.
+  std::function<Result<void>(std::string_view bytes)> printer_write;
   // PRN and LPT1 closed: the end of a print job.
   std::function<void()> printer_close;
 };
@@ -355,8 +355,7 @@ class DosFiles {
     std::vector<Disk> disks;
     std::shared_ptr<int> in_drive = std::make_shared<int>(0);
   };
-  static int read_disks(int drive, std::string_view text, std::vector<Disk>& disks,
-                        std::string& why);
+  static Outcome<std::vector<Disk>> read_disks(int drive, std::string_view text);
   void map_folder(int drive, std::string host_dir);
   void put_disk_in(int drive);
   void drop_disk_set(int drive);  // removes the disks taken out
@@ -431,7 +430,7 @@ class DosFileReader {
     std::int64_t size = 0, mtime_ns = 0, ctime_ns = 0;
     bool operator==(const Seen&) const = default;
   };
-  int check();  // 0 with fd_ on the file as it is now, or errno
+  Result<void> check();  // fd_ on the file as it is now
   void stop_stamping_access();
 
   const DosFiles& dos_;

@@ -86,11 +86,12 @@ struct Link {
 
 // The entries of the folder that match and the mask offers, in the
 // listing's order; a link gets a place held for it and goes to links.
-// 0 or the listing's errno.
-int list_matches(FolderCache& cache, int folder, const NameMatch& matches, std::uint8_t mask,
-                 std::vector<FoundFile>& found, std::vector<Link>& links) {
+// The listing's errno when the folder cannot be listed.
+Result<void> list_matches(FolderCache& cache, int folder, const NameMatch& matches,
+                          std::uint8_t mask, std::vector<FoundFile>& found,
+                          std::vector<Link>& links) {
   const auto entries = cache.entries(folder);
-  if (!entries) return entries.error;
+  if (!entries) return Result<void>::failure(entries.error);
   const SortedNames& names = **entries;
   for (std::size_t i = 0; i < names.size(); ++i) {
     // A search of a large folder is long work too.
@@ -108,7 +109,7 @@ int list_matches(FolderCache& cache, int folder, const NameMatch& matches, std::
     const std::uint8_t a = attributes_of(dos, st);
     if (mask_offers(a, mask)) found.push_back({std::string(dos), a, size_of(st)});
   }
-  return 0;
+  return success();
 }
 
 // Each link shows as what it leads to, and not at all when that lies outside
@@ -188,9 +189,10 @@ Result<std::vector<FoundFile>> DosFiles::find_files(std::string_view pattern,
         found.push_back({dots, attr::directory, size_of(*dir_st)});
   }
   std::vector<Link> links;
-  if (const int err = list_matches(Inside::cache(*this), folder.get(), matches, mask, found, links);
-      err != 0) {
-    return Found::failure(err);
+  if (const auto listed =
+          list_matches(Inside::cache(*this), folder.get(), matches, mask, found, links);
+      !listed) {
+    return Found::failure(listed.error);
   }
   resolve_links(*this, *located, folder_components, mask, links, found);
   if (found.empty()) return Found::failure(ENOENT);

@@ -114,10 +114,10 @@ std::uint32_t key_of(std::size_t hash) {
                                     (static_cast<std::uint64_t>(hash) >> 32));
 }
 
-// Every name of a folder into names. 0 or errno.
-int read_all(int folder, NameSet& names) {
+// Every name of a folder into names.
+Result<void> read_all(int folder, NameSet& names) {
   DIR* dir = open_entries(folder);
-  if (dir == nullptr) return errno;
+  if (dir == nullptr) return Result<void>::failure(errno);
   errno = 0;
   while (const dirent* e = readdir(dir)) {
     if (!left_out(e->d_name)) names.insert(e->d_name);
@@ -125,7 +125,7 @@ int read_all(int folder, NameSet& names) {
   }
   const int err = errno;
   closedir(dir);
-  return err;
+  return Result<void>::of_errno(err);
 }
 
 // The name at a place of a folder's directory stream.
@@ -172,10 +172,10 @@ void FolderCache::drop(Listing& l) {
 }
 
 // The names of a folder except "." and "..", or for a large folder the key
-// and place of each. 0 or errno.
-int FolderCache::read_listing(int folder, Listing& l) const {
+// and place of each.
+Result<void> FolderCache::read_listing(int folder, Listing& l) const {
   DIR* dir = open_entries(folder);
-  if (dir == nullptr) return errno;
+  if (dir == nullptr) return Result<void>::failure(errno);
   // In blocks, not one array: a growing array would be held twice while
   // it moves.
   std::deque<Listing::Place> places;
@@ -204,13 +204,13 @@ int FolderCache::read_listing(int folder, Listing& l) const {
   }
   const int err = errno;
   closedir(dir);
-  if (err != 0) return err;
+  if (err != 0) return Result<void>::failure(err);
   if (l.compact) {
     std::sort(places.begin(), places.end(),
               [](const Listing::Place& a, const Listing::Place& b) { return a.key < b.key; });
     l.places = std::move(places);
   }
-  return 0;
+  return success();
 }
 
 std::optional<std::string> FolderCache::find_compact(const Listing& l, int folder,
@@ -307,13 +307,10 @@ FolderCache::Listing* FolderCache::unwatched(int folder, struct stat& st) {
   return nullptr;
 }
 
-FolderCache::Listing* FolderCache::listing_of(int folder, int& error) {
+Result<FolderCache::Listing*> FolderCache::listing_of(int folder) {
   take_reports();
   struct stat st {};
-  if (fstat(folder, &st) != 0) {
-    error = errno;
-    return nullptr;
-  }
+  if (fstat(folder, &st) != 0) return Result<Listing*>::failure(errno);
   Listing* slot = nullptr;
   bool read_before = false;
   for (Listing& l : listings_) {
@@ -324,7 +321,7 @@ FolderCache::Listing* FolderCache::listing_of(int folder, int& error) {
                                           !recheck_due(l.recheck_at));
     if (current) {
       l.last_use = ++uses_;
-      return &l;
+      return success(&l);
     }
     slot = &l;
     break;
@@ -355,14 +352,13 @@ FolderCache::Listing* FolderCache::listing_of(int folder, int& error) {
   l.mtime = st.st_mtim;
   l.ctime = st.st_ctim;
   l.recheck_at = recheck_time(st);
-  if (const int err = read_listing(folder, l); err != 0) {
+  if (const auto read = read_listing(folder, l); !read) {
     drop(l);
-    error = err;
-    return nullptr;
+    return Result<Listing*>::failure(read.error);
   }
   ++listings_made_;
   l.last_use = ++uses_;
-  return &l;
+  return success(&l);
 }
 
 const SortedNames& FolderCache::sorted(Listing& l, int folder) {
@@ -373,7 +369,7 @@ const SortedNames& FolderCache::sorted(Listing& l, int folder) {
   if (l.compact) {
     // Short forms need every name: a large folder is read through for them.
     v.own_ = std::make_unique<NameSet>();
-    if (read_all(folder, *v.own_) != 0) v.own_->clear();
+    if (!read_all(folder, *v.own_)) v.own_->clear();
     v.names_ = v.own_.get();
   }
   const NameSet& names = *v.names_;
@@ -413,9 +409,9 @@ Result<std::string> FolderCache::find(int folder, std::string_view dos_name) {
     if (fstatat(folder, exact->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return success(*exact);
     if (errno != ENOENT) return Result<std::string>::failure(errno);
   }
-  int error = 0;
-  Listing* l = listing_of(folder, error);
-  if (l == nullptr) return Result<std::string>::failure(error);
+  auto listing = listing_of(folder);
+  if (!listing) return Result<std::string>::failure(listing.error);
+  Listing* l = *listing;
   if (l->compact) {
     std::optional<std::string> found = find_compact(*l, folder, dos_name);
     if (!found) {
@@ -424,8 +420,8 @@ Result<std::string> FolderCache::find(int folder, std::string_view dos_name) {
       // time.
       drop(*l);
       NameSet names;
-      if (const int err = read_all(folder, names); err != 0)
-        return Result<std::string>::failure(err);
+      if (const auto read = read_all(folder, names); !read)
+        return Result<std::string>::failure(read.error);
       std::string best;
       names.for_each([&](NameSet::Place p) {
         const std::string_view name = names.name_at(p);
@@ -433,8 +429,9 @@ Result<std::string> FolderCache::find(int folder, std::string_view dos_name) {
       });
       if (!best.empty()) return success(std::move(best));
       found = std::string();
-      l = listing_of(folder, error);
-      if (l == nullptr) return Result<std::string>::failure(error);
+      listing = listing_of(folder);
+      if (!listing) return Result<std::string>::failure(listing.error);
+      l = *listing;
     }
     if (!found->empty()) return success(std::move(*found));
   } else {
@@ -459,9 +456,8 @@ Result<std::string> FolderCache::find(int folder, std::string_view dos_name) {
 
 std::string FolderCache::dos_name_of(int folder, const std::string& host_name) {
   if (auto own = dos_names::own_dos_name(host_name)) return *own;
-  int error = 0;
-  if (Listing* l = listing_of(folder, error)) {
-    const SortedNames& v = sorted(*l, folder);
+  if (const auto l = listing_of(folder)) {
+    const SortedNames& v = sorted(**l, folder);
     std::size_t lo = 0;
     std::size_t hi = v.size();
     while (lo < hi) {
@@ -478,10 +474,9 @@ std::string FolderCache::dos_name_of(int folder, const std::string& host_name) {
 }
 
 Result<const SortedNames*> FolderCache::entries(int folder) {
-  int error = 0;
-  Listing* l = listing_of(folder, error);
-  if (l == nullptr) return Result<const SortedNames*>::failure(error);
-  return success(&sorted(*l, folder));
+  const auto l = listing_of(folder);
+  if (!l) return Result<const SortedNames*>::failure(l.error);
+  return success(&sorted(**l, folder));
 }
 
 // A listing kept by the times takes the change and the folder's times after

@@ -134,8 +134,8 @@ class FolderCache {
     SortedNames view;
     std::uint64_t last_use = 0;
   };
-  // The folder's current listing, made or reused. nullptr with the error.
-  Listing* listing_of(int folder, int& error);
+  // The folder's current listing, made or reused.
+  Result<Listing*> listing_of(int folder);
   // The listing of a folder without a watch, when there is one.
   Listing* unwatched(int folder, struct stat& st);
   const SortedNames& sorted(Listing& l, int folder);
@@ -145,7 +145,7 @@ class FolderCache {
   void take_reports();
   int start_watch(int folder);
   void drop(Listing& l);
-  int read_listing(int folder, Listing& l) const;
+  Result<void> read_listing(int folder, Listing& l) const;
   // The host spelling a DOS name has in a large folder, by key and place;
   // nullopt when a place no longer holds the name read there (the folder
   // was reordered), and the folder must be read through.

@@ -162,7 +162,7 @@ int null_seek(void*, off64_t* offset, int) {
 int null_close(void*) { return 0; }
 
 struct Device {
-  std::function<int(std::string_view)> write;
+  std::function<Result<void>(std::string_view)> write;
   std::function<int()> read;
   std::function<void()> close;
   bool pending_line_feed = false;
@@ -199,8 +199,8 @@ ssize_t device_write(void* cookie, const char* buffer, std::size_t size) {
     errno = ENODEV;
     return 0;
   }
-  if (const int err = d.write(std::string_view(buffer, size)); err != 0) {
-    errno = err;
+  if (const auto written = d.write(std::string_view(buffer, size)); !written) {
+    errno = written.error;
     return 0;
   }
   return static_cast<ssize_t>(size);
@@ -291,8 +291,9 @@ std::FILE* null_device(const char* mode) {
   return unbuffered(fopencookie(nullptr, mode, io));
 }
 
-std::FILE* character_device(std::function<int(std::string_view)> write, std::function<int()> read,
-                            std::function<void()> close, const char* mode) {
+std::FILE* character_device(std::function<Result<void>(std::string_view)> write,
+                            std::function<int()> read, std::function<void()> close,
+                            const char* mode) {
   auto device = std::unique_ptr<Device>(
       new (std::nothrow) Device{std::move(write), std::move(read), std::move(close)});
   if (!device) {

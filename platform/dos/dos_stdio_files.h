@@ -9,6 +9,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/base/base.h"
+
 namespace platform::streams {
 
 // The file open for reading on fd, in the stdio mode asked for ("r+b"):
@@ -36,11 +38,12 @@ std::FILE* failing_reads(int fd, const char* mode, std::uint64_t after, int erro
 // NUL: writes are swallowed whole, reads are at the end at once.
 std::FILE* null_device(const char* mode);
 
-// A character device: bytes written go to `write` (0 or errno), bytes read
+// A character device: bytes written go to `write`, bytes read
 // come from `read` (a byte, or -1 at the end); Enter (CR) reads as CR LF and
 // Ctrl+Z ends the input, as DOS's console does. Unbuffered.
 // `close`, when given, runs when the file is closed.
-std::FILE* character_device(std::function<int(std::string_view)> write, std::function<int()> read,
-                            std::function<void()> close, const char* mode);
+std::FILE* character_device(std::function<Result<void>(std::string_view)> write,
+                            std::function<int()> read, std::function<void()> close,
+                            const char* mode);
 
 }  // namespace platform::streams

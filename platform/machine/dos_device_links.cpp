@@ -12,19 +12,19 @@ namespace {
 // as the BIOS's own time-out would give up.
 constexpr int busy_looks_max = 10000;
 
-int print_bytes(std::string_view bytes) {
+Result<void> print_bytes(std::string_view bytes) {
   for (const char c : bytes) {
     for (int look = 0;; ++look) {
       const std::uint8_t status = bios_printer_print(0, static_cast<std::uint8_t>(c));
       constexpr std::uint8_t failed =
           printer_status::io_error | printer_status::out_of_paper | printer_status::time_out;
-      if ((status & failed) != 0) return EIO;
+      if ((status & failed) != 0) return Result<void>::failure(EIO);
       if ((status & printer_status::selected) != 0) break;  // taken
-      if (look >= busy_looks_max) return ETIMEDOUT;
+      if (look >= busy_looks_max) return Result<void>::failure(ETIMEDOUT);
       devices().clock->sleep(std::chrono::milliseconds(1));
     }
   }
-  return 0;
+  return success();
 }
 
 }  // namespace
@@ -33,7 +33,7 @@ DeviceLinks machine_device_links(Console& console, Keyboard& keyboard) {
   DeviceLinks links;
   links.console_write = [&console](std::string_view bytes) {
     console.write_text(bytes);
-    return 0;
+    return success();
   };
   links.console_read = [&keyboard] {
     for (;;) {

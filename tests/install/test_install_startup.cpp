@@ -17,8 +17,10 @@
 #include "install/install_log.h"
 #include "install/installer_state.h"
 #include "platform/machine/machine.h"
+#include "tests/support/child_run.h"
 #include "tests/support/dos_disk.h"
 #include "tests/support/headless_machine.h"
+#include "tests/support/read_only_mount.h"
 #include "tests/support/watched_keys.h"
 #include "winlib/window_manager.h"
 
@@ -247,6 +249,7 @@ TEST_F(InstallStartup, LogThatCannotBeWrittenStopsTheStart) {
   // A pipe with no reader is refused at once instead of holding the start.
   const fs::path fifo = disks.dir('C') / "log.fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directories(disks.dir('C') / "cd");
   // A file the user may not write; root writes any mode, but not a kernel
   // file that has no writer.
   fs::path read_only = disks.dir('C') / "read-only.log";
@@ -256,28 +259,51 @@ TEST_F(InstallStartup, LogThatCannotBeWrittenStopsTheStart) {
   struct Row {
     fs::path log;
     const char* reason;
+    bool on_read_only_medium = false;  // its folder mounted read-only
   } rows[] = {{disks.dir('C') / "no-such-folder" / "install.log", "No such file"},
               {fifo, "pipe"},
               {disks.dir('C'), "Is a directory"},
               {read_only, "Permission denied"},
+              {disks.dir('C') / "cd" / "install.log", "Read-only", true},
               // Opens, but its first line does not go in.
               {"/dev/full", "No space left on device"}};
+  // The start with the row's log: its result and what it said.
+  const auto start_with = [&](const Row& r) {
+    disks.write_file('A', "install.sys", script);
+    installer::state().install_log = r.log.string();
+    disks.keys().type("C\r ");
+    disks.console().clear_screen();
+    const int result = installer::run_install_program();
+    std::string said = testing_support::screen_text(disks.console());
+    std::erase(said, '\n');
+    return std::to_string(result) + " " + said + (any_swap_file_in(disks.dir('C')) ? " [swap]" : "");
+  };
   for (const Row& r : rows) {
+    SCOPED_TRACE(r.log.string());
     const bool system_file = !r.log.string().starts_with(disks.dir('C').string());
     if (system_file && !fs::exists(r.log)) {
       std::printf("skipped: no %s on this system\n", r.log.c_str());
       continue;
     }
-    disks.write_file('A', "install.sys", script);
-    installer::state().install_log = r.log.string();
-    disks.keys().type("C\r ");
-    disks.console().clear_screen();
-    EXPECT_EQ(installer::run_install_program(), 1) << r.log;
-    std::string said = testing_support::screen_text(disks.console());
-    std::erase(said, '\n');
-    EXPECT_NE(said.find("Can't write the install log"), std::string::npos) << said;
-    EXPECT_NE(said.find(r.reason), std::string::npos) << said;
-    EXPECT_FALSE(any_swap_file_in(disks.dir('C')));
+    std::string outcome;
+    if (r.on_read_only_medium) {
+      if (!testing_support::can_mount_read_only()) {
+        std::printf("skipped: this process may not mount\n");
+        continue;
+      }
+      outcome = testing_support::run_in_child([&] {
+                  if (!testing_support::mount_read_only(r.log.parent_path())) std::_Exit(3);
+                  std::fputs(start_with(r).c_str(), stdout);
+                  std::fflush(stdout);
+                  std::_Exit(0);
+                }).output;
+    } else {
+      outcome = start_with(r);
+    }
+    EXPECT_EQ(outcome.rfind("1 ", 0), 0u) << outcome;
+    EXPECT_NE(outcome.find("Can't write the install log"), std::string::npos) << outcome;
+    EXPECT_NE(outcome.find(r.reason), std::string::npos) << outcome;
+    EXPECT_EQ(outcome.find("[swap]"), std::string::npos) << outcome;
   }
 }
 

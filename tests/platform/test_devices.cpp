@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <linux/input.h>
 #include <pty.h>
@@ -15,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <filesystem>
 #include <string>
 
@@ -23,6 +21,8 @@
 #include "platform/machine/machine.h"
 #include "platform/devices/printer.h"
 #include "platform/devices/speaker.h"
+#include "tests/support/child_run.h"
+#include "tests/support/read_only_mount.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/tone_measure.h"
 
@@ -142,30 +142,21 @@ TEST(Speakers, WavFileIsCompleteAfterEveryWait) {
   EXPECT_EQ(sound->samples.back(), 0);
 }
 
-// Runs body in a child whose files cannot grow past limit bytes (a full
-// disk as the writer sees it: its writes fail with EFBIG); what body returns
-// comes back through a pipe.
-std::string in_child_with_file_limit(rlim_t limit, const std::function<std::string()>& body) {
-  int fds[2];
-  if (pipe(fds) != 0) return "no pipe";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
+// What a child run does before the speaker is made: nothing, files that
+// cannot grow (a full disk as the writer sees it: writes fail with EFBIG),
+// or its folder made a read-only medium.
+enum class Before { nothing, no_room, read_only_medium };
+
+void prepare(Before before, rlim_t room, const fs::path& folder) {
+  if (before == Before::no_room) {
     signal(SIGXFSZ, SIG_IGN);
-    const rlimit r{limit, limit};
+    const rlimit r{room, room};
     setrlimit(RLIMIT_FSIZE, &r);
-    const std::string said = body();
-    const bool sent = write(fds[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
-    _exit(sent ? 0 : 1);
   }
-  close(fds[1]);
-  std::string said;
-  char buffer[256];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return said;
+  if (before == Before::read_only_medium && !testing_support::mount_read_only(folder)) {
+    std::fputs("cannot mount", stdout);
+    std::_Exit(3);
+  }
 }
 
 // What cannot be written is refused at start with the reason, before any
@@ -174,6 +165,7 @@ std::string in_child_with_file_limit(rlim_t limit, const std::function<std::stri
 TEST(Speakers, WavFileThatCannotBeWrittenIsRefusedAtStartWithItsReason) {
   testing_support::TempTree dir("winlib-devices");
   ASSERT_EQ(mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
+  fs::create_directories(dir / "cd");
   fs::path read_only = dir / "read-only.wav";
   std::ofstream(read_only).flush();
   fs::permissions(read_only, fs::perms::owner_read, fs::perm_options::replace);
@@ -181,15 +173,16 @@ TEST(Speakers, WavFileThatCannotBeWrittenIsRefusedAtStartWithItsReason) {
   if (geteuid() == 0) read_only = "/sys/kernel/uevent_seqnum";
   struct Row {
     fs::path file;
-    rlim_t size_limit;  // RLIM_INFINITY: none
+    Before before;
     const char* reason;
   } rows[] = {
-      {dir / "no-such-folder" / "a.wav", RLIM_INFINITY, "No such file or directory"},
-      {dir.root(), RLIM_INFINITY, "Is a directory"},
-      {dir / "pipe.wav", RLIM_INFINITY, "it is a pipe"},
-      {"/dev/full", RLIM_INFINITY, "it is not a regular file"},
-      {read_only, RLIM_INFINITY, "Permission denied"},
-      {dir / "full.wav", 0, "File too large"},
+      {dir / "no-such-folder" / "a.wav", Before::nothing, "No such file or directory"},
+      {dir.root(), Before::nothing, "Is a directory"},
+      {dir / "pipe.wav", Before::nothing, "it is a pipe"},
+      {"/dev/full", Before::nothing, "it is not a regular file"},
+      {read_only, Before::nothing, "Permission denied"},
+      {dir / "cd" / "a.wav", Before::read_only_medium, "Read-only file system"},
+      {dir / "full.wav", Before::no_room, "File too large"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.file.string());
@@ -197,17 +190,20 @@ TEST(Speakers, WavFileThatCannotBeWrittenIsRefusedAtStartWithItsReason) {
       std::printf("skipped: no %s on this system\n", row.file.c_str());
       continue;
     }
-    const auto make = [&row] {
-      std::vector<std::string> reports;
-      auto made = platform::WavSpeaker::create(row.file.string(),
-                                               [&](const std::string& m) { reports.push_back(m); });
-      return made ? std::string("made") : made.error;
-    };
-    const std::string error =
-        row.size_limit == RLIM_INFINITY ? make() : in_child_with_file_limit(row.size_limit, make);
-    EXPECT_EQ(error.rfind("cannot write the sound file " + row.file.string() + ": ", 0), 0u)
-        << error;
-    EXPECT_NE(error.find(row.reason), std::string::npos) << error;
+    if (row.before == Before::read_only_medium && !testing_support::can_mount_read_only()) {
+      std::printf("skipped: this process may not mount\n");
+      continue;
+    }
+    const auto run = testing_support::run_in_child([&] {
+      prepare(row.before, 0, row.file.parent_path());
+      auto made = platform::WavSpeaker::create(row.file.string(), [](const std::string&) {});
+      std::fputs(made ? "made" : made.error.c_str(), stdout);
+      std::fflush(stdout);
+      std::_Exit(0);
+    });
+    EXPECT_EQ(run.output.rfind("cannot write the sound file " + row.file.string() + ": ", 0), 0u)
+        << run.output;
+    EXPECT_NE(run.output.find(row.reason), std::string::npos) << run.output;
   }
 }
 
@@ -218,19 +214,23 @@ TEST(Speakers, WavFileThatFillsUpIsReportedOnceAndKeepsTheSoundUpToThere) {
   const fs::path file = dir / "full.wav";
   // Room for the header and 0.2 s of sound (9600 samples); the tune is 1 s.
   constexpr rlim_t limit = 44 + 9600 * 2 + 1;
-  const std::string said = in_child_with_file_limit(limit, [&] {
+  const auto run = testing_support::run_in_child([&] {
+    prepare(Before::no_room, limit, dir.root());
     std::string reports;
     auto made = platform::WavSpeaker::create(
         file.string(), [&](const std::string& m) { reports += m + "\n"; });
-    if (!made) return "not made: " + made.error;
+    if (!made) reports = "not made: " + made.error;
     for (const std::uint32_t hz : {440u, 880u, 0u, 440u}) {
+      if (!made) break;
       (*made)->tone(hz);
       (*made)->wait(250);
     }
-    made->reset();
-    return reports;
+    if (made) made->reset();
+    std::fputs(reports.c_str(), stdout);
+    std::fflush(stdout);
+    std::_Exit(0);
   });
-  EXPECT_EQ(said,
+  EXPECT_EQ(run.output,
             "speaker: cannot write the sound file " + file.string() +
                 ": File too large; it holds the first 0.2 s of the sound\n");
   std::string error;
