@@ -74,9 +74,12 @@ Result<DosFiles::SwapLock> DosFiles::lock_swap_folder(std::string_view dos_path)
     struct stat named {};
     if (::fstatat(at, lock_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !same_file(st, named))
       continue;
+    // Written, then cut to its length: cut to nothing first, the file
+    // system would write it out at the close and the run's last close
+    // would wait for the disk.
     const std::string owner = std::to_string(::getpid());
-    if (::ftruncate(fd.get(), 0) != 0 ||
-        ::pwrite(fd.get(), owner.data(), owner.size(), 0) != static_cast<ssize_t>(owner.size())) {
+    if (::pwrite(fd.get(), owner.data(), owner.size(), 0) != static_cast<ssize_t>(owner.size()) ||
+        ::ftruncate(fd.get(), static_cast<off_t>(owner.size())) != 0) {
       const int err = errno;
       if (made) ::unlinkat(at, lock_name, 0);
       return R::failure(err);

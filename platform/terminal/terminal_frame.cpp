@@ -10,7 +10,9 @@ int terminal_colour(int pc) {
   return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2) | (pc & 8);
 }
 
-FrameWriter::FrameWriter(TerminalAbilities abilities) : can_(std::move(abilities)) {}
+FrameWriter::FrameWriter(TerminalAbilities abilities) : can_(std::move(abilities)) {
+  for (std::size_t c = 0; c < can_.glyph.size(); ++c) blank_glyph_[c] = can_.glyph[c] == " ";
+}
 
 const std::string& FrameWriter::colour(bool foreground, int c) {
   const auto i = static_cast<std::size_t>(c & 0x0F);
@@ -30,6 +32,23 @@ const std::string& FrameWriter::colour(bool foreground, int c) {
     filled |= 1U << i;
   }
   return cache[i];
+}
+
+const std::string& FrameWriter::erase_string(int count) {
+  if (count < 1 || count > screen_columns) return uncached_ = terminfo_with(can_.erase_chars, count);
+  std::string& s = erase_[static_cast<std::size_t>(count)];
+  if (s.empty()) s = terminfo_with(can_.erase_chars, count);
+  return s;
+}
+
+const std::string& FrameWriter::column_string(int x) {
+  // Terminals wider than any in use are filled in each time.
+  constexpr int widest_cached = 1024;
+  if (x < 0 || x >= widest_cached) return uncached_ = terminfo_with(can_.column_address, x);
+  const auto i = static_cast<std::size_t>(x);
+  if (i >= column_.size()) column_.resize(i + 1);
+  if (column_[i].empty()) column_[i] = terminfo_with(can_.column_address, x);
+  return column_[i];
 }
 
 FrameWriter::Pen FrameWriter::pen_for(std::uint8_t attr) const {
@@ -75,7 +94,7 @@ void FrameWriter::set_pen(std::string& out, const Pen& want) {
 void FrameWriter::move(std::string& out, int x, int y) {
   if (x == x_ && y == y_) return;
   if (y == y_ && x_ >= 0 && !can_.column_address.empty()) {
-    out += terminfo_with(can_.column_address, x);
+    out += column_string(x);
   } else {
     std::string there = terminfo_with(can_.cursor_address, y, x);
     // The row below from a known place: to its start and down, then along,
@@ -84,7 +103,7 @@ void FrameWriter::move(std::string& out, int x, int y) {
     if (y == y_ + 1 && x_ >= 0 && !can_.carriage_return.empty() && !can_.cursor_down.empty() &&
         (x == 0 || !can_.column_address.empty())) {
       std::string down = can_.carriage_return + can_.cursor_down;
-      if (x > 0) down += terminfo_with(can_.column_address, x);
+      if (x > 0) down += column_string(x);
       if (down.size() < there.size()) there = std::move(down);
     }
     out += there;
@@ -145,7 +164,7 @@ bool FrameWriter::fill_gap(std::string& out,
   }
   const std::size_t move_bytes = can_.column_address.empty()
                                      ? terminfo_with(can_.cursor_address, ty, tx).size()
-                                     : terminfo_with(can_.column_address, tx).size();
+                                     : column_string(tx).size();
   if (bytes >= move_bytes) return false;
   for (int i = x - gap; i < x; ++i) {
     out += can_.glyph[cells[static_cast<std::size_t>((y * screen_columns + i) * 2)]];
@@ -155,7 +174,7 @@ bool FrameWriter::fill_gap(std::string& out,
 }
 
 int FrameWriter::blank_run(std::span<const std::uint8_t, screen_image_bytes> cells, int x, int y,
-                           int left, int columns, const Pen& pen) const {
+                           int left, int columns, const Pen& pen) {
   // Erased cells are blanks in the background colour: only where the
   // terminal erases with the colour set (or the default one is wanted), and
   // never in reverse video, whose colours an erase would not swap.
@@ -163,7 +182,7 @@ int FrameWriter::blank_run(std::span<const std::uint8_t, screen_image_bytes> cel
   if (!can_.back_colour_erase && pen.background >= 0) return 0;
   auto blank_at = [&](int i) {
     const auto at = static_cast<std::size_t>((y * screen_columns + i) * 2);
-    return can_.glyph[cells[at]] == " " && cells[at + 1] == cells[static_cast<std::size_t>(
+    return blank_glyph_[cells[at]] && cells[at + 1] == cells[static_cast<std::size_t>(
                                                                (y * screen_columns + x) * 2 + 1)];
   };
   auto changed_at = [&](int i) {
@@ -178,12 +197,13 @@ int FrameWriter::blank_run(std::span<const std::uint8_t, screen_image_bytes> cel
   for (; i < end && blank_at(i); ++i)
     if (changed_at(i)) last = i;
   const int count = last - x + 1;
+  std::size_t cost = erase_string(count).size();
+  if (cost >= static_cast<std::size_t>(count)) return 0;
   // After an erase the cursor is where it was: a change further along the
   // row then costs a move that blanks written one by one would not.
   bool more = false;
   for (int j = last + 1; j < end && !more; ++j) more = changed_at(j);
-  std::size_t cost = terminfo_with(can_.erase_chars, count).size();
-  if (more) cost += can_.column_address.empty() ? 8 : terminfo_with(can_.column_address, left + last + 1).size();
+  if (more) cost += can_.column_address.empty() ? 8 : column_string(left + last + 1).size();
   return cost < static_cast<std::size_t>(count) ? count : 0;
 }
 
@@ -310,7 +330,7 @@ void FrameWriter::draw_cells(std::string& out,
       attr_pen.line_drawing = can_.in_line_drawing[ch];
       if (const int erased = blank_run(cells, x, y, left, columns, attr_pen); erased > 0) {
         if (!pen_known_ || attr_pen != pen_) set_pen(out, attr_pen);
-        out += terminfo_with(can_.erase_chars, erased);
+        out += erase_string(erased);
         x_ = tx;
         x += erased - 1;
         continue;

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/console/console.h"
 
@@ -86,7 +87,7 @@ class FrameWriter {
   // How many cells from x on row y one erase (ech) brings up to date, where
   // that costs fewer bytes than blanks; 0 where it does not.
   int blank_run(std::span<const std::uint8_t, screen_image_bytes> cells, int x, int y, int left,
-                int columns, const Pen& pen) const;
+                int columns, const Pen& pen);
   enum class Cursor { unknown, hidden, normal, block };
 
   // The cells from screen row 0 on terminal row top (negative: rows above
@@ -108,6 +109,7 @@ class FrameWriter {
   void clear(std::string& out);
 
   TerminalAbilities can_;
+  std::array<bool, 256> blank_glyph_{};  // the character byte is sent as a blank
   // The colour strings, each filled in at its first use: every pen change
   // would otherwise run the terminfo parameter machine again.
   const std::string& colour(bool foreground, int c);
@@ -115,6 +117,14 @@ class FrameWriter {
   std::array<std::string, 16> background_;
   std::uint32_t foreground_filled_ = 0;  // bit c: foreground_[c] is filled in
   std::uint32_t background_filled_ = 0;
+  // The erase of n cells (ech) and the move to column x (hpa), each filled
+  // in at its first use: the cost of an erase is weighed at every changed
+  // blank of a frame.
+  const std::string& erase_string(int count);
+  const std::string& column_string(int x);
+  std::array<std::string, screen_columns + 1> erase_;  // by count
+  std::vector<std::string> column_;                     // by column
+  std::string uncached_;  // a number beyond the caches, filled in each time
   ScreenImage shown_{};
   bool shown_valid_ = false;
   int shown_columns_ = 0;  // the terminal size the picture was made for

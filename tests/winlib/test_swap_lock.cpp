@@ -100,8 +100,10 @@ TEST_F(SwapLock, ASecondRunOnTheFolderStopsAndTheFirstKeepsItsFiles) {
 TEST_F(SwapLock, FilesLeftByARunThatIsGoneAreTakenOverAndRemoved) {
   // What SIGKILL leaves: the lock file, held by no one, and the swap files.
   for (const char* name : {"win.dat", "menutemp.dat", "screen.dat"}) m.write_file('A', name, "old");
-  m.write_file('A', lock_file, "999999");
+  // Longer than any process id: the new holder's id is all it holds then.
+  m.write_file('A', lock_file, "99999999999999");
   ASSERT_EQ(start(), 0);
+  EXPECT_EQ(m.read_file('A', lock_file), std::to_string(::getpid()));
   EXPECT_EQ(fs::file_size(m.dir('A') / "win.dat"), 4u * 4056u);
   winlib::end_window();
   for (const char* name : {"win.dat", "menutemp.dat", "screen.dat", lock_file})
