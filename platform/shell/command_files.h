@@ -61,9 +61,8 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-// DosFiles::open with the file closed on every way out; error: the errno.
-FilePtr open_dos_file(const DosFiles& dos, std::string_view dos_path, const char* mode,
-                      int& error);
+// DosFiles::open with the file closed on every way out, or the errno.
+Result<FilePtr> open_dos_file(const DosFiles& dos, std::string_view dos_path, const char* mode);
 // True when both DOS paths lead to the same host file or directory.
 bool same_file(const DosFiles& dos, std::string_view a, std::string_view b);
 // True when two directories are one ("" is the current one). A copy from
@@ -123,8 +122,8 @@ std::string files_copied_line(int count);
 // when none fits better). Empty for a copy broken off by Ctrl+C.
 std::string copy_failure_text(const DosFiles& dos, const CopyOutcome& outcome);
 
-// Makes a directory and every missing directory above it. 0 (also when it
-// exists already) or the errno of the first that could not be made.
-int make_directory_tree(const DosFiles& dos, std::string_view dos_path);
+// Makes a directory and every missing directory above it (none when it
+// exists already), or gives the errno of the first that could not be made.
+Result<void> make_directory_tree(const DosFiles& dos, std::string_view dos_path);
 
 }  // namespace platform

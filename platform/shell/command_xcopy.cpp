@@ -73,7 +73,7 @@ int copy_tree(Tree& t, const std::string& from, const std::string& into) {
   const std::vector<FoundFile> files = matching_files(dos, join_path(from, t.pattern), &devices);
   if (report_device_names(t.call, from, devices) != 0) t.devices_passed_over = true;
   if (!files.empty() || t.empty_ones) {
-    if (make_directory_tree(dos, into.empty() ? "." : into) != 0) {
+    if (!make_directory_tree(dos, into.empty() ? "." : into)) {
       t.call.message("Unable to create directory");
       return xcopy_cannot_start;
     }
@@ -230,7 +230,7 @@ int run_xcopy(CommandCall& call) {
   // One file to a name of its own; into a directory it goes as a pattern
   // does, under the name the directory search gives it.
   if (single_file && !t.name_template.empty()) {
-    if (!into.empty() && make_directory_tree(dos, into) != 0) {
+    if (!into.empty() && !make_directory_tree(dos, into)) {
       call.message("Unable to create directory");
       return report(call, 0, xcopy_cannot_start);
     }
