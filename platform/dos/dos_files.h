@@ -332,6 +332,7 @@ class DosFiles {
     std::string host_root;              // host directory, no trailing slash
     std::string real_root;              // the same with links resolved
     mutable int root_fd = -1;           // O_PATH descriptor of the root (-1: not ready)
+    mutable std::int64_t root_looked_ns = 0;  // when root_fd was last compared with the folder
     std::vector<std::string> current;   // current directory components, host spelling
     std::optional<std::uint64_t> free_bytes_override;
     bool read_only_medium = false;

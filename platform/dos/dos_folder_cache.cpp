@@ -396,7 +396,8 @@ const SortedNames& FolderCache::sorted(Listing& l, int folder) {
   return v;
 }
 
-Result<std::string> FolderCache::find(int folder, std::string_view dos_name) {
+Result<std::string> FolderCache::find(int folder, std::string_view dos_name,
+                                      struct stat* exact_status) {
   if (dos_name.empty() || dos_names::hidden_from_dos(dos_name))
     return Result<std::string>::failure(ENOENT);
   // The name as the host spells it (UTF-8), then its bytes as older versions
@@ -406,7 +407,10 @@ Result<std::string> FolderCache::find(int folder, std::string_view dos_name) {
   for (const std::string* exact : {&utf8, &raw}) {
     if (exact == &raw && raw == utf8) break;
     struct stat st {};
-    if (fstatat(folder, exact->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return success(*exact);
+    if (fstatat(folder, exact->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (exact_status != nullptr) *exact_status = st;
+      return success(*exact);
+    }
     if (errno != ENOENT) return Result<std::string>::failure(errno);
   }
   auto listing = listing_of(folder);

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -65,6 +66,7 @@ inline constexpr std::uint16_t bios_segment = 0xF000;    // the interrupt stubs 
 inline constexpr std::uint16_t video_segment = 0xB800;   // text mode 3's cells
 inline constexpr std::uint16_t stub_offset = 0x1000;     // F000:1000 + 8 * n: the stub of vector n
 inline constexpr std::uint32_t video_linear = 0xB8000;
+inline constexpr std::uint16_t ctrl_c_return = 0x0F00;  // F000:0F00: a Ctrl+C handler's return
 // How often a running program's screen is shown when it does not wait.
 inline constexpr auto show_every_ms = std::chrono::milliseconds(100);
 // Tests: every block of code ends a slice (emulator_testing.h).
@@ -250,6 +252,14 @@ class DosMachine {
   // Ctrl+C ended the process.
   std::optional<std::string> dos_read_line(std::size_t max);
   void ctrl_c_end();
+  // Ctrl+C with a handler of the program's own at INT 23h (ctrl_c.cpp):
+  // the handler is called as DOS calls it (false: there is none), and its
+  // return to ctrl_c_return decides whether the call starts again or the
+  // program ends.
+  bool call_ctrl_c_handler();
+  void ctrl_c_returned(Regs& r);
+  std::vector<Regs> ctrl_c_calls;  // the calls whose handlers have not returned
+  Regs call_regs;                  // the registers at the start of the current service
   std::string console_line;  // what a handle read of the console has left
 
   // DOS's critical error for a write on a write-protected disk: the
@@ -262,6 +272,16 @@ class DosMachine {
   // The timer's tick count since midnight, as INT 1Ah and 0040:006C have it.
   std::uint32_t ticks() const;
   void update_ticks();
+  // The PC's clock: the host's local time, moved by what the program set
+  // (INT 1Ah 01h, 03h, 05h; INT 21h 2Bh, 2Dh) for as long as it runs; the
+  // host's own clock is never set.
+  std::int64_t clock_offset_us = 0;
+  timespec clock_now() const;
+  std::tm local_clock() const;
+  // Sets the clock to a local date and time; false (nothing changed) for
+  // one that does not exist.
+  bool set_clock(int year, int month, int day, int hour, int minute, int second,
+                 int hundredths = 0);
 
   // Ports (speaker and timer channel 2).
   std::uint8_t port_in(std::uint16_t port);

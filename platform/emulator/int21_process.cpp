@@ -100,6 +100,7 @@ void DosMachine::terminate(std::uint8_t code, std::uint8_t type) {
     return;
   }
   const Process p = processes.back();
+  ctrl_c_calls.clear();  // a handler that ends its program never returns
   close_all_handles(p.psp);
   release_owned_by(p.psp);
   processes.pop_back();

@@ -31,14 +31,6 @@ int drive_number_of(std::string_view dos_path) {
   return dos_names::has_drive_prefix(dos_path) ? dos_names::drive_of_letter(dos_path[0]) + 1 : 0;
 }
 
-// Bytes free on the drive of a path; nullopt when unknown or when the
-// 16-bit cluster count is at its ceiling and says only "at least this".
-std::optional<std::uint64_t> bytes_free(const DosFiles& dos, std::string_view dos_path) {
-  const Result<DiskFree> df = dos.disk_free(drive_number_of(dos_path));
-  if (!df || df->free_clusters == 0xFFFF) return std::nullopt;
-  return static_cast<std::uint64_t>(df->free_clusters) * df->sectors_per_cluster *
-         df->bytes_per_sector;
-}
 
 // The errno of a failed write. A write that took fewer bytes than it was
 // given and set no errno met a full disk, as write(2) reports one.
@@ -307,8 +299,28 @@ std::string files_copied_line(int count) {
   return text.data();
 }
 
+bool CopyRoom::fits(const DosFiles& dos, std::string_view target, std::uint64_t needed,
+                    std::uint64_t replaced) {
+  const int drive = drive_number_of(target);
+  if (known_ && drive == drive_ && needed <= left_ + replaced) return true;
+  known_ = false;
+  const Result<DiskFree> df = dos.disk_free(drive);
+  if (!df) return true;
+  known_ = true;
+  drive_ = drive;
+  left_ = static_cast<std::uint64_t>(df->free_clusters) * df->sectors_per_cluster *
+          df->bytes_per_sector;
+  return df->free_clusters == 0xFFFF || needed <= left_ + replaced;
+}
+
+void CopyRoom::used(std::uint64_t written, std::uint64_t replaced) {
+  const std::uint64_t had = left_ + replaced;
+  left_ = had > written ? had - written : 0;
+}
+
 CopyOutcome copy_file_bytes(const DosFiles& dos, const std::vector<std::string>& sources,
-                            const std::string& target, bool append, const CopyText* text) {
+                            const std::string& target, bool append, const CopyText* text,
+                            CopyRoom* room) {
   std::vector<std::string> reads;
   if (append) reads.push_back(target);
   reads.insert(reads.end(), sources.begin(), sources.end());
@@ -338,7 +350,6 @@ CopyOutcome copy_file_bytes(const DosFiles& dos, const std::vector<std::string>&
   }
   // A device (NUL, CON, PRN) takes no room on a disk.
   const bool device = DosFiles::is_device_name(target);
-  const auto room = device ? std::nullopt : bytes_free(dos, target);
   if (text != nullptr && text->target_as_text) ++needed;  // the Ctrl+Z
 
   const bool one_file = sources.size() == 1 && !append && !status.front().device;
@@ -346,8 +357,10 @@ CopyOutcome copy_file_bytes(const DosFiles& dos, const std::vector<std::string>&
       dos.open_replacement(target, one_file ? status.front().mode : 0666);
   if (!out) return {out.error, {}};
   // An existing target gives its space back once it is replaced.
-  if (room && needed > *room + static_cast<std::uint64_t>(out->replaced_length()))
-    return {ENOSPC, {}};
+  CopyRoom own_room;
+  if (room == nullptr) room = &own_room;
+  const auto replaced = static_cast<std::uint64_t>(out->replaced_length());
+  if (!device && !room->fits(dos, target, needed, replaced)) return {ENOSPC, {}};
   for (std::size_t k = 0; k < reads.size(); ++k) {
     auto in =
         k < opened.size() ? success(std::move(opened[k])) : open_dos_file(dos, reads[k], "rb");
@@ -368,6 +381,7 @@ CopyOutcome copy_file_bytes(const DosFiles& dos, const std::vector<std::string>&
   // joined file is new.
   if (one_file) out->keep_times(status.front().accessed, status.front().modified);
   if (const auto committed = out->commit(); !committed) return {committed.error, {}};
+  if (!device) room->used(needed, replaced);
   return {};
 }
 

@@ -112,9 +112,31 @@ struct CopyText {
   std::vector<bool> read_as_text;
   bool target_as_text = false;
 };
+// What the copies of one command know of the target drive's room between
+// them: the free bytes the drive last reported, less what was copied
+// since. A copy that fits in that goes ahead without asking the drive
+// again; one that does not asks. (Other programs may take room meanwhile:
+// a copy that then meets a full disk fails as any write does, and leaves
+// the old target.)
+class CopyRoom {
+ public:
+  // Is there room on the drive of target for needed bytes, when the old
+  // target gives back replaced bytes? True when the drive cannot tell (a
+  // 16-bit count at its ceiling tells only "at least this").
+  bool fits(const DosFiles& dos, std::string_view target, std::uint64_t needed,
+            std::uint64_t replaced);
+  // A copy of written bytes is done, the old target's replaced bytes freed.
+  void used(std::uint64_t written, std::uint64_t replaced);
+
+ private:
+  bool known_ = false;
+  int drive_ = 0;
+  std::uint64_t left_ = 0;
+};
+// room: the command's CopyRoom; null asks the drive for this copy alone.
 CopyOutcome copy_file_bytes(const DosFiles& dos, const std::vector<std::string>& sources,
                             const std::string& target, bool append,
-                            const CopyText* text = nullptr);
+                            const CopyText* text = nullptr, CopyRoom* room = nullptr);
 // COPY's and XCOPY's last line: the count right-aligned in nine places.
 std::string files_copied_line(int count);
 // DOS's words for a failed copy: its read fault for a source that could

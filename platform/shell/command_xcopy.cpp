@@ -30,6 +30,7 @@ struct Tree {
   // back into the tree ("UP -> ..", "S -> .") bring no folder twice.
   std::set<FileId> entered;
   bool devices_passed_over = false;  // files named as devices were not copied
+  CopyRoom room;
 };
 
 std::string full_name(const DosFiles& dos, const std::string& path) {
@@ -44,7 +45,8 @@ int copy_one(Tree& t, const std::string& source, const std::string& dest, bool o
     t.call.message("File cannot be copied onto itself");
     return xcopy_cannot_start;
   }
-  if (const CopyOutcome c = copy_file_bytes(t.call.dos, {source}, dest, false); !c) {
+  if (const CopyOutcome c = copy_file_bytes(t.call.dos, {source}, dest, false, nullptr, &t.room);
+      !c) {
     if (c.error == EINTR) return xcopy_broken;
     t.call.message(copy_failure_text(t.call.dos, c));
     return c.error == ENOSPC ? xcopy_cannot_start : xcopy_write_error;
@@ -171,7 +173,7 @@ int run_xcopy(CommandCall& call) {
   const std::string target = names.size() > 1 ? names[1] : std::string();
   DosFiles& dos = call.dos;
 
-  Tree t{call, "*.*", "", subdirs, empties, 0, {}, false};
+  Tree t{call, "*.*", "", subdirs, empties, 0, {}, false, {}};
   std::string from;
   bool single_file = false;
   if (names_directory_only(source) ||
