@@ -122,14 +122,17 @@ void DosMachine::start_watchdog() {
 }
 
 void DosMachine::end_slice_if_due() {
-  // Tests: a third of the blocks, chosen by a fixed sequence, so that a
-  // slice ends at every kind of place and still goes on.
-  bool forced = false;
-  if (slice_end_at_every_block.load(std::memory_order_relaxed)) {
-    forced_sequence_ = forced_sequence_ * 1103515245u + 12345u;
-    forced = (forced_sequence_ >> 16) % 3 == 0;
+  // The first block of a slice always runs: the watchdog's word may have
+  // come while the loop was between two slices (a loaded machine leaves the
+  // thread waiting longer than a slice), and a slice ended before its
+  // first block would leave the program where it was, slice after slice.
+  if (!slice_began_) {
+    slice_began_ = true;
+    return;
   }
-  if (slice_over_.exchange(false, std::memory_order_relaxed) || forced) uc_.emu_stop(engine_);
+  if (slice_over_.exchange(false, std::memory_order_relaxed) ||
+      slice_end_at_every_block.load(std::memory_order_relaxed))
+    uc_.emu_stop(engine_);
 }
 
 void DosMachine::stop_watchdog() {
@@ -436,6 +439,8 @@ DosProgramEnd DosMachine::run(const DosProgramStart& start) {
     const std::uint64_t count = services.instruction_limit == 0
                                     ? 0
                                     : std::min<std::uint64_t>(instructions_left_, 100000);
+    slice_over_.store(false, std::memory_order_relaxed);
+    slice_began_ = false;
     const Slice ran = run_slice(uc_, engine_, linear(now.cs, now.ip), 0xFFFFFFFFFFFFull, count);
     if (ran.gave_up) {
       // The library could not translate the code there; its engine is

@@ -69,7 +69,8 @@ inline constexpr std::uint32_t video_linear = 0xB8000;
 inline constexpr std::uint16_t ctrl_c_return = 0x0F00;  // F000:0F00: a Ctrl+C handler's return
 // How often a running program's screen is shown when it does not wait.
 inline constexpr auto show_every_ms = std::chrono::milliseconds(100);
-// Tests: every block of code ends a slice (emulator_testing.h).
+// Tests: every block of code ends a slice and every slice's end shows the
+// screen (emulator_testing.h).
 extern std::atomic<bool> slice_end_at_every_block;
 
 // Does the file start with an MZ header (an .EXE)?
@@ -312,7 +313,7 @@ class DosMachine {
   // Called by the interrupt hook.
   void interrupt(std::uint32_t number);
   // Called at the start of each block of code: ends the CPU's slice when
-  // the watchdog says it is over.
+  // the watchdog says it is over, never before the slice's first block.
   void end_slice_if_due();
 
  private:
@@ -338,8 +339,8 @@ class DosMachine {
   std::chrono::steady_clock::time_point tone_since_{};
   std::uint64_t tone_carry_us_ = 0;  // what whole milliseconds left over
   void tone_lasted();
-  std::uint32_t forced_sequence_ = 1;
   std::atomic<bool> slice_over_{false};
+  bool slice_began_ = false;  // the current slice's first block has run
   std::mutex watchdog_mutex_;
   std::condition_variable watchdog_wake_;
   bool watchdog_done_ = false;
