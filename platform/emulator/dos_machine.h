@@ -193,6 +193,10 @@ class DosMachine {
   // error. On success r holds the program's starting registers.
   std::uint16_t load(const std::string& dos_path, std::string_view tail, std::uint16_t env_seg,
                      Regs& r);
+  // Puts a program file's image at segment:0000 as an overlay (an .EXE's
+  // load module, its relocations moved by relocation); 0 or a DOS error.
+  std::uint16_t load_overlay(const std::string& dos_path, std::uint16_t segment,
+                             std::uint16_t relocation);
   std::vector<Process> processes;
 
   // Memory blocks (int 21h 48h, 49h, 4Ah); 0 or a DOS error.

@@ -45,7 +45,7 @@ void run_program_cases(const std::vector<ProgramCase>& cases) {
     testing_support::put_dos_programs(m, 'A', {"HELLO.COM", "COLOURS.EXE", "FILES.COM",
                                               "UNPACK.COM", "UNSERVED.COM", "RUNBAT.COM",
                                               "FCB.COM", "FCBWRITE.COM", "FCBREN.COM",
-                                              "CLOCK.COM"});
+                                              "CLOCK.COM", "LOADER.COM", "EXTENDR.COM", "TSR.COM"});
     testing_support::lay_out(m, k.before);
     m.keys().type(k.keys);
     m.console().clear_screen();
@@ -121,6 +121,14 @@ const std::vector<ProgramCase>& command_line_cases() {
        {"A:\\CLOCK > OUT.TXT"}, 0, "",
        {"C:OUT.TXT=16\r\nY\r\n12\r\n34\r\n1\r\n19\r\n99\r\n12\r\n31\r\n"
         "00\r\n2001\r\n2\r\n3\r\nFF\r\n00\r\n11\r\n22\r\n"}},
+      {"EXEC that loads without running, then overlays", {}, {"A:\\LOADER"}, 0,
+       "0\nY\n0100\nFFFC\nHello from DOS\n3\nY\n0\nB4\n0\n1003\n2\n8", {}},
+      {"a switch to protected mode stops the program with 255", {}, {"A:\\EXTENDR"}, 255,
+       "EXTENDR.COM needs a DOS extender (it switched to protected mode)", {}},
+      {"staying resident through DOS is refused", {}, {"A:\\TSR"}, 255,
+       "TSR.COM: staying resident (DOS function 21h AH=31h) is not available", {}},
+      {"staying resident through INT 27h is refused", {}, {"A:\\TSR 27"}, 255,
+       "TSR.COM: staying resident (interrupt 27h) is not available", {}},
       {"a call that is not served stops the program with 255", {}, {"A:\\UNSERVED"}, 255,
        "UNSERVED.COM: DOS function 21h AH=5Fh is not available", {}},
       // MOV BX,1234h then CALL FAR BX: the CPU library gives up on it with
