@@ -122,6 +122,22 @@ std::vector<std::string> subdirectories(const DosFiles& dos, std::string_view di
   return names;
 }
 
+FolderEntries folder_entries(const DosFiles& dos, std::string_view dir) {
+  FolderEntries out;
+  constexpr std::uint8_t not_ordinary = attr::directory | attr::hidden | attr::system;
+  auto found = dos.find_files(join_path(dir, "*.*"), attr::directory | attr::system);
+  for (FoundFile& f : found.value) {
+    if ((f.attributes & not_ordinary) == 0) {
+      out.files.push_back(std::move(f));
+    } else if ((f.attributes & attr::directory) != 0) {
+      if (f.name != "." && f.name != "..") out.subdirectories.push_back(std::move(f.name));
+    } else if (DosFiles::is_device_name(f.name)) {
+      out.devices.push_back(std::move(f.name));
+    }
+  }
+  return out;
+}
+
 std::string wildcard_target(std::string_view source_name, std::string_view pattern) {
   const dos_names::Padded source = dos_names::pad_name(source_name);
   const dos_names::Padded wanted = dos_names::pad_name(pattern);
