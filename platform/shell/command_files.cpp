@@ -350,19 +350,19 @@ CopyOutcome copy_file_bytes(const DosFiles& dos, const std::vector<std::string>&
   std::vector<FilePtr> opened;
   std::vector<FileStatus> status;
   for (const std::string& s : reads) {
-    auto in = open_dos_file(dos, s, "rb");
-    if (!in) return {in.error, {}};
-    struct stat st {};
-    if (const int fd = fileno(in->get()); fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-      status.push_back({static_cast<std::int64_t>(st.st_size), st.st_mode & 0777u, st.st_atim,
-                        st.st_mtim, false});
+    std::optional<FileStatus> seen;
+    errno = 0;
+    FilePtr in(dos.open_with_status(s, seen));
+    if (!in) return {errno != 0 ? errno : EIO, {}};
+    if (seen) {
+      status.push_back(*seen);
     } else {
       const Result<FileStatus> named = dos.file_status(s);
       if (!named) return {named.error, {}};
       status.push_back(*named);
     }
     if (!status.back().device) needed += static_cast<std::uint64_t>(status.back().length);
-    if (opened.size() < kept_open) opened.push_back(std::move(*in));
+    if (opened.size() < kept_open) opened.push_back(std::move(in));
   }
   // A device (NUL, CON, PRN) takes no room on a disk.
   const bool device = DosFiles::is_device_name(target);
