@@ -266,7 +266,11 @@ void FolderCache::remove_name(Listing& l, std::string_view name) {
 }
 
 void FolderCache::take_reports() {
-  if (reports_ < 0) return;
+  // With no folder watched there is nothing to take (reports of watches
+  // given up meanwhile are passed over when they are read later).
+  if (reports_ < 0 ||
+      std::none_of(listings_.begin(), listings_.end(), [](const Listing& l) { return l.watch >= 0; }))
+    return;
   alignas(inotify_event) char buffer[16 * 1024];
   for (;;) {
     const ssize_t n = ::read(reports_, buffer, sizeof buffer);

@@ -122,6 +122,22 @@ std::vector<std::string> subdirectories(const DosFiles& dos, std::string_view di
   return names;
 }
 
+FolderEntries folder_entries(const DosFiles& dos, std::string_view dir) {
+  FolderEntries out;
+  constexpr std::uint8_t not_ordinary = attr::directory | attr::hidden | attr::system;
+  auto found = dos.find_files(join_path(dir, "*.*"), attr::directory | attr::system);
+  for (FoundFile& f : found.value) {
+    if ((f.attributes & not_ordinary) == 0) {
+      out.files.push_back(std::move(f));
+    } else if ((f.attributes & attr::directory) != 0) {
+      if (f.name != "." && f.name != "..") out.subdirectories.push_back(std::move(f.name));
+    } else if (DosFiles::is_device_name(f.name)) {
+      out.devices.push_back(std::move(f.name));
+    }
+  }
+  return out;
+}
+
 std::string wildcard_target(std::string_view source_name, std::string_view pattern) {
   const dos_names::Padded source = dos_names::pad_name(source_name);
   const dos_names::Padded wanted = dos_names::pad_name(pattern);
@@ -334,19 +350,19 @@ CopyOutcome copy_file_bytes(const DosFiles& dos, const std::vector<std::string>&
   std::vector<FilePtr> opened;
   std::vector<FileStatus> status;
   for (const std::string& s : reads) {
-    auto in = open_dos_file(dos, s, "rb");
-    if (!in) return {in.error, {}};
-    struct stat st {};
-    if (const int fd = fileno(in->get()); fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-      status.push_back({static_cast<std::int64_t>(st.st_size), st.st_mode & 0777u, st.st_atim,
-                        st.st_mtim, false});
+    std::optional<FileStatus> seen;
+    errno = 0;
+    FilePtr in(dos.open_with_status(s, seen));
+    if (!in) return {errno != 0 ? errno : EIO, {}};
+    if (seen) {
+      status.push_back(*seen);
     } else {
       const Result<FileStatus> named = dos.file_status(s);
       if (!named) return {named.error, {}};
       status.push_back(*named);
     }
     if (!status.back().device) needed += static_cast<std::uint64_t>(status.back().length);
-    if (opened.size() < kept_open) opened.push_back(std::move(*in));
+    if (opened.size() < kept_open) opened.push_back(std::move(in));
   }
   // A device (NUL, CON, PRN) takes no room on a disk.
   const bool device = DosFiles::is_device_name(target);

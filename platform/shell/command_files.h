@@ -50,6 +50,14 @@ int report_device_names(CommandCall& call, const std::string& dir,
                         const std::vector<std::string>& devices);
 // The subdirectories of a directory, "." and ".." left out.
 std::vector<std::string> subdirectories(const DosFiles& dos, std::string_view dir);
+// What matching_files(dir + "*.*", &devices) and subdirectories(dir) give,
+// from one search of the folder.
+struct FolderEntries {
+  std::vector<FoundFile> files;
+  std::vector<std::string> devices;
+  std::vector<std::string> subdirectories;
+};
+FolderEntries folder_entries(const DosFiles& dos, std::string_view dir);
 
 // The target name that a pattern with wildcards makes of a source name, as
 // COPY and REN make it: a "?" keeps the source's character at that place,

@@ -1,4 +1,5 @@
 // XCOPY.
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <set>
@@ -71,9 +72,17 @@ int copy_tree(Tree& t, const std::string& from, const std::string& into) {
     t.call.message("Path too long");
     return xcopy_cannot_start;
   }
-  std::vector<std::string> devices;
-  const std::vector<FoundFile> files = matching_files(dos, join_path(from, t.pattern), &devices);
-  if (report_device_names(t.call, from, devices) != 0) t.devices_passed_over = true;
+  // With /S and every name wanted, one search of the folder gives its files
+  // and its subdirectories.
+  const dos_names::Padded every = dos_names::pad_name(t.pattern);
+  const bool all_names = std::all_of(every.begin(), every.end(), [](char c) { return c == '?'; });
+  FolderEntries entries = t.subdirectories && all_names
+                              ? folder_entries(dos, from)
+                              : FolderEntries{{}, {}, {}};
+  if (!t.subdirectories || !all_names)
+    entries.files = matching_files(dos, join_path(from, t.pattern), &entries.devices);
+  const std::vector<FoundFile>& files = entries.files;
+  if (report_device_names(t.call, from, entries.devices) != 0) t.devices_passed_over = true;
   if (!files.empty() || t.empty_ones) {
     if (!make_directory_tree(dos, into.empty() ? "." : into)) {
       t.call.message("Unable to create directory");
@@ -89,7 +98,8 @@ int copy_tree(Tree& t, const std::string& from, const std::string& into) {
       return r;
   }
   if (!t.subdirectories) return 0;
-  for (const std::string& d : subdirectories(dos, from.empty() ? "." : from))
+  if (!all_names) entries.subdirectories = subdirectories(dos, from.empty() ? "." : from);
+  for (const std::string& d : entries.subdirectories)
     if (const int r = copy_tree(t, join_path(from, d), join_path(into, d)); r != 0) return r;
   return 0;
 }
