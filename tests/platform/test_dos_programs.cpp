@@ -127,7 +127,7 @@ const std::vector<ProgramCase>& command_line_cases() {
        {"A:\\CLOCK > OUT.TXT"}, 0, "",
        {"C:OUT.TXT=16\r\nY\r\n12\r\n34\r\n1\r\n19\r\n99\r\n12\r\n31\r\n"
         "00\r\n2001\r\n2\r\n3\r\nFF\r\n00\r\n11\r\n22\r\n"}},
-      {"EXEC that loads without running, then overlays", {}, {"A:\\LOADER"}, 0,
+      {"EXEC that loads without running, then overlays", {}, {"A:", "LOADER"}, 0,
        "0\nY\n0100\nFFFC\nHello from DOS\n3\nY\n0\nB4\n0\n1003\n2\n8", {}},
       // The CPU keeps what it translated; a read over code that has run
       // must make it run the new bytes (one changed, then a whole body).
