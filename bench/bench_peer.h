@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +44,45 @@ inline std::int64_t run_ns(const std::vector<std::string>& argv, const std::stri
   if (waitpid(pid, &status, 0) != pid) return -1;
   const std::int64_t took = ns_since(began);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? took : -1;
+}
+
+// Holds the calling thread, and the programs it starts meanwhile, to the
+// CPU it runs on, and gives it back its CPUs at the end. A peer program
+// that the kernel starts on another, idle CPU pays for waking that CPU and
+// then its parent's, which is no part of the peer's work and varies with
+// the machine's load; on one CPU the peer and our work of a round take
+// turns under the same conditions.
+class OnThisCpu {
+ public:
+  OnThisCpu() {
+    held_ = sched_getaffinity(0, sizeof before_, &before_) == 0;
+    const int cpu = sched_getcpu();
+    if (!held_ || cpu < 0) {
+      held_ = false;
+      return;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    held_ = sched_setaffinity(0, sizeof one, &one) == 0;
+  }
+  ~OnThisCpu() {
+    if (held_) sched_setaffinity(0, sizeof before_, &before_);
+  }
+  OnThisCpu(const OnThisCpu&) = delete;
+  OnThisCpu& operator=(const OnThisCpu&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  cpu_set_t before_{};
+  bool held_ = false;
+};
+
+// The value at fraction q (0 to 1) of the sorted values.
+inline double quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
 }
 
 inline double median_ms(std::vector<std::int64_t> v) {

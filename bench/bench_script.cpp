@@ -133,16 +133,22 @@ std::string make_long_script(int lines) {
 
 }  // namespace
 
-// A scan of a 100,000-line install.sys beside `wc -l` on the same file, and
-// beside the least a scan that reads every line from the file can cost (one
-// pread of 256 bytes a line from a descriptor held open, nothing else). The
-// three alternate within each iteration; the counters are medians in
-// milliseconds and the ratio scan / wc (the goal: at most 20).
+// A scan of a 100,000-line install.sys beside one read of the same file by
+// another program, `wc -l` (its start included, as a user running it sees
+// it), and beside the least a scan that reads every line from the file can
+// cost (one pread of 256 bytes a line from a descriptor held open, nothing
+// else). The three alternate within each of a fixed number of rounds, on one
+// CPU. The counters are medians in milliseconds: wc_start_ms is `wc -l` on
+// an empty file, the part of wc_ms that is starting a program; ratio is the
+// median of the rounds' scan / wc, ratio_q1 and ratio_q3 bound its middle
+// half (the goal: at most 20).
 static void script_scan_against_wc(benchmark::State& state) {
   BenchMachine machine;
   const std::string script = make_long_script(static_cast<int>(state.range(0)));
   std::ofstream(machine.dir() / "install.sys", std::ios::binary) << script;
+  std::ofstream(machine.dir() / "EMPTY");
   const std::string host = (machine.dir() / "install.sys").string();
+  const std::string empty = (machine.dir() / "EMPTY").string();
   const std::vector<std::int32_t> starts = line_starts(script);
   // Older than a tick of the file clock, as a script on a disk is.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -151,19 +157,26 @@ static void script_scan_against_wc(benchmark::State& state) {
   every_line.keyword = "<<END>>";  // no section: the scan reads every line to the end
   std::vector<std::int64_t> scans;
   std::vector<std::int64_t> wcs;
+  std::vector<std::int64_t> starts_only;
   std::vector<std::int64_t> floors;
+  std::vector<double> ratios;
+  const bench_peer::OnThisCpu one_cpu;
   for (auto _ : state) {
     auto began = bench_peer::Clock::now();
     benchmark::DoNotOptimize(installer::scan_script(every_line));
-    scans.push_back(bench_peer::ns_since(began));
+    const std::int64_t scan = bench_peer::ns_since(began);
     const std::int64_t wc = bench_peer::run_ns({"/usr/bin/wc", "-l", host});
-    if (wc < 0) {
+    const std::int64_t wc_start = bench_peer::run_ns({"/usr/bin/wc", "-l", empty});
+    if (wc <= 0 || wc_start < 0) {
       state.SkipWithError("wc did not run");
       break;
     }
+    scans.push_back(scan);
     wcs.push_back(wc);
+    starts_only.push_back(wc_start);
+    ratios.push_back(static_cast<double>(scan) / static_cast<double>(wc));
     began = bench_peer::Clock::now();
-    const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
     std::array<char, 256> block{};
     for (const std::int32_t offset : starts)
       benchmark::DoNotOptimize(::pread(fd, block.data(), block.size(), offset));
@@ -171,12 +184,17 @@ static void script_scan_against_wc(benchmark::State& state) {
     floors.push_back(bench_peer::ns_since(began));
   }
   installer::release_tables();
-  const double scan_ms = bench_peer::median_ms(scans);
-  const double wc_ms = bench_peer::median_ms(wcs);
   state.counters["lines"] = static_cast<double>(starts.size());
-  state.counters["scan_ms"] = scan_ms;
-  state.counters["wc_ms"] = wc_ms;
+  state.counters["rounds"] = static_cast<double>(ratios.size());
+  state.counters["one_cpu"] = one_cpu.held() ? 1 : 0;
+  state.counters["scan_ms"] = bench_peer::median_ms(scans);
+  state.counters["wc_ms"] = bench_peer::median_ms(wcs);
+  state.counters["wc_start_ms"] = bench_peer::median_ms(starts_only);
   state.counters["pread_only_ms"] = bench_peer::median_ms(floors);
-  state.counters["ratio"] = wc_ms > 0 ? scan_ms / wc_ms : 0;
+  state.counters["ratio"] = bench_peer::quantile(ratios, 0.5);
+  state.counters["ratio_q1"] = bench_peer::quantile(ratios, 0.25);
+  state.counters["ratio_q3"] = bench_peer::quantile(ratios, 0.75);
 }
-BENCHMARK(script_scan_against_wc)->Arg(100000)->Unit(benchmark::kMillisecond);
+// 21 rounds whatever the run's minimum time, so that a brief run's median
+// still stands on as many.
+BENCHMARK(script_scan_against_wc)->Arg(100000)->Iterations(21)->Unit(benchmark::kMillisecond);

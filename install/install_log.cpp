@@ -42,8 +42,12 @@ void report_failed_write(const std::string& why) {
 
 // Appends one line; false with the reason when the log did not take it.
 bool write_line(const std::string& line, std::string& why) {
-  std::FILE* f = platform::open_setting_file(log_path(), platform::SettingFileUse::append, why);
-  if (f == nullptr) return false;
+  const auto opened = platform::open_setting_file(log_path(), platform::SettingFileUse::append);
+  if (!opened) {
+    why = opened.error;
+    return false;
+  }
+  std::FILE* f = *opened;
   errno = 0;
   const bool written = std::fwrite(line.data(), 1, line.size(), f) == line.size();
   const int write_error = errno;

@@ -32,8 +32,8 @@ int main(int argc, char** argv) {
   platform::start_machine(settings, argv[0]);
   // An answer that fits no question would be a mistake found only when the
   // run stops or, worse, goes another way: it is refused before anything runs.
-  if (std::string why; !platform::accept_answers(installer::questions::all(), why)) {
-    platform::end_program(installer::exit_status::not_completed, "install: " + why);
+  if (const auto accepted = platform::accept_answers(installer::questions::all()); !accepted) {
+    platform::end_program(installer::exit_status::not_completed, "install: " + accepted.error);
   }
   installer::read_install_log_setting();
   platform::end_program(installer::run_install_program());

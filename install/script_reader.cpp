@@ -137,8 +137,9 @@ std::string_view script_line_text() {
   const InstallerState& s = state();
   if (!s.script_line) return {};
   const Line& line = *s.script_line;
-  const auto end = std::find(line.begin(), line.end(), '\0');
-  return std::string_view(line.data(), static_cast<std::size_t>(end - line.begin()));
+  const auto* end = static_cast<const char*>(std::memchr(line.data(), '\0', line.size()));
+  return std::string_view(line.data(), end != nullptr ? static_cast<std::size_t>(end - line.data())
+                                                      : line.size());
 }
 
 namespace {

@@ -21,8 +21,8 @@ std::vector<std::string> list_documents();
 // characters a page, each page one print job: LF or CR LF ends a line, a
 // longer line goes on on the next one, a tab moves to the next multiple of 8
 // columns, a form feed starts a new page, other control characters are
-// left out. 0 when every page was sent; the key code 0x011B when Esc
-// stopped it; an error number when the file could not be read; otherwise
+// left out. 0 when every page was sent; the key code 0x011B when Esc (or
+// a Ctrl+C while a long stretch is read) stopped it; an error number when the file could not be read; otherwise
 // the printer's non-zero status.
 std::int16_t print_document(const char* name);
 

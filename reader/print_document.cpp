@@ -16,6 +16,8 @@ namespace {
 constexpr std::size_t page_columns = 80;
 constexpr std::size_t page_lines = 60;
 constexpr std::size_t page_text = page_columns * page_lines;  // the NUL stands after it
+// Bytes read between two looks at the signals and the keyboard.
+constexpr std::size_t tick_bytes = 64 * 1024;
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -97,7 +99,18 @@ std::int16_t print_document(const char* name) {
     return winlib::send_print_page();
   };
   PageMaker maker;
+  std::size_t since_tick = 0;
   for (int c; (c = std::fgetc(file.get())) != EOF;) {
+    // A long document (a large file, a sparse one whose zeros print
+    // nothing) stays in the user's hands: an ending signal ends the run
+    // there, a Ctrl+C stops the print as Esc does.
+    if (++since_tick == tick_bytes) {
+      since_tick = 0;
+      if (platform::long_work_tick()) {
+        platform::take_break();
+        return static_cast<std::int16_t>(platform::key::esc);
+      }
+    }
     if (const std::int16_t r = maker.add(c, send)) return r;
   }
   if (std::ferror(file.get())) return EIO;

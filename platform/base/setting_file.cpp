@@ -9,16 +9,13 @@
 
 namespace platform {
 
-std::FILE* open_setting_file(const std::string& path, SettingFileUse use, std::string& why) {
+Outcome<std::FILE*> open_setting_file(const std::string& path, SettingFileUse use) {
   const int mode_flags = use == SettingFileUse::append ? O_APPEND : O_TRUNC;
   // O_NONBLOCK: a FIFO opens (or fails with ENXIO) at once instead of
   // waiting for a reader; it is refused just after.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK |
                                           mode_flags, 0666);
-  auto refuse = [&](const char* reason) -> std::FILE* {
-    why = reason;
-    return nullptr;
-  };
+  auto refuse = [](const char* reason) { return Outcome<std::FILE*>::failure(reason); };
   if (fd < 0) return refuse(errno == ENXIO ? "it is a pipe or socket" : std::strerror(errno));
   struct stat st {};
   const bool known = fstat(fd, &st) == 0;
@@ -36,7 +33,7 @@ std::FILE* open_setting_file(const std::string& path, SettingFileUse use, std::s
     ::close(fd);
     return refuse(std::strerror(err));
   }
-  return f;
+  return accepted(f);
 }
 
 }  // namespace platform

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/base/result.h"
+
 namespace platform {
 
 enum class SettingFileUse {
@@ -14,8 +16,7 @@ enum class SettingFileUse {
   replace,   // made new or emptied; a regular file only, since it is rewritten in place
 };
 
-// The open file, or nullptr with the reason in `why` ("it is a pipe", or
-// the errno's text).
-std::FILE* open_setting_file(const std::string& path, SettingFileUse use, std::string& why);
+// The open file, or the reason ("it is a pipe", or the errno's text).
+Outcome<std::FILE*> open_setting_file(const std::string& path, SettingFileUse use);
 
 }  // namespace platform

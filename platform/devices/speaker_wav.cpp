@@ -33,12 +33,12 @@ void put32(std::uint8_t* p, std::uint32_t v) {
 Outcome<std::unique_ptr<WavSpeaker>> WavSpeaker::create(const std::string& path, Report report) {
   // Never a FIFO or a device: the header is rewritten in place, and a pipe
   // without a reader would hold the start for ever.
-  std::string why;
-  std::FILE* f = open_setting_file(path, SettingFileUse::replace, why);
-  if (f == nullptr) {
+  const auto opened = open_setting_file(path, SettingFileUse::replace);
+  if (!opened) {
     return Outcome<std::unique_ptr<WavSpeaker>>::failure("cannot write the sound file " + path +
-                                                         ": " + why);
+                                                         ": " + opened.error);
   }
+  std::FILE* f = *opened;
   // Unbuffered: a sample write that returns has reached the file (or
   // failed), so that the header never counts samples a full disk lost.
   std::setvbuf(f, nullptr, _IONBF, 0);

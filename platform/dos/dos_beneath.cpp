@@ -37,14 +37,25 @@ struct Position {
 
 enum class Kind { missing, link, folder, other };
 
-Result<Kind> kind_of(int folder, const std::string& name) {
-  struct stat st {};
+Kind kind_of_status(const struct stat& st) {
+  if (S_ISLNK(st.st_mode)) return Kind::link;
+  return S_ISDIR(st.st_mode) ? Kind::folder : Kind::other;
+}
+
+// The kind of an entry; st gets its status (st_mode 0 when it is missing).
+Result<Kind> kind_of(int folder, const std::string& name, struct stat& st) {
+  st = {};
   if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    st = {};
     if (errno == ENOENT) return success(Kind::missing);
     return Result<Kind>::failure(errno);
   }
-  if (S_ISLNK(st.st_mode)) return success(Kind::link);
-  return success(S_ISDIR(st.st_mode) ? Kind::folder : Kind::other);
+  return success(kind_of_status(st));
+}
+
+Result<Kind> kind_of(int folder, const std::string& name) {
+  struct stat st {};
+  return kind_of(folder, name, st);
 }
 
 // The host components of a link target, "" and "." dropped.
@@ -159,7 +170,8 @@ class Walker {
         if (const auto in = enter(pos, part); !in) return Result<Place>::failure(in.error);
         continue;
       }
-      const auto kind = kind_of(pos.folder.get(), part);
+      struct stat st {};
+      const auto kind = kind_of(pos.folder.get(), part, st);
       if (!kind) return Result<Place>::failure(kind.error);
       if (*kind == Kind::link) return follow(pos, part);
       Place out;
@@ -167,6 +179,7 @@ class Walker {
       out.real = std::move(pos.real);
       out.name = part;
       out.exists = *kind != Kind::missing;
+      out.status = st;
       return success(std::move(out));
     }
     return place_of_folder(std::move(pos));
@@ -213,16 +226,36 @@ class Walker {
 Result<Place> resolve(const Root& root, const std::vector<std::string>& components,
                       FolderCache& cache, LastLink last, MissingFolders missing) {
   Walker walker(root);
-  auto start = walker.root_position();
-  if (!start) return Result<Place>::failure(start.error);
-  Position pos = std::move(*start);
+  Position pos;
   std::vector<std::string> spelled;
   spelled.reserve(components.size());
   std::vector<std::string> out_beyond;
-  for (std::size_t i = 0; i < components.size(); ++i) {
+  // The folders on the way, when each is there as written and none is a
+  // link, are entered in one step, the kernel keeping the walk beneath the
+  // root; otherwise the walk finds them one by one from the root.
+  std::size_t first = 0;
+  if (components.size() > 1) {
+    std::vector<std::string> folders;
+    folders.reserve(components.size() - 1);
+    for (std::size_t i = 0; i + 1 < components.size(); ++i)
+      folders.push_back(dos_names::host_name_of(components[i]));
+    if (auto folder = open_exact(root, folders, O_PATH | O_DIRECTORY)) {
+      pos.folder = std::move(*folder);
+      pos.real = folders;
+      spelled = std::move(folders);
+      first = components.size() - 1;
+    }
+  }
+  if (first == 0) {
+    auto start = walker.root_position();
+    if (!start) return Result<Place>::failure(start.error);
+    pos = std::move(*start);
+  }
+  for (std::size_t i = first; i < components.size(); ++i) {
     const std::string& component = components[i];
     const bool last_component = i + 1 == components.size();
-    auto found = cache.find(pos.folder.get(), component);
+    struct stat exact {};
+    auto found = cache.find(pos.folder.get(), component, last_component ? &exact : nullptr);
     if (!found) {
       if (found.error != ENOENT) return Result<Place>::failure(found.error);
       if (!last_component && missing == MissingFolders::refuse)
@@ -245,7 +278,10 @@ Result<Place> resolve(const Root& root, const std::vector<std::string>& componen
       if (const auto in = walker.enter(pos, *found); !in) return Result<Place>::failure(in.error);
       continue;
     }
-    const auto kind = kind_of(pos.folder.get(), *found);
+    // A name found as written was looked at on the way.
+    struct stat st = exact;
+    const Result<Kind> kind =
+        st.st_mode != 0 ? success(kind_of_status(st)) : kind_of(pos.folder.get(), *found, st);
     if (!kind) return Result<Place>::failure(kind.error);
     if (*kind == Kind::link && last == LastLink::follow) {
       auto place = walker.follow(pos, *found);
@@ -257,6 +293,7 @@ Result<Place> resolve(const Root& root, const std::vector<std::string>& componen
     out.real = std::move(pos.real);
     out.name = *found;
     out.exists = *kind != Kind::missing;
+    out.status = st;
     out.spelled = std::move(spelled);
     return success(std::move(out));
   }

@@ -5,6 +5,8 @@
 // that is swapped in while the path is walked. Internal to platform/.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +30,9 @@ struct Place {
   std::vector<std::string> real;    // host names from the root to `folder`
   std::string name;                 // host spelling of the last component
   bool exists = false;              // `name` is there (a file or folder)
+  // The status of `name` (a link not followed) as the walk looked at it;
+  // st_mode 0 when it did not (the root, a name not there).
+  struct stat status {};
   // The host spelling of every DOS component as found (a link's own name
   // where the path goes through a link); missing ones as written.
   std::vector<std::string> spelled;

@@ -69,9 +69,8 @@ Result<void> check_kind(const struct stat& st) {
 }
 
 // An open descriptor is refused when it is no file, or a read-only file
-// opened for writing.
-Result<void> check_opened(int fd, int flags) {
-  struct stat st {};
+// opened for writing. st gets the status looked at.
+Result<void> check_opened(int fd, int flags, struct stat& st) {
   if (fstat(fd, &st) != 0) return Result<void>::failure(errno);
   if (auto kind = check_kind(st); !kind) return kind;
   if (writes(flags) && is_read_only(st)) return Result<void>::failure(EACCES);
@@ -94,7 +93,13 @@ constexpr int open_flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
 }  // namespace
 
 std::FILE* DosFiles::open(std::string_view dos_path, const char* mode) const {
-  return open_file(dos_path, mode, false);
+  return open_file(dos_path, mode, false, nullptr);
+}
+
+std::FILE* DosFiles::open_with_status(std::string_view dos_path,
+                                      std::optional<FileStatus>& status) const {
+  status.reset();
+  return open_file(dos_path, "rb", false, &status);
 }
 
 Result<DosFiles::OwnPlace> DosFiles::own_place(std::string_view dos_path) const {
@@ -120,10 +125,11 @@ Result<DosFiles::OwnPlace> DosFiles::own_place(std::string_view dos_path) const 
 }
 
 std::FILE* DosFiles::open_own_file(std::string_view dos_path, const char* mode) const {
-  return open_file(dos_path, mode, true);
+  return open_file(dos_path, mode, true, nullptr);
 }
 
-std::FILE* DosFiles::open_file(std::string_view dos_path, const char* mode, bool own_file) const {
+std::FILE* DosFiles::open_file(std::string_view dos_path, const char* mode, bool own_file,
+                               std::optional<FileStatus>* status) const {
   const int flags = flags_of(mode);
   if (flags < 0) return fail(EINVAL);
   if (is_device_name(dos_path)) return Inside::open_device(*this, dos_path, mode);
@@ -138,7 +144,12 @@ std::FILE* DosFiles::open_file(std::string_view dos_path, const char* mode, bool
   // read-only drive) turns it into a read-only open whose writes fail.
   const auto& room = (*drive)->write_room;
   auto opened = [&](UniqueFd fd, bool read_only) -> std::FILE* {
-    if (auto ok = check_opened(fd.get(), read_only ? O_RDWR : flags); !ok) return fail(ok.error);
+    struct stat st {};
+    if (auto ok = check_opened(fd.get(), read_only ? O_RDWR : flags, st); !ok)
+      return fail(ok.error);
+    if (status != nullptr && S_ISREG(st.st_mode))
+      *status = FileStatus{static_cast<std::int64_t>(st.st_size), st.st_mode & 0777u, st.st_atim,
+                           st.st_mtim, false};
     if (const auto& fault = (*drive)->read_fault; fault && !writes(flags))
       return streams::failing_reads(fd.release(), mode, fault->after, fault->error);
     if ((*drive)->in_drive)

@@ -69,9 +69,9 @@ Result<void> DosFileReader::check() {
                 static_cast<std::uint64_t>(st.st_nlink), static_cast<std::int64_t>(st.st_size),
                 ns_of(st.st_mtim), ns_of(st.st_ctim)};
   };
-  struct stat st {};
   if (fd_ >= 0 && settled_ && trusted_ && coarse_now_ns() - looked_ns_ < trusted_ns)
     return success();
+  struct stat st {};
   // Nothing has happened to the open file: no write, rename, link or
   // unlink, each of which would have moved its change time. So the path
   // still leads to it.

@@ -236,6 +236,10 @@ class DosFiles {
   // any folder) opens the device, never a host file. nullptr and errno on
   // failure.
   std::FILE* open(std::string_view dos_path, const char* mode) const;
+  // open(dos_path, "rb"), and the status of the plain host file it opened
+  // as the open looked at it (nullopt for a device), so that a copy looks
+  // at its source once.
+  std::FILE* open_with_status(std::string_view dos_path, std::optional<FileStatus>& status) const;
   // open() of a file of the program's own (a swap file, opened again at each
   // use): a link of the name is never followed (EACCES), whatever it leads to.
   std::FILE* open_own_file(std::string_view dos_path, const char* mode) const;
@@ -332,6 +336,7 @@ class DosFiles {
     std::string host_root;              // host directory, no trailing slash
     std::string real_root;              // the same with links resolved
     mutable int root_fd = -1;           // O_PATH descriptor of the root (-1: not ready)
+    mutable std::int64_t root_looked_ns = 0;  // when root_fd was last compared with the folder
     std::vector<std::string> current;   // current directory components, host spelling
     std::optional<std::uint64_t> free_bytes_override;
     bool read_only_medium = false;
@@ -364,7 +369,9 @@ class DosFiles {
     std::vector<std::string> components;  // normalised, . and .. applied
   };
   Result<Parsed> parse(std::string_view dos_path) const;
-  std::FILE* open_file(std::string_view dos_path, const char* mode, bool own_file) const;
+  // status, when given, gets the status of the plain host file opened.
+  std::FILE* open_file(std::string_view dos_path, const char* mode, bool own_file,
+                       std::optional<FileStatus>* status) const;
   // The folder of a file of the program's own, as DOS finds it, and the
   // file's host name exactly as written.
   struct OwnPlace {

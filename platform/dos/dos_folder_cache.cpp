@@ -266,7 +266,11 @@ void FolderCache::remove_name(Listing& l, std::string_view name) {
 }
 
 void FolderCache::take_reports() {
-  if (reports_ < 0) return;
+  // With no folder watched there is nothing to take (reports of watches
+  // given up meanwhile are passed over when they are read later).
+  if (reports_ < 0 ||
+      std::none_of(listings_.begin(), listings_.end(), [](const Listing& l) { return l.watch >= 0; }))
+    return;
   alignas(inotify_event) char buffer[16 * 1024];
   for (;;) {
     const ssize_t n = ::read(reports_, buffer, sizeof buffer);
@@ -396,7 +400,8 @@ const SortedNames& FolderCache::sorted(Listing& l, int folder) {
   return v;
 }
 
-Result<std::string> FolderCache::find(int folder, std::string_view dos_name) {
+Result<std::string> FolderCache::find(int folder, std::string_view dos_name,
+                                      struct stat* exact_status) {
   if (dos_name.empty() || dos_names::hidden_from_dos(dos_name))
     return Result<std::string>::failure(ENOENT);
   // The name as the host spells it (UTF-8), then its bytes as older versions
@@ -406,7 +411,10 @@ Result<std::string> FolderCache::find(int folder, std::string_view dos_name) {
   for (const std::string* exact : {&utf8, &raw}) {
     if (exact == &raw && raw == utf8) break;
     struct stat st {};
-    if (fstatat(folder, exact->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return success(*exact);
+    if (fstatat(folder, exact->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (exact_status != nullptr) *exact_status = st;
+      return success(*exact);
+    }
     if (errno != ENOENT) return Result<std::string>::failure(errno);
   }
   auto listing = listing_of(folder);

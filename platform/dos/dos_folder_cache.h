@@ -77,8 +77,11 @@ class FolderCache {
   // The host spelling of a DOS name in a folder: the exact name, else a
   // name equal without regard to case (the first by host order), else the
   // entry whose short form it is. ENOENT when none; the folder's own error
-  // when it cannot be listed.
-  Result<std::string> find(int folder, std::string_view dos_name);
+  // when it cannot be listed. A name found as written gives its status (a
+  // link not followed) to exact_status when one is given; its st_mode is
+  // left as it was for a name found otherwise.
+  Result<std::string> find(int folder, std::string_view dos_name,
+                           struct stat* exact_status = nullptr);
   // The DOS name under which a host entry of the folder shows.
   std::string dos_name_of(int folder, const std::string& host_name);
   // The entries except "." and "..", sorted by host name, with their DOS

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <utility>
 
@@ -270,10 +271,21 @@ Result<const DosFilesInside::Drive*> DosFilesInside::drive(const DosFiles& dos, 
 }
 
 bool DosFilesInside::root_replaced(const Drive& d) {
+  // A look a moment ago stands for now: a disk is not put in between two
+  // files of one copy, and a copy into a new folder would otherwise look
+  // at the root for every file it makes.
+  constexpr std::int64_t recent_ns = 10'000'000;
+  timespec clock{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &clock);
+  const std::int64_t now_ns =
+      static_cast<std::int64_t>(clock.tv_sec) * 1'000'000'000 + clock.tv_nsec;
+  if (d.root_looked_ns != 0 && now_ns - d.root_looked_ns < recent_ns) return false;
   struct stat held {};
   struct stat now {};
   if (fstat(d.root_fd, &held) != 0 || stat(d.host_root.c_str(), &now) != 0) return false;
-  return held.st_dev != now.st_dev || held.st_ino != now.st_ino;
+  const bool replaced = held.st_dev != now.st_dev || held.st_ino != now.st_ino;
+  d.root_looked_ns = replaced ? 0 : now_ns;
+  return replaced;
 }
 
 Result<DosFilesInside::Located> DosFilesInside::locate(const DosFiles& dos,
@@ -310,6 +322,8 @@ Result<DosFilesInside::Located> DosFilesInside::locate(const DosFiles& dos, Pars
 }
 
 Result<struct stat> DosFilesInside::stat_place(const beneath::Place& place) {
+  // The walk's own look, a moment ago.
+  if (!place.is_root() && place.status.st_mode != 0) return success(place.status);
   struct stat st {};
   const int r = place.is_root() ? fstat(place.folder.get(), &st)
                                 : fstatat(place.folder.get(), place.name.c_str(), &st,

@@ -37,6 +37,21 @@ bool unnamed_files_work() {
   return proc;
 }
 
+// Links an unnamed file into folder under name: 0, or -1 with errno.
+int link_unnamed(int fd, int folder, const std::string& name) {
+  // Linking a descriptor itself needs a privilege most users lack (ENOENT
+  // without it); once refused, the /proc name is used from then on.
+  static std::atomic<bool> by_descriptor{true};
+  if (by_descriptor.load(std::memory_order_relaxed)) {
+    if (linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (errno != ENOENT) return -1;
+  }
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) != 0) return -1;
+  by_descriptor.store(false, std::memory_order_relaxed);
+  return 0;
+}
+
 }  // namespace
 
 ReplacementFile::~ReplacementFile() { discard(); }
@@ -86,17 +101,16 @@ void ReplacementFile::discard() {
 }
 
 // An unnamed file gets the target's name by a link of its descriptor (the
-// /proc name, so that no privilege is needed). A name taken meanwhile is
-// replaced as rename(2) replaces it: the file is linked under a temporary
-// name first.
+// /proc name, as no privilege is needed for it; the descriptor itself where
+// the kernel lets this process link it so, which spares the look-up). A
+// name taken meanwhile is replaced as rename(2) replaces it: the file is
+// linked under a temporary name first.
 Result<void> ReplacementFile::give_name() {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-  if (linkat(AT_FDCWD, self.c_str(), folder_, target_name_.c_str(), AT_SYMLINK_FOLLOW) == 0)
-    return success();
+  if (link_unnamed(fd_, folder_, target_name_) == 0) return success();
   if (errno != EEXIST) return Result<void>::failure(errno);
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_name_ = temp_name_for(target_name_);
-    if (linkat(AT_FDCWD, self.c_str(), folder_, temp_name_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (link_unnamed(fd_, folder_, temp_name_) == 0) {
       if (renameat(folder_, temp_name_.c_str(), folder_, target_name_.c_str()) != 0)
         return Result<void>::failure(errno);
       temp_name_.clear();
@@ -165,13 +179,13 @@ Result<ReplacementFile> DosFiles::open_replacement(std::string_view target,
   }
   auto located = Inside::locate(*this, target);
   if (!located) return R::failure(located.error);
-  const beneath::Place& place = located->place;
+  beneath::Place& place = located->place;
   if (place.is_root()) return R::failure(EISDIR);
-  const int at = place.folder.get();
   std::uint32_t mode = (new_mode & 0777) | 0200;
   if (place.exists) {
-    struct stat st {};
-    if (fstatat(at, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return R::failure(errno);
+    const auto status = Inside::stat_place(place);
+    if (!status) return R::failure(status.error);
+    const struct stat& st = *status;
     if (S_ISDIR(st.st_mode)) return R::failure(EISDIR);
     if (!S_ISREG(st.st_mode)) return R::failure(EACCES);
     if ((st.st_mode & 0222) == 0) return R::failure(EACCES);
@@ -183,8 +197,7 @@ Result<ReplacementFile> DosFiles::open_replacement(std::string_view target,
   }
   if (located->drive->read_only_medium) return R::failure(EROFS);
 
-  made.folder_ = fcntl(at, F_DUPFD_CLOEXEC, 0);
-  if (made.folder_ < 0) return R::failure(errno);
+  made.folder_ = place.folder.release();
   made.target_name_ = place.name;
   made.target_existed_ = place.exists;
   made.cache_ = &Inside::cache(*this);
@@ -212,10 +225,8 @@ Result<ReplacementFile> DosFiles::open_replacement(std::string_view target,
     made.temp_name_.clear();
     return R::failure(EEXIST);
   }
-  if (!place.exists) {
-    struct stat st {};
-    if (fstat(fd.get(), &st) == 0) mode = st.st_mode & 0777;
-  }
+  // A new file keeps the bits it was made with: only a replaced target's
+  // are set again at commit.
   made.mode_ = mode;
   if (!made.unnamed_) {
     made.temp_host_ = beneath::host_of(located->drive->host_root, place);

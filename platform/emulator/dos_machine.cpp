@@ -122,14 +122,17 @@ void DosMachine::start_watchdog() {
 }
 
 void DosMachine::end_slice_if_due() {
-  // Tests: a third of the blocks, chosen by a fixed sequence, so that a
-  // slice ends at every kind of place and still goes on.
-  bool forced = false;
-  if (slice_end_at_every_block.load(std::memory_order_relaxed)) {
-    forced_sequence_ = forced_sequence_ * 1103515245u + 12345u;
-    forced = (forced_sequence_ >> 16) % 3 == 0;
+  // The first block of a slice always runs: the watchdog's word may have
+  // come while the loop was between two slices (a loaded machine leaves the
+  // thread waiting longer than a slice), and a slice ended before its
+  // first block would leave the program where it was, slice after slice.
+  if (!slice_began_) {
+    slice_began_ = true;
+    return;
   }
-  if (slice_over_.exchange(false, std::memory_order_relaxed) || forced) uc_.emu_stop(engine_);
+  if (slice_over_.exchange(false, std::memory_order_relaxed) ||
+      slice_end_at_every_block.load(std::memory_order_relaxed))
+    uc_.emu_stop(engine_);
 }
 
 void DosMachine::stop_watchdog() {
@@ -265,6 +268,8 @@ void DosMachine::init_bios() {
     std::memcpy(memory_.get() + linear(bios_segment, off), stub.data(), stub.size());
   }
   set_byte(bios_segment, 0x0000, 0xCB);  // RETF: the country's case map routine
+  set_byte(bios_segment, ctrl_c_return, 0xCD);  // INT 23h: where a Ctrl+C handler returns
+  set_byte(bios_segment, ctrl_c_return + 1, 0x23);
   set_byte(bios_segment, 0xFFFE, 0xFC);  // model byte: an AT
   // The BIOS data area.
   set_word(0x40, 0x10, 0x0021);  // equipment: disks, 80 x 25 colour
@@ -324,7 +329,7 @@ bool DosMachine::serve_native(std::uint8_t n, Regs& r) {
       return true;
     }
     case 0x22: terminate(0, 0); return true;
-    case 0x23: ctrl_c_end(); return true;
+    case 0x23: terminate(0, 1); return true;  // DOS's own handler: the program ends
     case 0x24: r.set_al(3); return true;  // fail the call
     case 0x27:
       stop(program_name() + ": staying resident (interrupt 27h) is not available");
@@ -348,6 +353,13 @@ void DosMachine::interrupt(std::uint32_t number) {
   const auto n = static_cast<std::uint8_t>(number);
   Regs r;
   read_regs(r);
+  if (r.cs == bios_segment && r.ip == ctrl_c_return + 2) {
+    ctrl_c_returned(r);
+    if (ended) return;
+    write_regs(resume ? *resume : r);
+    resume.reset();
+    return;
+  }
   const std::uint16_t stub = static_cast<std::uint16_t>(stub_offset + 8 * n);
   const bool from_stub = r.cs == bios_segment && r.ip == stub + 2;
   const bool own_vector = word(0, static_cast<std::uint16_t>(4 * n)) == stub &&
@@ -365,6 +377,7 @@ void DosMachine::interrupt(std::uint32_t number) {
     write_regs(r);
     return;
   }
+  call_regs = r;
   const Regs before = r;
   serve_native(n, r);
   if (ended) return;
@@ -426,6 +439,8 @@ DosProgramEnd DosMachine::run(const DosProgramStart& start) {
     const std::uint64_t count = services.instruction_limit == 0
                                     ? 0
                                     : std::min<std::uint64_t>(instructions_left_, 100000);
+    slice_over_.store(false, std::memory_order_relaxed);
+    slice_began_ = false;
     const Slice ran = run_slice(uc_, engine_, linear(now.cs, now.ip), 0xFFFFFFFFFFFFull, count);
     if (ran.gave_up) {
       // The library could not translate the code there; its engine is

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -65,9 +66,11 @@ inline constexpr std::uint16_t bios_segment = 0xF000;    // the interrupt stubs 
 inline constexpr std::uint16_t video_segment = 0xB800;   // text mode 3's cells
 inline constexpr std::uint16_t stub_offset = 0x1000;     // F000:1000 + 8 * n: the stub of vector n
 inline constexpr std::uint32_t video_linear = 0xB8000;
+inline constexpr std::uint16_t ctrl_c_return = 0x0F00;  // F000:0F00: a Ctrl+C handler's return
 // How often a running program's screen is shown when it does not wait.
 inline constexpr auto show_every_ms = std::chrono::milliseconds(100);
-// Tests: every block of code ends a slice (emulator_testing.h).
+// Tests: every block of code ends a slice and every slice's end shows the
+// screen (emulator_testing.h).
 extern std::atomic<bool> slice_end_at_every_block;
 
 // Does the file start with an MZ header (an .EXE)?
@@ -190,6 +193,10 @@ class DosMachine {
   // error. On success r holds the program's starting registers.
   std::uint16_t load(const std::string& dos_path, std::string_view tail, std::uint16_t env_seg,
                      Regs& r);
+  // Puts a program file's image at segment:0000 as an overlay (an .EXE's
+  // load module, its relocations moved by relocation); 0 or a DOS error.
+  std::uint16_t load_overlay(const std::string& dos_path, std::uint16_t segment,
+                             std::uint16_t relocation);
   std::vector<Process> processes;
 
   // Memory blocks (int 21h 48h, 49h, 4Ah); 0 or a DOS error.
@@ -250,6 +257,14 @@ class DosMachine {
   // Ctrl+C ended the process.
   std::optional<std::string> dos_read_line(std::size_t max);
   void ctrl_c_end();
+  // Ctrl+C with a handler of the program's own at INT 23h (ctrl_c.cpp):
+  // the handler is called as DOS calls it (false: there is none), and its
+  // return to ctrl_c_return decides whether the call starts again or the
+  // program ends.
+  bool call_ctrl_c_handler();
+  void ctrl_c_returned(Regs& r);
+  std::vector<Regs> ctrl_c_calls;  // the calls whose handlers have not returned
+  Regs call_regs;                  // the registers at the start of the current service
   std::string console_line;  // what a handle read of the console has left
 
   // DOS's critical error for a write on a write-protected disk: the
@@ -262,6 +277,16 @@ class DosMachine {
   // The timer's tick count since midnight, as INT 1Ah and 0040:006C have it.
   std::uint32_t ticks() const;
   void update_ticks();
+  // The PC's clock: the host's local time, moved by what the program set
+  // (INT 1Ah 01h, 03h, 05h; INT 21h 2Bh, 2Dh) for as long as it runs; the
+  // host's own clock is never set.
+  std::int64_t clock_offset_us = 0;
+  timespec clock_now() const;
+  std::tm local_clock() const;
+  // Sets the clock to a local date and time; false (nothing changed) for
+  // one that does not exist.
+  bool set_clock(int year, int month, int day, int hour, int minute, int second,
+                 int hundredths = 0);
 
   // Ports (speaker and timer channel 2).
   std::uint8_t port_in(std::uint16_t port);
@@ -292,7 +317,7 @@ class DosMachine {
   // Called by the interrupt hook.
   void interrupt(std::uint32_t number);
   // Called at the start of each block of code: ends the CPU's slice when
-  // the watchdog says it is over.
+  // the watchdog says it is over, never before the slice's first block.
   void end_slice_if_due();
 
  private:
@@ -318,8 +343,8 @@ class DosMachine {
   std::chrono::steady_clock::time_point tone_since_{};
   std::uint64_t tone_carry_us_ = 0;  // what whole milliseconds left over
   void tone_lasted();
-  std::uint32_t forced_sequence_ = 1;
   std::atomic<bool> slice_over_{false};
+  bool slice_began_ = false;  // the current slice's first block has run
   std::mutex watchdog_mutex_;
   std::condition_variable watchdog_wake_;
   bool watchdog_done_ = false;

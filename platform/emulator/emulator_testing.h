@@ -6,8 +6,9 @@
 namespace platform::emulator_testing {
 
 // The CPU returns to the run loop at the start of every block of code, as
-// if each slice ended there, instead of every few milliseconds: what a
-// heavily loaded machine does now and then at any place of a program.
+// if each slice ended there, instead of every few milliseconds, and the loop
+// shows the screen after each slice as if a tenth of a second had passed:
+// what a heavily loaded machine does now and then at any place of a program.
 void set_slice_end_at_every_block(bool on);
 
 }  // namespace platform::emulator_testing

@@ -40,6 +40,7 @@ bool input_waiting(DosMachine& m) {
 
 void DosMachine::ctrl_c_end() {
   console_write("^C\r\n");
+  if (call_ctrl_c_handler()) return;
   terminate(0, 1);
 }
 

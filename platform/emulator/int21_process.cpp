@@ -1,4 +1,5 @@
-// INT 21h processes and memory: terminate (00h, 4Ch), EXEC (4B00h), the
+// INT 21h processes and memory: terminate (00h, 4Ch), EXEC (4B00h, 4B01h,
+// 4B03h), the
 // return code (4Dh), the PSP (50h, 51h, 62h), memory blocks (48h-4Ah), and
 // the refusal of staying resident (31h).
 #include <cerrno>
@@ -21,8 +22,12 @@ bool ends_with(const std::string& s, std::string_view end) {
 
 // 4B00h: a DOS program becomes a child process here; a batch file,
 // COMMAND.COM /C or a host program goes to the command interpreter, which
-// runs it between two slices of the CPU.
-void exec(DosMachine& m, Regs& r) {
+// runs it between two slices of the CPU. 4B01h (run = false) loads the
+// program as a process of its own, current now, and gives its caller the
+// registers it would start with (the word at its SS:SP holds its AX); when
+// the caller has started it and it ends, its caller goes on after the EXEC,
+// as DOS returns there. Only DOS programs can be loaded so.
+void exec(DosMachine& m, Regs& r, bool run) {
   const std::string name = m.text(r.ds, r.dx);
   const std::uint16_t block_seg = r.es;
   const std::uint16_t block_off = r.bx;
@@ -59,6 +64,10 @@ void exec(DosMachine& m, Regs& r) {
     std::fclose(f);
     if (!is_dos_program(std::string_view(head, n))) line = name + tail;
   }
+  if (line && !run) {
+    m.fail(r, dos_error::invalid_format);
+    return;
+  }
   r.set_carry(false);
   if (line) {
     m.pending_command = *line;
@@ -88,7 +97,32 @@ void exec(DosMachine& m, Regs& r) {
   m.processes.back().parent = parent;
   m.set_word(psp, 0x2E, parent.sp);
   m.set_word(psp, 0x30, parent.ss);
-  r = child;
+  if (run) {
+    r = child;
+    return;
+  }
+  child.sp = static_cast<std::uint16_t>(child.sp - 2);
+  m.set_word(child.ss, child.sp, child.ax);
+  m.set_word(block_seg, static_cast<std::uint16_t>(block_off + 0x0E), child.sp);
+  m.set_word(block_seg, static_cast<std::uint16_t>(block_off + 0x10), child.ss);
+  m.set_word(block_seg, static_cast<std::uint16_t>(block_off + 0x12), child.ip);
+  m.set_word(block_seg, static_cast<std::uint16_t>(block_off + 0x14), child.cs);
+  r.ax = 0;
+  r.set_carry(false);
+}
+
+// 4B03h: a program file's image at a segment its caller gives (an .EXE's
+// load module with its relocations moved by the caller's factor), no
+// process made.
+void load_overlay(DosMachine& m, Regs& r) {
+  const std::string name = m.text(r.ds, r.dx);
+  const std::uint16_t segment = m.word(r.es, r.bx);
+  const std::uint16_t relocation = m.word(r.es, static_cast<std::uint16_t>(r.bx + 2));
+  if (const std::uint16_t error = m.load_overlay(name, segment, relocation); error != 0) {
+    m.fail(r, error);
+    return;
+  }
+  m.succeed(r);
 }
 
 }  // namespace
@@ -100,6 +134,7 @@ void DosMachine::terminate(std::uint8_t code, std::uint8_t type) {
     return;
   }
   const Process p = processes.back();
+  ctrl_c_calls.clear();  // a handler that ends its program never returns
   close_all_handles(p.psp);
   release_owned_by(p.psp);
   processes.pop_back();
@@ -165,11 +200,13 @@ void int21_process(DosMachine& m, Regs& r) {
       return;
     }
     case 0x4B:
-      if (r.al() != 0x00) {
+      if (r.al() == 0x00 || r.al() == 0x01) {
+        exec(m, r, r.al() == 0x00);
+      } else if (r.al() == 0x03) {
+        load_overlay(m, r);
+      } else {
         m.unserved("DOS function", 0x21, r, true);
-        return;
       }
-      exec(m, r);
       return;
     case 0x4D:
       r.ax = m.last_return;

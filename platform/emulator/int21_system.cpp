@@ -65,17 +65,15 @@ void int21_system(DosMachine& m, Regs& r) {
     case 0x2A:
     case 0x2C: {
       m.show();
-      const std::time_t t = std::time(nullptr);
+      const timespec ts = m.clock_now();
       std::tm tm{};
-      localtime_r(&t, &tm);
+      localtime_r(&ts.tv_sec, &tm);
       if (r.ah() == 0x2A) {
         r.cx = static_cast<std::uint16_t>(tm.tm_year + 1900);
         r.set_dh(static_cast<std::uint8_t>(tm.tm_mon + 1));
         r.set_dl(static_cast<std::uint8_t>(tm.tm_mday));
         r.set_al(static_cast<std::uint8_t>(tm.tm_wday));
       } else {
-        timespec ts{};
-        clock_gettime(CLOCK_REALTIME, &ts);
         r.set_ch(static_cast<std::uint8_t>(tm.tm_hour));
         r.set_cl(static_cast<std::uint8_t>(tm.tm_min));
         r.set_dh(static_cast<std::uint8_t>(tm.tm_sec));
@@ -83,10 +81,22 @@ void int21_system(DosMachine& m, Regs& r) {
       }
       return;
     }
-    case 0x2B:
-    case 0x2D:
-      r.set_al(0xFF);  // the host's clock is not a program's to set
+    case 0x2B: {
+      // The PC's clock for the run; the host's is not a program's to set.
+      const std::tm now = m.local_clock();
+      r.set_al(m.set_clock(r.cx, r.dh(), r.dl(), now.tm_hour, now.tm_min, now.tm_sec) ? 0 : 0xFF);
+      if (r.al() == 0) m.update_ticks();
       return;
+    }
+    case 0x2D: {
+      const std::tm now = m.local_clock();
+      r.set_al(m.set_clock(now.tm_year + 1900, now.tm_mon + 1, now.tm_mday, r.ch(), r.cl(), r.dh(),
+                           r.dl())
+                   ? 0
+                   : 0xFF);
+      if (r.al() == 0) m.update_ticks();
+      return;
+    }
     case 0x2E: m.verify = r.al() != 0; return;
     case 0x54: r.set_al(m.verify ? 1 : 0); return;
     case 0x30:

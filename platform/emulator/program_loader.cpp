@@ -223,4 +223,47 @@ std::uint16_t DosMachine::load(const std::string& dos_path, std::string_view tai
   return 0;
 }
 
+std::uint16_t DosMachine::load_overlay(const std::string& dos_path, std::uint16_t segment,
+                                       std::uint16_t relocation) {
+  std::string image;
+  if (const std::uint16_t error = read_program(services.dos, dos_path, image); error != 0)
+    return error;
+  std::size_t module_offset = 0;
+  std::size_t module_bytes = image.size();
+  MzHeader h{};
+  const bool exe = is_mz(image) && image.size() >= 0x1C;
+  if (exe) {
+    h.last_page = le16(image, 2);
+    h.pages = le16(image, 4);
+    h.relocations = le16(image, 6);
+    h.header_paragraphs = le16(image, 8);
+    h.relocation_table = le16(image, 24);
+    module_offset = static_cast<std::size_t>(h.header_paragraphs) * 16;
+    std::size_t end = static_cast<std::size_t>(h.pages) * 512;
+    if (h.last_page != 0 && end >= 512) end -= 512 - (h.last_page & 511);
+    end = std::min(end, image.size());
+    if (module_offset > end) return dos_error::invalid_format;
+    module_bytes = end - module_offset;
+  }
+  // The overlay goes into memory DOS gave out, above the first block and
+  // below the end of conventional memory.
+  const std::uint32_t start = linear(segment, 0);
+  if (segment <= first_block || start + module_bytes > linear(memory_top, 0))
+    return dos_error::insufficient_memory;
+  std::memcpy(memory() + start, image.data() + module_offset, module_bytes);
+  for (std::uint32_t i = 0; exe && i < h.relocations; ++i) {
+    const std::size_t entry = h.relocation_table + 4u * i;
+    if (entry + 4 > image.size()) break;
+    const std::uint32_t target =
+        linear(static_cast<std::uint16_t>(segment + le16(image, entry + 2)), le16(image, entry));
+    if (target < start || target + 1 >= start + module_bytes) continue;
+    const auto v = static_cast<std::uint16_t>(memory()[target] | memory()[target + 1] << 8);
+    const auto fixed = static_cast<std::uint16_t>(v + relocation);
+    memory()[target] = static_cast<std::uint8_t>(fixed);
+    memory()[target + 1] = static_cast<std::uint8_t>(fixed >> 8);
+  }
+  wrote(start, module_bytes);
+  return 0;
+}
+
 }  // namespace platform::emulator

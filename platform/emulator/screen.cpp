@@ -45,7 +45,8 @@ void DosMachine::take() {
 
 void DosMachine::show_now_and_then() {
   const auto now = std::chrono::steady_clock::now();
-  if (now - last_shown_ < show_every_ms) return;
+  if (now - last_shown_ < show_every_ms && !slice_end_at_every_block.load(std::memory_order_relaxed))
+    return;
   show();
   services.console.flush();
 }

@@ -53,18 +53,17 @@ std::string question_names(std::span<const Question> questions) {
 }
 
 // The whole file at path, at most answer_file_max_bytes, or why not.
-bool read_whole(const std::string& path, std::string& text, std::string& error) {
+Outcome<std::string> read_whole(const std::string& path) {
+  using R = Outcome<std::string>;
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   struct stat st {};
-  if (!fd || ::fstat(fd.get(), &st) != 0) {
-    error = "cannot read the answer file " + path + ": " + std::strerror(errno);
-    return false;
-  }
+  if (!fd || ::fstat(fd.get(), &st) != 0)
+    return R::failure("cannot read the answer file " + path + ": " + std::strerror(errno));
   if (!S_ISREG(st.st_mode) || st.st_size > answer_file_max_bytes) {
-    error = "cannot read the answer file " + path + ": " +
-            (S_ISREG(st.st_mode) ? "larger than 64 KiB" : "not a regular file");
-    return false;
+    return R::failure("cannot read the answer file " + path + ": " +
+                      (S_ISREG(st.st_mode) ? "larger than 64 KiB" : "not a regular file"));
   }
+  std::string text;
   text.resize(static_cast<std::size_t>(st.st_size));
   std::size_t got = 0;
   while (got < text.size()) {
@@ -74,7 +73,7 @@ bool read_whole(const std::string& path, std::string& text, std::string& error) 
     got += static_cast<std::size_t>(n);
   }
   text.resize(got);
-  return true;
+  return accepted(std::move(text));
 }
 
 // text as the whole of a new file at path; false with errno when any of it
@@ -110,13 +109,14 @@ const Question* question_for(std::span<const Question> questions, std::string_vi
   return nullptr;
 }
 
-bool Answers::load(const std::string& path, std::string& error) {
-  std::string text;
-  if (!read_whole(path, text, error)) return false;
-  return parse(text, path, error);
+Outcome<void> Answers::load(const std::string& path) {
+  const auto text = read_whole(path);
+  if (!text) return Outcome<void>::failure(text.error);
+  return parse(*text, path);
 }
 
-bool Answers::parse(std::string_view text, const std::string& path, std::string& error) {
+Outcome<void> Answers::parse(std::string_view text, const std::string& path) {
+  using R = Outcome<void>;
   std::vector<Entry> entries;
   int number = 0;
   while (!text.empty()) {
@@ -128,8 +128,8 @@ bool Answers::parse(std::string_view text, const std::string& path, std::string&
     if (line.empty() || line.front() == '#') continue;
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) {
-      error = where(path, number) + ": \"" + std::string(line) + "\" is no answer (name=value)";
-      return false;
+      return R::failure(where(path, number) + ": \"" + std::string(line) +
+                        "\" is no answer (name=value)");
     }
     std::string name(trimmed(line.substr(0, eq)));
     std::transform(name.begin(), name.end(), name.begin(), [](char c) {
@@ -137,44 +137,41 @@ bool Answers::parse(std::string_view text, const std::string& path, std::string&
     });
     const std::string_view value = trimmed(line.substr(eq + 1));
     if (name.empty() || !std::all_of(name.begin(), name.end(), is_name_char)) {
-      error = where(path, number) + ": \"" + name + "\" is no answer name";
-      return false;
+      return R::failure(where(path, number) + ": \"" + name + "\" is no answer name");
     }
     if (value.size() > answer_max) {
-      error = where(path, number) + ": the answer " + name + " is longer than " +
-              std::to_string(answer_max) + " characters";
-      return false;
+      return R::failure(where(path, number) + ": the answer " + name + " is longer than " +
+                        std::to_string(answer_max) + " characters");
     }
     const auto twice = std::find_if(entries.begin(), entries.end(),
                                     [&](const Entry& e) { return e.name == name; });
     if (twice != entries.end()) {
-      error = where(path, number) + ": " + name + " is answered twice (first on line " +
-              std::to_string(twice->line) + ")";
-      return false;
+      return R::failure(where(path, number) + ": " + name + " is answered twice (first on line " +
+                        std::to_string(twice->line) + ")");
     }
     entries.push_back({name, std::string(value), number});
   }
   entries_ = std::move(entries);
   path_ = path;
   active_ = true;
-  return true;
+  return accepted();
 }
 
-bool Answers::check(std::span<const Question> questions, std::string& error) const {
+Outcome<void> Answers::check(std::span<const Question> questions) const {
+  using R = Outcome<void>;
   for (const Entry& e : entries_) {
     const Question* q = question_for(questions, e.name);
     if (q == nullptr) {
-      error = where(path_, e.line) + ": no question is answered by \"" + e.name +
-              "\"; the questions are " + question_names(questions);
-      return false;
+      return R::failure(where(path_, e.line) + ": no question is answered by \"" + e.name +
+                        "\"; the questions are " + question_names(questions));
     }
     if (!(q->fits != nullptr ? q->fits(e.value) : printable(e.value))) {
-      error = where(path_, e.line) + ": \"" + e.name + "=" + e.value + "\" does not answer " +
-              std::string(q->asks) + ", which takes " + std::string(q->values);
-      return false;
+      return R::failure(where(path_, e.line) + ": \"" + e.name + "=" + e.value +
+                        "\" does not answer " + std::string(q->asks) + ", which takes " +
+                        std::string(q->values));
     }
   }
-  return true;
+  return accepted();
 }
 
 std::optional<std::string> Answers::find(std::string_view name) const {
@@ -192,14 +189,12 @@ void Answers::set(std::vector<std::pair<std::string, std::string>> answers, std:
   active_ = true;
 }
 
-bool AnswerRecord::begin(const std::string& path, std::string& error) {
+Outcome<void> AnswerRecord::begin(const std::string& path) {
   path_ = path;
   entries_.clear();
-  if (!write(error)) {
-    path_.clear();
-    return false;
-  }
-  return true;
+  auto written = write();
+  if (!written) path_.clear();
+  return written;
 }
 
 void AnswerRecord::note(std::string_view name, std::string_view value) {
@@ -211,28 +206,23 @@ void AnswerRecord::note(std::string_view name, std::string_view value) {
   } else {
     entries_.emplace_back(name, value);
   }
-  std::string error;
-  if (!write(error) && !failure_told_) {
+  if (const auto written = write(); !written && !failure_told_) {
     failure_told_ = true;
-    std::fprintf(stderr, "%s\n", error.c_str());
+    std::fprintf(stderr, "%s\n", written.error.c_str());
   }
 }
 
-bool AnswerRecord::write(std::string& error) const {
+Outcome<void> AnswerRecord::write() const {
+  using R = Outcome<void>;
   std::string text = "# answers recorded by an interactive run; replay with WINLIB_ANSWERS\n";
   for (const auto& [name, value] : entries_) text += name + "=" + value + "\n";
   const std::string fresh = path_ + ".new";
-  if (!write_whole(fresh, text)) {
-    error = "cannot write the answer record " + path_ + ": " + std::strerror(errno);
+  if (!write_whole(fresh, text) || ::rename(fresh.c_str(), path_.c_str()) != 0) {
+    std::string why = "cannot write the answer record " + path_ + ": " + std::strerror(errno);
     ::unlink(fresh.c_str());
-    return false;
+    return R::failure(std::move(why));
   }
-  if (::rename(fresh.c_str(), path_.c_str()) != 0) {
-    error = "cannot write the answer record " + path_ + ": " + std::strerror(errno);
-    ::unlink(fresh.c_str());
-    return false;
-  }
-  return true;
+  return accepted();
 }
 
 }  // namespace platform

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/base.h"
+
 namespace platform {
 
 // A question an answer file may answer. A name that ends in '#' is a
@@ -37,15 +39,15 @@ class Answers {
   // Reads the answers of the file at path: lines of name=value, blanks
   // around both ignored; an empty line or one whose first non-blank is '#'
   // is a comment. A line without '=', a name given twice, an over-long
-  // line or an unreadable file gives false and a message that names the
-  // file and the line.
-  bool load(const std::string& path, std::string& error);
+  // line or an unreadable file gives a message that names the file and the
+  // line.
+  Outcome<void> load(const std::string& path);
   // The same for the text of such a file; messages name it `path`.
-  bool parse(std::string_view text, const std::string& path, std::string& error);
-  // Every answer checked against the questions a run may ask: false and a
-  // message naming the first answer that fits no question or whose value
-  // is not one the question takes.
-  bool check(std::span<const Question> questions, std::string& error) const;
+  Outcome<void> parse(std::string_view text, const std::string& path);
+  // Every answer checked against the questions a run may ask: a message
+  // naming the first answer that fits no question or whose value is not one
+  // the question takes.
+  Outcome<void> check(std::span<const Question> questions) const;
 
   bool active() const { return active_; }
   const std::string& path() const { return path_; }
@@ -71,8 +73,8 @@ class Answers {
 // early still leaves what it answered.
 class AnswerRecord {
  public:
-  // Starts the record at path: false and a message when it cannot be written.
-  bool begin(const std::string& path, std::string& error);
+  // Starts the record at path: a message when it cannot be written.
+  Outcome<void> begin(const std::string& path);
   bool active() const { return !path_.empty(); }
   // Notes the answer to name; an answer given again replaces the earlier one
   // in its place. A failing write is told once on standard error.
@@ -80,7 +82,7 @@ class AnswerRecord {
   const std::string& path() const { return path_; }
 
  private:
-  bool write(std::string& error) const;
+  Outcome<void> write() const;
   std::string path_;
   std::vector<std::pair<std::string, std::string>> entries_;
   bool failure_told_ = false;

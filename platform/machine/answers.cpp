@@ -15,13 +15,13 @@ std::span<const Question> platform_questions() {
   return own;
 }
 
-bool accept_answers(std::span<const Question> program_questions, std::string& error) {
+Outcome<void> accept_answers(std::span<const Question> program_questions) {
   const Answers& answers = machine().answers;
-  if (!answers.active()) return true;
+  if (!answers.active()) return accepted();
   std::vector<Question> all(program_questions.begin(), program_questions.end());
   const std::span<const Question> own = platform_questions();
   all.insert(all.end(), own.begin(), own.end());
-  return answers.check(all, error);
+  return answers.check(all);
 }
 
 bool answering() { return machine().answers.active(); }

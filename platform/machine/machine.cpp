@@ -237,7 +237,6 @@ void start_machine(const Settings& settings, const char* program_path) {
   std::error_code ec;
   const std::string start_dir = std::filesystem::current_path(ec).string();
   if (ec) fail_start(program, "cannot find the current directory: " + ec.message());
-  std::string error;
   if (auto started = setup.dos.start(settings.drives, start_dir, home_directory()); !started) {
     // Taking an image's files out is the one long step here: an ending
     // signal that cut it short ends the run as a signal does.
@@ -267,11 +266,13 @@ void start_machine(const Settings& settings, const char* program_path) {
     }
     setup.screen_dump = settings.screen_dump;
   }
-  if (!settings.answers.empty() && !setup.answers.load(settings.answers, error)) {
-    fail_start(program, error);
+  if (!settings.answers.empty()) {
+    if (auto loaded = setup.answers.load(settings.answers); !loaded)
+      fail_start(program, loaded.error);
   }
-  if (!settings.record.empty() && !setup.answer_record.begin(settings.record, error)) {
-    fail_start(program, error);
+  if (!settings.record.empty()) {
+    if (auto begun = setup.answer_record.begin(settings.record); !begun)
+      fail_start(program, begun.error);
   }
   // The printer and the speaker: a device that cannot be opened is said now,
   // while the terminal is in its normal state.

@@ -126,7 +126,7 @@ std::span<const Question> platform_questions();
 // At start, once the machine is built: every answer of the run's answer
 // file fits one of the program's questions or the platform's. False and a
 // message naming the answer that fits none.
-bool accept_answers(std::span<const Question> program_questions, std::string& error);
+Outcome<void> accept_answers(std::span<const Question> program_questions);
 // The run has an answer file: its questions take their answers from it.
 bool answering();
 // The answer file's answer to the question name (q.name, or "path2" of the

@@ -208,6 +208,7 @@ int run_copy(CommandCall& call) {
   // A single copy takes every byte unless /A says otherwise.
   const CopyText text{{cw.modes.front() == Mode::text}, cw.target_mode == Mode::text};
   int copied = 0;
+  CopyRoom room;
   const bool one_folder =
       into != Into::directory || same_directory(call.dos, from.dir, target);
   for (const FoundFile& f : files) {
@@ -220,7 +221,7 @@ int run_copy(CommandCall& call) {
       call.message("File cannot be copied onto itself");
       return report_copied(call, copied, 1);
     }
-    if (const CopyOutcome c = copy_file_bytes(call.dos, {source}, dest, false, &text); !c) {
+    if (const CopyOutcome c = copy_file_bytes(call.dos, {source}, dest, false, &text, &room); !c) {
       if (c.error == EINTR) return 1;
       call.message(copy_failure_text(call.dos, c));
       return report_copied(call, copied, 1);

@@ -223,17 +223,17 @@ int wait_for(pid_t pid, const HeldSignals& held, Foreground& foreground) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 127;
 }
 
-// The errno the child reported before exec, or 0 when exec succeeded (the
-// pipe closed without a word). A signal stops the listening; the wait for
-// the child deals with it.
-int read_exec_report(int fd, const HeldSignals& held) {
+// Success when exec succeeded (the pipe closed without a word), or the
+// errno the child reported before exec. A signal stops the listening; the
+// wait for the child deals with it.
+Result<void> read_exec_report(int fd, const HeldSignals& held) {
   int error = 0;
   for (;;) {
-    if (!held.sleep_on(fd, -1)) return 0;
+    if (!held.sleep_on(fd, -1)) return success();
     const ssize_t n = read(fd, &error, sizeof error);
-    if (n == static_cast<ssize_t>(sizeof error)) return error;
+    if (n == static_cast<ssize_t>(sizeof error)) return Result<void>::of_errno(error);
     if (n < 0 && errno == EINTR) continue;
-    return 0;
+    return success();
   }
 }
 
@@ -264,7 +264,7 @@ int CommandInterpreter::run_external(const std::string& program,
     return 1;
   }
   ProgramStreams streams;
-  if (streams.prepare(out, in) != 0) {
+  if (!streams.prepare(out, in)) {
     report_failure("Insufficient memory\r\n");
     return 1;
   }
@@ -324,7 +324,7 @@ int CommandInterpreter::run_external(const std::string& program,
   if (terminal_ != nullptr) terminal_->hand_over();
   std::fflush(nullptr);
 
-  int exec_error = 0;
+  Result<void> exec = success();
   int status = 1;
   pid_t pid = -1;
   {
@@ -346,7 +346,7 @@ int CommandInterpreter::run_external(const std::string& program,
       // before a signal is sent to it.
       setpgid(pid, pid);
       foreground.give(pid);
-      exec_error = read_exec_report(report[0], held);
+      exec = read_exec_report(report[0], held);
       status = wait_for(pid, held, foreground);
     }
     close(report[0]);
@@ -358,7 +358,7 @@ int CommandInterpreter::run_external(const std::string& program,
     report_failure("Insufficient memory\r\n");
     return 1;
   }
-  if (exec_error != 0) {
+  if (!exec) {
     report_failure(bad_command);
     return 1;
   }

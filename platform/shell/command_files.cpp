@@ -31,14 +31,6 @@ int drive_number_of(std::string_view dos_path) {
   return dos_names::has_drive_prefix(dos_path) ? dos_names::drive_of_letter(dos_path[0]) + 1 : 0;
 }
 
-// Bytes free on the drive of a path; nullopt when unknown or when the
-// 16-bit cluster count is at its ceiling and says only "at least this".
-std::optional<std::uint64_t> bytes_free(const DosFiles& dos, std::string_view dos_path) {
-  const Result<DiskFree> df = dos.disk_free(drive_number_of(dos_path));
-  if (!df || df->free_clusters == 0xFFFF) return std::nullopt;
-  return static_cast<std::uint64_t>(df->free_clusters) * df->sectors_per_cluster *
-         df->bytes_per_sector;
-}
 
 // The errno of a failed write. A write that took fewer bytes than it was
 // given and set no errno met a full disk, as write(2) reports one.
@@ -130,6 +122,22 @@ std::vector<std::string> subdirectories(const DosFiles& dos, std::string_view di
   return names;
 }
 
+FolderEntries folder_entries(const DosFiles& dos, std::string_view dir) {
+  FolderEntries out;
+  constexpr std::uint8_t not_ordinary = attr::directory | attr::hidden | attr::system;
+  auto found = dos.find_files(join_path(dir, "*.*"), attr::directory | attr::system);
+  for (FoundFile& f : found.value) {
+    if ((f.attributes & not_ordinary) == 0) {
+      out.files.push_back(std::move(f));
+    } else if ((f.attributes & attr::directory) != 0) {
+      if (f.name != "." && f.name != "..") out.subdirectories.push_back(std::move(f.name));
+    } else if (DosFiles::is_device_name(f.name)) {
+      out.devices.push_back(std::move(f.name));
+    }
+  }
+  return out;
+}
+
 std::string wildcard_target(std::string_view source_name, std::string_view pattern) {
   const dos_names::Padded source = dos_names::pad_name(source_name);
   const dos_names::Padded wanted = dos_names::pad_name(pattern);
@@ -140,12 +148,11 @@ std::string wildcard_target(std::string_view source_name, std::string_view patte
   return ext.empty() ? name : name + "." + ext;
 }
 
-FilePtr open_dos_file(const DosFiles& dos, std::string_view dos_path, const char* mode,
-                      int& error) {
+Result<FilePtr> open_dos_file(const DosFiles& dos, std::string_view dos_path, const char* mode) {
   errno = 0;
   FilePtr f(dos.open(dos_path, mode));
-  error = f ? 0 : (errno != 0 ? errno : EIO);
-  return f;
+  if (!f) return Result<FilePtr>::failure(errno != 0 ? errno : EIO);
+  return success(std::move(f));
 }
 
 bool same_file(const DosFiles& dos, std::string_view a, std::string_view b) {
@@ -182,67 +189,55 @@ namespace {
 // between two steps is seen within a few milliseconds.
 constexpr std::size_t step_bytes = 8 * 1024 * 1024;
 
-enum class Kernel { done, failed, not_here };
+enum class Kernel { done, not_here };
 
 // The bytes of in to out inside the kernel (copy_file_range: no copy through
 // this process, and a shared extent where the file system has them), as cp
 // copies. Only where both are plain files with nothing in their stdio
 // buffers: a medium's or a test's own stream has no descriptor. not_here when
 // the kernel cannot do it for these two (the copy goes on through read and
-// write from where this left off).
-Kernel copy_in_kernel(std::FILE* in, std::FILE* out, std::int64_t expected,
-                      std::uint64_t& copied, int& error, bool& reading) {
+// write from where this left off); EINTR for a Ctrl+C.
+Result<Kernel> copy_in_kernel(std::FILE* in, std::FILE* out, std::int64_t expected,
+                              std::uint64_t& copied, bool& reading) {
+  using R = Result<Kernel>;
   const int in_fd = fileno(in);
   const int out_fd = fileno(out);
   // expected < 0: a device, read to its end.
-  if (in_fd < 0 || out_fd < 0 || expected < 0) return Kernel::not_here;
-  if (std::fflush(out) != 0) {
-    error = write_error();
-    return Kernel::failed;
-  }
+  if (in_fd < 0 || out_fd < 0 || expected < 0) return success(Kernel::not_here);
+  if (std::fflush(out) != 0) return R::failure(write_error());
   const auto limit = static_cast<std::uint64_t>(expected);
   while (copied < limit) {
-    if (long_work_tick()) {
-      error = EINTR;
-      return Kernel::failed;
-    }
+    if (long_work_tick()) return R::failure(EINTR);
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(step_bytes, limit - copied));
     const ssize_t n = copy_file_range(in_fd, nullptr, out_fd, nullptr, want, 0);
     if (n < 0) {
       const int e = errno;
       if (e == EXDEV || e == EINVAL || e == ENOSYS || e == EOPNOTSUPP || e == EBADF ||
           e == ETXTBSY || e == EPERM)
-        return Kernel::not_here;
-      error = e;
+        return success(Kernel::not_here);
       reading = e == EIO;
-      return Kernel::failed;
+      return R::failure(e);
     }
     if (n == 0) {
       // The end came early: the file was cut while it was read.
-      error = EIO;
       reading = true;
-      return Kernel::failed;
+      return R::failure(EIO);
     }
     copied += static_cast<std::uint64_t>(n);
   }
-  return Kernel::done;
+  return success(Kernel::done);
 }
 
 // One source's bytes to the end of out: all of them, as many as its length
-// said at the start (expected; -1 for a device, read to its end). 0, EINTR
+// said at the start (expected; -1 for a device, read to its end). EINTR
 // for a Ctrl+C, or the errno of the failure; `reading` tells which side
 // failed.
-int copy_stream(std::FILE* in, std::FILE* out, std::int64_t expected, bool& reading) {
+Result<void> copy_stream(std::FILE* in, std::FILE* out, std::int64_t expected, bool& reading) {
+  using R = Result<void>;
   std::uint64_t copied = 0;
-  int error = 0;
-  switch (copy_in_kernel(in, out, expected, copied, error, reading)) {
-    case Kernel::done:
-      return 0;
-    case Kernel::failed:
-      return error;
-    case Kernel::not_here:
-      break;
-  }
+  const auto kernel = copy_in_kernel(in, out, expected, copied, reading);
+  if (!kernel) return R::failure(kernel.error);
+  if (*kernel == Kernel::done) return success();
   // Through this process, in pieces of up to 256 KiB (no larger than the
   // file); stdio passes a read or write this large straight to the
   // descriptor.
@@ -251,10 +246,10 @@ int copy_stream(std::FILE* in, std::FILE* out, std::int64_t expected, bool& read
       expected < 0 ? piece_max : std::clamp<std::int64_t>(expected, 1, piece_max)));
   const auto limit = static_cast<std::uint64_t>(expected);
   for (;;) {
-    if (long_work_tick()) return EINTR;
+    if (long_work_tick()) return R::failure(EINTR);
     std::size_t want = buffer.size();
     if (expected >= 0) {
-      if (copied == limit) return 0;
+      if (copied == limit) return success();
       want = static_cast<std::size_t>(std::min<std::uint64_t>(want, limit - copied));
     }
     errno = 0;
@@ -264,22 +259,22 @@ int copy_stream(std::FILE* in, std::FILE* out, std::int64_t expected, bool& read
       errno = 0;
       if (std::fwrite(buffer.data(), 1, n, out) != n) {
         reading = false;
-        return write_error();
+        return R::failure(write_error());
       }
       copied += n;
     }
     if (n < want) {
       if (std::ferror(in)) {
         reading = true;
-        return read_errno != 0 ? read_errno : EIO;
+        return R::failure(read_errno != 0 ? read_errno : EIO);
       }
       // The end came early: the file was cut while it was read, and a
       // copy of what is left would pass for the whole file.
       if (expected >= 0 && copied != limit) {
         reading = true;
-        return EIO;
+        return R::failure(EIO);
       }
-      return 0;
+      return success();
     }
   }
 }
@@ -320,14 +315,33 @@ std::string files_copied_line(int count) {
   return text.data();
 }
 
+bool CopyRoom::fits(const DosFiles& dos, std::string_view target, std::uint64_t needed,
+                    std::uint64_t replaced) {
+  const int drive = drive_number_of(target);
+  if (known_ && drive == drive_ && needed <= left_ + replaced) return true;
+  known_ = false;
+  const Result<DiskFree> df = dos.disk_free(drive);
+  if (!df) return true;
+  known_ = true;
+  drive_ = drive;
+  left_ = static_cast<std::uint64_t>(df->free_clusters) * df->sectors_per_cluster *
+          df->bytes_per_sector;
+  return df->free_clusters == 0xFFFF || needed <= left_ + replaced;
+}
+
+void CopyRoom::used(std::uint64_t written, std::uint64_t replaced) {
+  const std::uint64_t had = left_ + replaced;
+  left_ = had > written ? had - written : 0;
+}
+
 CopyOutcome copy_file_bytes(const DosFiles& dos, const std::vector<std::string>& sources,
-                            const std::string& target, bool append, const CopyText* text) {
+                            const std::string& target, bool append, const CopyText* text,
+                            CopyRoom* room) {
   std::vector<std::string> reads;
   if (append) reads.push_back(target);
   reads.insert(reads.end(), sources.begin(), sources.end());
 
   std::uint64_t needed = 0;
-  int error = 0;
   // Every source is opened before the target's new file is made. The first
   // ones stay open for the copy (a COPY has one source); a join of many
   // files would otherwise hold a descriptor for each, and the rest are
@@ -336,12 +350,12 @@ CopyOutcome copy_file_bytes(const DosFiles& dos, const std::vector<std::string>&
   std::vector<FilePtr> opened;
   std::vector<FileStatus> status;
   for (const std::string& s : reads) {
-    FilePtr in = open_dos_file(dos, s, "rb", error);
-    if (!in) return {error, {}};
-    struct stat st {};
-    if (const int fd = fileno(in.get()); fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-      status.push_back({static_cast<std::int64_t>(st.st_size), st.st_mode & 0777u, st.st_atim,
-                        st.st_mtim, false});
+    std::optional<FileStatus> seen;
+    errno = 0;
+    FilePtr in(dos.open_with_status(s, seen));
+    if (!in) return {errno != 0 ? errno : EIO, {}};
+    if (seen) {
+      status.push_back(*seen);
     } else {
       const Result<FileStatus> named = dos.file_status(s);
       if (!named) return {named.error, {}};
@@ -352,7 +366,6 @@ CopyOutcome copy_file_bytes(const DosFiles& dos, const std::vector<std::string>&
   }
   // A device (NUL, CON, PRN) takes no room on a disk.
   const bool device = DosFiles::is_device_name(target);
-  const auto room = device ? std::nullopt : bytes_free(dos, target);
   if (text != nullptr && text->target_as_text) ++needed;  // the Ctrl+Z
 
   const bool one_file = sources.size() == 1 && !append && !status.front().device;
@@ -360,18 +373,21 @@ CopyOutcome copy_file_bytes(const DosFiles& dos, const std::vector<std::string>&
       dos.open_replacement(target, one_file ? status.front().mode : 0666);
   if (!out) return {out.error, {}};
   // An existing target gives its space back once it is replaced.
-  if (room && needed > *room + static_cast<std::uint64_t>(out->replaced_length()))
-    return {ENOSPC, {}};
+  CopyRoom own_room;
+  if (room == nullptr) room = &own_room;
+  const auto replaced = static_cast<std::uint64_t>(out->replaced_length());
+  if (!device && !room->fits(dos, target, needed, replaced)) return {ENOSPC, {}};
   for (std::size_t k = 0; k < reads.size(); ++k) {
-    FilePtr in = k < opened.size() ? std::move(opened[k]) : open_dos_file(dos, reads[k], "rb", error);
-    if (!in) return {error, {}};
+    auto in =
+        k < opened.size() ? success(std::move(opened[k])) : open_dos_file(dos, reads[k], "rb");
+    if (!in) return {in.error, {}};
     bool reading = false;
     std::int64_t expected = status[k].device ? -1 : status[k].length;
     if (text != nullptr && k < text->read_as_text.size() && text->read_as_text[k] &&
         !status[k].device)
-      expected = text_end(in.get(), expected);
-    if (const int e = copy_stream(in.get(), out->file(), expected, reading); e != 0)
-      return {e, reading ? reads[k] : std::string()};
+      expected = text_end(in->get(), expected);
+    if (const auto copied = copy_stream(in->get(), out->file(), expected, reading); !copied)
+      return {copied.error, reading ? reads[k] : std::string()};
   }
   if (text != nullptr && text->target_as_text) {
     errno = 0;
@@ -381,6 +397,7 @@ CopyOutcome copy_file_bytes(const DosFiles& dos, const std::vector<std::string>&
   // joined file is new.
   if (one_file) out->keep_times(status.front().accessed, status.front().modified);
   if (const auto committed = out->commit(); !committed) return {committed.error, {}};
+  if (!device) room->used(needed, replaced);
   return {};
 }
 
@@ -394,9 +411,9 @@ std::string copy_failure_text(const DosFiles& dos, const CopyOutcome& outcome) {
   return std::string(dos_error_text(outcome.error, "File creation error"));
 }
 
-int make_directory_tree(const DosFiles& dos, std::string_view dos_path) {
+Result<void> make_directory_tree(const DosFiles& dos, std::string_view dos_path) {
   const auto full = dos.full_path(dos_path);
-  if (!full) return full.error;
+  if (!full) return Result<void>::failure(full.error);
   // "C:\" and then each component in turn.
   std::size_t at = 3;
   while (at <= full->size()) {
@@ -405,13 +422,13 @@ int make_directory_tree(const DosFiles& dos, std::string_view dos_path) {
     if (end > at) {
       const std::string prefix = full->substr(0, end);
       if (!dos.is_directory(prefix)) {
-        if (dos.exists(prefix)) return ENOTDIR;
-        if (const auto made = dos.make_directory(prefix); !made) return made.error;
+        if (dos.exists(prefix)) return Result<void>::failure(ENOTDIR);
+        if (auto made = dos.make_directory(prefix); !made) return made;
       }
     }
     at = end + 1;
   }
-  return 0;
+  return success();
 }
 
 }  // namespace platform

@@ -50,6 +50,14 @@ int report_device_names(CommandCall& call, const std::string& dir,
                         const std::vector<std::string>& devices);
 // The subdirectories of a directory, "." and ".." left out.
 std::vector<std::string> subdirectories(const DosFiles& dos, std::string_view dir);
+// What matching_files(dir + "*.*", &devices) and subdirectories(dir) give,
+// from one search of the folder.
+struct FolderEntries {
+  std::vector<FoundFile> files;
+  std::vector<std::string> devices;
+  std::vector<std::string> subdirectories;
+};
+FolderEntries folder_entries(const DosFiles& dos, std::string_view dir);
 
 // The target name that a pattern with wildcards makes of a source name, as
 // COPY and REN make it: a "?" keeps the source's character at that place,
@@ -61,9 +69,8 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-// DosFiles::open with the file closed on every way out; error: the errno.
-FilePtr open_dos_file(const DosFiles& dos, std::string_view dos_path, const char* mode,
-                      int& error);
+// DosFiles::open with the file closed on every way out, or the errno.
+Result<FilePtr> open_dos_file(const DosFiles& dos, std::string_view dos_path, const char* mode);
 // True when both DOS paths lead to the same host file or directory.
 bool same_file(const DosFiles& dos, std::string_view a, std::string_view b);
 // True when two directories are one ("" is the current one). A copy from
@@ -113,9 +120,31 @@ struct CopyText {
   std::vector<bool> read_as_text;
   bool target_as_text = false;
 };
+// What the copies of one command know of the target drive's room between
+// them: the free bytes the drive last reported, less what was copied
+// since. A copy that fits in that goes ahead without asking the drive
+// again; one that does not asks. (Other programs may take room meanwhile:
+// a copy that then meets a full disk fails as any write does, and leaves
+// the old target.)
+class CopyRoom {
+ public:
+  // Is there room on the drive of target for needed bytes, when the old
+  // target gives back replaced bytes? True when the drive cannot tell (a
+  // 16-bit count at its ceiling tells only "at least this").
+  bool fits(const DosFiles& dos, std::string_view target, std::uint64_t needed,
+            std::uint64_t replaced);
+  // A copy of written bytes is done, the old target's replaced bytes freed.
+  void used(std::uint64_t written, std::uint64_t replaced);
+
+ private:
+  bool known_ = false;
+  int drive_ = 0;
+  std::uint64_t left_ = 0;
+};
+// room: the command's CopyRoom; null asks the drive for this copy alone.
 CopyOutcome copy_file_bytes(const DosFiles& dos, const std::vector<std::string>& sources,
                             const std::string& target, bool append,
-                            const CopyText* text = nullptr);
+                            const CopyText* text = nullptr, CopyRoom* room = nullptr);
 // COPY's and XCOPY's last line: the count right-aligned in nine places.
 std::string files_copied_line(int count);
 // DOS's words for a failed copy: its read fault for a source that could
@@ -123,8 +152,8 @@ std::string files_copied_line(int count);
 // when none fits better). Empty for a copy broken off by Ctrl+C.
 std::string copy_failure_text(const DosFiles& dos, const CopyOutcome& outcome);
 
-// Makes a directory and every missing directory above it. 0 (also when it
-// exists already) or the errno of the first that could not be made.
-int make_directory_tree(const DosFiles& dos, std::string_view dos_path);
+// Makes a directory and every missing directory above it (none when it
+// exists already), or gives the errno of the first that could not be made.
+Result<void> make_directory_tree(const DosFiles& dos, std::string_view dos_path);
 
 }  // namespace platform

@@ -105,14 +105,13 @@ int run_find(CommandCall& call) {
     matched = find_in(call, setup, lines, "");
   }
   for (const std::string& name : setup.files) {
-    int error = 0;
-    FilePtr f = open_dos_file(call.dos, name, "rb", error);
+    const auto f = open_dos_file(call.dos, name, "rb");
     if (!f) {
       call.message("File not found - " + dos_names::upper(name));
       failed = true;
       continue;
     }
-    CommandInput file_in(f.get());
+    CommandInput file_in(f->get());
     std::vector<std::string> lines;
     if (!read_input_lines(file_in, lines)) {
       call.message("FIND: Insufficient memory");

@@ -250,22 +250,23 @@ int CommandInterpreter::run_line(std::string_view line, CommandOutput& out, Comm
   if (r.input.empty() && r.output.empty())
     return run_command_text(r.command, out, in, batch, counts);
 
-  int error = 0;
   FilePtr input_file;
   if (!r.input.empty()) {
-    input_file = open_dos_file(dos_, r.input, "rb", error);
-    if (!input_file) {
+    auto opened = open_dos_file(dos_, r.input, "rb");
+    if (!opened) {
       report_failure("File not found\r\n");
       return 1;
     }
+    input_file = std::move(*opened);
   }
   FilePtr output_file;
   if (!r.output.empty()) {
-    output_file = open_dos_file(dos_, r.output, r.append ? "ab" : "wb", error);
-    if (!output_file) {
-      report_failure(std::string(dos_error_text(error, "File creation error")) + "\r\n");
+    auto opened = open_dos_file(dos_, r.output, r.append ? "ab" : "wb");
+    if (!opened) {
+      report_failure(std::string(dos_error_text(opened.error, "File creation error")) + "\r\n");
       return 1;
     }
+    output_file = std::move(*opened);
   }
   CommandOutput file_out(output_file.get());
   CommandInput file_in(input_file.get());
@@ -351,12 +352,11 @@ int CommandInterpreter::run_program(std::string_view text, const std::vector<std
     return run_batch(program->path, std::move(parameters), out, in);
   }
   // Under CTTY NUL a program's own console output and input are NUL too.
-  int error = 0;
   FilePtr nul_out;
   FilePtr nul_in;
   if (console_is_nul_) {
-    if (out.file() == nullptr) nul_out = open_dos_file(dos_, "NUL", "wb", error);
-    if (in.file() == nullptr) nul_in = open_dos_file(dos_, "NUL", "rb", error);
+    if (out.file() == nullptr) nul_out = *open_dos_file(dos_, "NUL", "wb");
+    if (in.file() == nullptr) nul_in = *open_dos_file(dos_, "NUL", "rb");
   }
   CommandOutput quiet_out(nul_out.get());
   CommandInput quiet_in(nul_in.get());

@@ -11,12 +11,14 @@ namespace platform {
 int run_type(CommandCall& call) {
   if (!call.has_names(call.words.size(), 1, 1)) return 1;
   const std::string& name = call.words.front();
-  int error = 0;
-  FilePtr f = dos_names::has_wildcard(name) ? nullptr : open_dos_file(call.dos, name, "rb", error);
-  if (!f) {
-    call.message(dos_error_text(error, "File not found"));
+  // A name with wildcards names no file of its own: "File not found".
+  auto opened = dos_names::has_wildcard(name) ? Result<FilePtr>::failure(ENOENT)
+                                              : open_dos_file(call.dos, name, "rb");
+  if (!opened) {
+    call.message(dos_error_text(opened.error, "File not found"));
     return 1;
   }
+  const FilePtr f = std::move(*opened);
   std::array<char, 4096> buffer{};
   for (;;) {
     const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), f.get());

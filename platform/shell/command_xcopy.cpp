@@ -1,4 +1,5 @@
 // XCOPY.
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <set>
@@ -30,6 +31,7 @@ struct Tree {
   // back into the tree ("UP -> ..", "S -> .") bring no folder twice.
   std::set<FileId> entered;
   bool devices_passed_over = false;  // files named as devices were not copied
+  CopyRoom room;
 };
 
 std::string full_name(const DosFiles& dos, const std::string& path) {
@@ -44,7 +46,8 @@ int copy_one(Tree& t, const std::string& source, const std::string& dest, bool o
     t.call.message("File cannot be copied onto itself");
     return xcopy_cannot_start;
   }
-  if (const CopyOutcome c = copy_file_bytes(t.call.dos, {source}, dest, false); !c) {
+  if (const CopyOutcome c = copy_file_bytes(t.call.dos, {source}, dest, false, nullptr, &t.room);
+      !c) {
     if (c.error == EINTR) return xcopy_broken;
     t.call.message(copy_failure_text(t.call.dos, c));
     return c.error == ENOSPC ? xcopy_cannot_start : xcopy_write_error;
@@ -69,11 +72,19 @@ int copy_tree(Tree& t, const std::string& from, const std::string& into) {
     t.call.message("Path too long");
     return xcopy_cannot_start;
   }
-  std::vector<std::string> devices;
-  const std::vector<FoundFile> files = matching_files(dos, join_path(from, t.pattern), &devices);
-  if (report_device_names(t.call, from, devices) != 0) t.devices_passed_over = true;
+  // With /S and every name wanted, one search of the folder gives its files
+  // and its subdirectories.
+  const dos_names::Padded every = dos_names::pad_name(t.pattern);
+  const bool all_names = std::all_of(every.begin(), every.end(), [](char c) { return c == '?'; });
+  FolderEntries entries = t.subdirectories && all_names
+                              ? folder_entries(dos, from)
+                              : FolderEntries{{}, {}, {}};
+  if (!t.subdirectories || !all_names)
+    entries.files = matching_files(dos, join_path(from, t.pattern), &entries.devices);
+  const std::vector<FoundFile>& files = entries.files;
+  if (report_device_names(t.call, from, entries.devices) != 0) t.devices_passed_over = true;
   if (!files.empty() || t.empty_ones) {
-    if (make_directory_tree(dos, into.empty() ? "." : into) != 0) {
+    if (!make_directory_tree(dos, into.empty() ? "." : into)) {
       t.call.message("Unable to create directory");
       return xcopy_cannot_start;
     }
@@ -87,7 +98,8 @@ int copy_tree(Tree& t, const std::string& from, const std::string& into) {
       return r;
   }
   if (!t.subdirectories) return 0;
-  for (const std::string& d : subdirectories(dos, from.empty() ? "." : from))
+  if (!all_names) entries.subdirectories = subdirectories(dos, from.empty() ? "." : from);
+  for (const std::string& d : entries.subdirectories)
     if (const int r = copy_tree(t, join_path(from, d), join_path(into, d)); r != 0) return r;
   return 0;
 }
@@ -171,7 +183,7 @@ int run_xcopy(CommandCall& call) {
   const std::string target = names.size() > 1 ? names[1] : std::string();
   DosFiles& dos = call.dos;
 
-  Tree t{call, "*.*", "", subdirs, empties, 0, {}, false};
+  Tree t{call, "*.*", "", subdirs, empties, 0, {}, false, {}};
   std::string from;
   bool single_file = false;
   if (names_directory_only(source) ||
@@ -230,7 +242,7 @@ int run_xcopy(CommandCall& call) {
   // One file to a name of its own; into a directory it goes as a pattern
   // does, under the name the directory search gives it.
   if (single_file && !t.name_template.empty()) {
-    if (!into.empty() && make_directory_tree(dos, into) != 0) {
+    if (!into.empty() && !make_directory_tree(dos, into)) {
       call.message("Unable to create directory");
       return report(call, 0, xcopy_cannot_start);
     }

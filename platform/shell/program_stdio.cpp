@@ -28,13 +28,14 @@ bool pump(std::FILE* from, std::FILE* to, std::size_t limit) {
 
 }  // namespace
 
-int ProgramStreams::prepare(CommandOutput& out, CommandInput& in) {
+Result<void> ProgramStreams::prepare(CommandOutput& out, CommandInput& in) {
+  using R = Result<void>;
   if (std::FILE* f = in.file()) {
     input_fd_ = fileno(f);
     if (input_fd_ < 0) {
       input_temp_.reset(std::tmpfile());
-      if (!input_temp_) return errno != 0 ? errno : EIO;
-      if (!pump(f, input_temp_.get(), device_input_max)) return EIO;
+      if (!input_temp_) return R::failure(errno != 0 ? errno : EIO);
+      if (!pump(f, input_temp_.get(), device_input_max)) return R::failure(EIO);
       std::rewind(input_temp_.get());
       input_fd_ = fileno(input_temp_.get());
     }
@@ -45,12 +46,12 @@ int ProgramStreams::prepare(CommandOutput& out, CommandInput& in) {
     output_fd_ = fileno(f);
     if (output_fd_ < 0) {
       output_temp_.reset(std::tmpfile());
-      if (!output_temp_) return errno != 0 ? errno : EIO;
+      if (!output_temp_) return R::failure(errno != 0 ? errno : EIO);
       output_fd_ = fileno(output_temp_.get());
       output_stream_ = f;
     }
   }
-  return 0;
+  return success();
 }
 
 bool ProgramStreams::finish() {

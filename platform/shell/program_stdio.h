@@ -17,8 +17,8 @@ class CommandOutput;
 
 class ProgramStreams {
  public:
-  // 0, or the errno of a temporary file that could not be made.
-  int prepare(CommandOutput& out, CommandInput& in);
+  // Fails with the errno of a temporary file that could not be made.
+  Result<void> prepare(CommandOutput& out, CommandInput& in);
   // Descriptors for the program's standard input and output; -1: its own.
   int input_fd() const { return input_fd_; }
   int output_fd() const { return output_fd_; }

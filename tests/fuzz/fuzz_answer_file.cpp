@@ -26,17 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   long lines = 1;
   for (char c : text) lines += c == '\n' ? 1 : 0;
   platform::Answers answers;
-  std::string error;
-  if (!answers.parse(text, "answers.txt", error)) {
+  if (const auto parsed = answers.parse(text, "answers.txt"); !parsed) {
     if (answers.active()) std::abort();
-    const long line = line_of(error);
+    const long line = line_of(parsed.error);
     if (line < 1 || line > lines) std::abort();
     return 0;
   }
   if (!answers.active()) std::abort();
-  std::string why;
-  if (!answers.check(installer::questions::all(), why)) {
-    const long line = line_of(why);
+  if (const auto checked = answers.check(installer::questions::all()); !checked) {
+    const long line = line_of(checked.error);
     if (line < 1 || line > lines) std::abort();
     return 0;
   }

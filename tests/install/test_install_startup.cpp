@@ -250,12 +250,11 @@ TEST_F(InstallStartup, LogThatCannotBeWrittenStopsTheStart) {
   const fs::path fifo = disks.dir('C') / "log.fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   fs::create_directories(disks.dir('C') / "cd");
-  // A file the user may not write; root writes any mode, but not a kernel
-  // file that has no writer.
-  fs::path read_only = disks.dir('C') / "read-only.log";
+  // A file the user may not write (root writes any: the read-only medium
+  // stands for it then).
+  const fs::path read_only = disks.dir('C') / "read-only.log";
   std::ofstream(read_only).flush();
   fs::permissions(read_only, fs::perms::owner_read, fs::perm_options::replace);
-  if (geteuid() == 0) read_only = "/sys/kernel/uevent_seqnum";
   struct Row {
     fs::path log;
     const char* reason;
@@ -264,7 +263,7 @@ TEST_F(InstallStartup, LogThatCannotBeWrittenStopsTheStart) {
               {fifo, "pipe"},
               {disks.dir('C'), "Is a directory"},
               {read_only, "Permission denied"},
-              {disks.dir('C') / "cd" / "install.log", "Read-only", true},
+              {disks.dir('C') / "cd" / "install.log", "Read-only file system", true},
               // Opens, but its first line does not go in.
               {"/dev/full", "No space left on device"}};
   // The start with the row's log: its result and what it said.
@@ -280,6 +279,10 @@ TEST_F(InstallStartup, LogThatCannotBeWrittenStopsTheStart) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.log.string());
+    if (r.log == read_only && geteuid() == 0) {
+      std::printf("skipped: root may write %s\n", r.log.c_str());
+      continue;
+    }
     const bool system_file = !r.log.string().starts_with(disks.dir('C').string());
     if (system_file && !fs::exists(r.log)) {
       std::printf("skipped: no %s on this system\n", r.log.c_str());
@@ -302,7 +305,12 @@ TEST_F(InstallStartup, LogThatCannotBeWrittenStopsTheStart) {
     }
     EXPECT_EQ(outcome.rfind("1 ", 0), 0u) << outcome;
     EXPECT_NE(outcome.find("Can't write the install log"), std::string::npos) << outcome;
-    EXPECT_NE(outcome.find(r.reason), std::string::npos) << outcome;
+    // The screen breaks the message into rows wherever it must.
+    const auto words = [](std::string text) {
+      std::erase(text, ' ');
+      return text;
+    };
+    EXPECT_NE(words(outcome).find(words(r.reason)), std::string::npos) << outcome;
     EXPECT_EQ(outcome.find("[swap]"), std::string::npos) << outcome;
   }
 }

@@ -166,11 +166,11 @@ TEST(Speakers, WavFileThatCannotBeWrittenIsRefusedAtStartWithItsReason) {
   testing_support::TempTree dir("winlib-devices");
   ASSERT_EQ(mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
   fs::create_directories(dir / "cd");
-  fs::path read_only = dir / "read-only.wav";
+  // A file the user may not write (root writes any: the read-only medium
+  // stands for it then).
+  const fs::path read_only = dir / "read-only.wav";
   std::ofstream(read_only).flush();
   fs::permissions(read_only, fs::perms::owner_read, fs::perm_options::replace);
-  // Root writes any mode, but not a kernel file that has no writer.
-  if (geteuid() == 0) read_only = "/sys/kernel/uevent_seqnum";
   struct Row {
     fs::path file;
     Before before;
@@ -186,6 +186,10 @@ TEST(Speakers, WavFileThatCannotBeWrittenIsRefusedAtStartWithItsReason) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.file.string());
+    if (row.file == read_only && geteuid() == 0) {
+      std::printf("skipped: root may write %s\n", row.file.c_str());
+      continue;
+    }
     if (!row.file.string().starts_with(dir.root().string()) && !fs::exists(row.file)) {
       std::printf("skipped: no %s on this system\n", row.file.c_str());
       continue;

@@ -95,6 +95,9 @@ TEST(CopyCommand, KeepsTheSourcesDateAndTime) {
 }
 
 TEST(CopyCommand, FailsWithDosMessagesAndLeavesNoCutFile) {
+  const std::vector<std::string> three_of_200 = {"A:PROG\\P1.DAT=" + std::string(200, '1'),
+                                                 "A:PROG\\P2.DAT=" + std::string(200, '2'),
+                                                 "A:PROG\\P3.DAT=" + std::string(200, '3')};
   run_cases({
       {"a missing source", prog, {"COPY A:\\PROG\\NONE.TXT C:\\DEMO"}, 1, prog,
        "File not found\n        0 File(s) copied"},
@@ -115,6 +118,17 @@ TEST(CopyCommand, FailsWithDosMessagesAndLeavesNoCutFile) {
        with(prog, {"A:PROG\\Z.BIG=" + std::string(600, 'z'), "C:DEMO\\A.TXT=aaa",
                    "C:DEMO\\B.DAT=bb"}),
        "A:\\PROG\\A.TXT\nA:\\PROG\\B.DAT\nA:\\PROG\\Z.BIG\nInsufficient disk space\n        2 File(s) copied",
+       "", {}, half_a_kilobyte_free_on_c},
+      // The room of the first answer is counted down by the files copied;
+      // the last file does not fit in what is left of it, and the drive,
+      // asked again, has room.
+      {"room asked again when the count of it runs out", with(prog, three_of_200),
+       {"COPY A:\\PROG\\*.* C:\\DEMO"}, 0,
+       with(with(prog, three_of_200),
+            {"C:DEMO\\A.TXT=aaa", "C:DEMO\\B.DAT=bb", "C:DEMO\\P1.DAT=" + std::string(200, '1'),
+             "C:DEMO\\P2.DAT=" + std::string(200, '2'), "C:DEMO\\P3.DAT=" + std::string(200, '3')}),
+       "A:\\PROG\\A.TXT\nA:\\PROG\\B.DAT\nA:\\PROG\\P1.DAT\nA:\\PROG\\P2.DAT\nA:\\PROG\\P3.DAT\n"
+       "        5 File(s) copied",
        "", {}, half_a_kilobyte_free_on_c},
       {"a disk that fills during the copy", prog, {"COPY A:\\PROG\\*.* C:\\DEMO"}, 1,
        with(prog, {"C:DEMO\\A.TXT=aaa"}),

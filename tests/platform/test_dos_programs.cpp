@@ -44,7 +44,8 @@ void run_program_cases(const std::vector<ProgramCase>& cases) {
     HeadlessMachine m({'A', 'C'}, 'C');
     testing_support::put_dos_programs(m, 'A', {"HELLO.COM", "COLOURS.EXE", "FILES.COM",
                                               "UNPACK.COM", "UNSERVED.COM", "RUNBAT.COM",
-                                              "FCB.COM", "FCBWRITE.COM", "FCBREN.COM"});
+                                              "FCB.COM", "FCBWRITE.COM", "FCBREN.COM",
+                                              "CLOCK.COM", "LOADER.COM", "EXTENDR.COM", "TSR.COM"});
     testing_support::lay_out(m, k.before);
     m.keys().type(k.keys);
     m.console().clear_screen();
@@ -116,6 +117,18 @@ const std::vector<ProgramCase>& command_line_cases() {
       {"a new name that is there already", {"C:A.TXT=a", "C:B.TXT=b"}, {"A:\\FCBREN A.TXT B.TXT"}, 1,
        "", {"C:A.TXT=a", "C:B.TXT=b"}},
       {"nothing matches", {"C:A.TXT=a"}, {"A:\\FCBREN *.BAK *.OLD"}, 1, "", {"C:A.TXT=a"}},
+      {"the clock set for the run: BIOS ticks, real-time clock, DOS date and time", {},
+       {"A:\\CLOCK > OUT.TXT"}, 0, "",
+       {"C:OUT.TXT=16\r\nY\r\n12\r\n34\r\n1\r\n19\r\n99\r\n12\r\n31\r\n"
+        "00\r\n2001\r\n2\r\n3\r\nFF\r\n00\r\n11\r\n22\r\n"}},
+      {"EXEC that loads without running, then overlays", {}, {"A:\\LOADER"}, 0,
+       "0\nY\n0100\nFFFC\nHello from DOS\n3\nY\n0\nB4\n0\n1003\n2\n8", {}},
+      {"a switch to protected mode stops the program with 255", {}, {"A:\\EXTENDR"}, 255,
+       "EXTENDR.COM needs a DOS extender (it switched to protected mode)", {}},
+      {"staying resident through DOS is refused", {}, {"A:\\TSR"}, 255,
+       "TSR.COM: staying resident (DOS function 21h AH=31h) is not available", {}},
+      {"staying resident through INT 27h is refused", {}, {"A:\\TSR 27"}, 255,
+       "TSR.COM: staying resident (interrupt 27h) is not available", {}},
       {"a call that is not served stops the program with 255", {}, {"A:\\UNSERVED"}, 255,
        "UNSERVED.COM: DOS function 21h AH=5Fh is not available", {}},
       // MOV BX,1234h then CALL FAR BX: the CPU library gives up on it with
@@ -209,6 +222,35 @@ TEST(DosPrograms, TonesThroughThePortsAreRecorded) {
     EXPECT_NEAR(tones[i].hz, want[i].hz, 1.0) << i;
     EXPECT_GE(tones[i].ms, want[i].at_least_ms) << i;
     EXPECT_LT(tones[i].ms, 5000) << i;
+  }
+}
+
+// Ctrl+C at a DOS input call goes to the program's own INT 23h handler when
+// it set one: its return says whether DOS reads again or ends the program
+// (error level 0, and the command fails, as for DOS's own handler).
+TEST(DosPrograms, CtrlCGoesToTheProgramsHandler) {
+  struct Row {
+    const char* name;
+    const char* kind;
+    int result;
+    int error_level;
+    std::string screen;
+  };
+  const std::vector<Row> rows = {
+      {"IRET: the call starts again", "I", 7, 7, "^C\nhandler\nx got x"},
+      {"RETF, carry clear: the call starts again", "C", 7, 7, "^C\nhandler\nx got x"},
+      {"RETF, carry set: the program ends", "A", 1, 0, "^C\nhandler"},
+      {"no handler: DOS's own ends it", "N", 1, 0, "^C"},
+  };
+  for (const Row& row : rows) {
+    HeadlessMachine m({'A', 'C'}, 'C');
+    testing_support::put_dos_programs(m, 'A', {"CTRLC.COM"});
+    m.keys().push(0x2E03);
+    m.keys().type("x");
+    m.console().clear_screen();
+    EXPECT_EQ(platform::run_command(std::string("A:\\CTRLC ") + row.kind), row.result) << row.name;
+    EXPECT_EQ(m.machine().commands.error_level(), row.error_level) << row.name;
+    EXPECT_EQ(testing_support::screen_text(m.console()), row.screen) << row.name;
   }
 }
 

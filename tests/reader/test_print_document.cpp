@@ -2,17 +2,26 @@
 // how a document becomes print pages.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "reader/document_reader.h"
+#include "tests/support/child_run.h"
 #include "tests/support/device_doubles.h"
 #include "tests/winlib/library_fixture.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using Pages = std::vector<std::vector<std::string>>;
 
 // What send_print_page makes of pages: CR, lines of 80 with LF CR between
@@ -95,6 +104,38 @@ TEST_F(ReaderPieces, MissingDocumentAndStuckPrinterAreReported) {
   printer->print_answers = {platform::printer_status::ready, platform::printer_status::io_error};
   EXPECT_EQ(reader::print_document("DOC.TXT"), platform::printer_status::io_error);
   EXPECT_EQ(printer->taken, "\r");
+}
+
+// A document of 4 GiB of zeros (a sparse file): nothing to print, a long
+// read. SIGTERM ends the run within a second; a Ctrl+C stops the print as
+// Esc does, and the next print is not stopped by it.
+TEST_F(ReaderPieces, ALongDocumentStaysInTheUsersHands) {
+  const fs::path huge = machine().dir('A') / "HUGE.TXT";
+  std::ofstream(huge).flush();
+  fs::resize_file(huge, std::uintmax_t{4} << 30);
+  std::chrono::steady_clock::time_point sent;
+  const testing_support::ChildRun run = testing_support::run_in_child(
+      [&] {
+        platform::install_ending_handlers();
+        testing_support::say_ready();
+        std::_Exit(reader::print_document("HUGE.TXT") == 0 ? 0 : 1);
+      },
+      [&](pid_t pid) {
+        usleep(300 * 1000);
+        sent = std::chrono::steady_clock::now();
+        kill(pid, SIGTERM);
+      });
+  const auto took = std::chrono::steady_clock::now() - sent;
+  EXPECT_EQ(run.status, 128 + SIGTERM) << run.output;
+  EXPECT_LT(took, std::chrono::seconds(1));
+
+  bool typed = true;
+  platform::set_long_work_hook([&] { return std::exchange(typed, false); }, 0);
+  EXPECT_EQ(reader::print_document("HUGE.TXT"), platform::key::esc);
+  machine().write_file('A', "DOC.TXT", "text\r\n");
+  EXPECT_EQ(reader::print_document("DOC.TXT"), 0);
+  EXPECT_EQ(printer->taken, stream_of({{"text"}}));
+  platform::set_long_work_hook({});
 }
 
 TEST_F(ReaderPieces, ProgramsScreensAndSwapFilesAreNoDocuments) {
