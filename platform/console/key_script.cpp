@@ -141,9 +141,10 @@ std::string where(int line) { return "key script line " + std::to_string(line) +
 // The keys of a quoted text that starts at text[i] (the opening quote): each
 // character types its key, a character outside ASCII its code page 437
 // key, \" and \\ a quote and a backslash. i ends past the closing quote;
-// false with the reason in error for text no key types or a text not closed.
-bool read_quoted_text(std::string_view text, std::size_t& i, int line,
-                      std::vector<std::uint16_t>& out, std::string& error) {
+// the reason for text no key types or a text not closed.
+Outcome<void> read_quoted_text(std::string_view text, std::size_t& i, int line,
+                               std::vector<std::uint16_t>& out) {
+  using R = Outcome<void>;
   const std::size_t start = i++;
   bool closed = false;
   while (i < text.size() && text[i] != '\n') {
@@ -155,14 +156,14 @@ bool read_quoted_text(std::string_view text, std::size_t& i, int line,
     if (static_cast<std::uint8_t>(ch) >= 0x80) {
       const auto glyph = decode_utf8(text.substr(i - 1));
       if (!glyph) {
-        error = where(line) + "not UTF-8 text in " + std::string(text.substr(start, i - start));
-        return false;
+        return R::failure(where(line) + "not UTF-8 text in " +
+                          std::string(text.substr(start, i - start)));
       }
       const std::uint16_t code = key_for_glyph(glyph->code);
       if (code == 0) {
-        error = where(line) + "no key types " + hex_code(glyph->code) + " (not in code page 437) in " +
-                std::string(text.substr(start, i - 1 - start + glyph->length));
-        return false;
+        return R::failure(where(line) + "no key types " + hex_code(glyph->code) +
+                          " (not in code page 437) in " +
+                          std::string(text.substr(start, i - 1 - start + glyph->length)));
       }
       out.push_back(code);
       i += glyph->length - 1;
@@ -170,31 +171,29 @@ bool read_quoted_text(std::string_view text, std::size_t& i, int line,
     }
     if (ch == '\\') {
       if (i >= text.size() || (text[i] != '"' && text[i] != '\\')) {
-        error = where(line) + "unknown escape in " + std::string(text.substr(start, i - start + 1)) +
-                " (only \\\" and \\\\ are known)";
-        return false;
+        return R::failure(where(line) + "unknown escape in " +
+                          std::string(text.substr(start, i - start + 1)) +
+                          " (only \\\" and \\\\ are known)");
       }
       ch = text[i++];
     }
     const std::uint16_t code = key_for_char(static_cast<std::uint8_t>(ch));
     if (code == 0) {
-      error = where(line) + "no key types the byte " +
-              std::to_string(static_cast<unsigned char>(ch)) + " in " +
-              std::string(text.substr(start, i - start));
-      return false;
+      return R::failure(where(line) + "no key types the byte " +
+                        std::to_string(static_cast<unsigned char>(ch)) + " in " +
+                        std::string(text.substr(start, i - start)));
     }
     out.push_back(code);
   }
   if (!closed) {
-    error = where(line) + "quoted text not closed: " + std::string(text.substr(start, i - start));
-    return false;
+    return R::failure(where(line) +
+                      "quoted text not closed: " + std::string(text.substr(start, i - start)));
   }
   if (i < text.size() && !is_white_space(text[i]) && text[i] != '\n' && text[i] != '#') {
-    error = where(line) + "a blank must follow the quoted text " +
-            std::string(text.substr(start, i - start));
-    return false;
+    return R::failure(where(line) + "a blank must follow the quoted text " +
+                      std::string(text.substr(start, i - start)));
   }
-  return true;
+  return accepted();
 }
 
 }  // namespace
@@ -202,7 +201,6 @@ bool read_quoted_text(std::string_view text, std::size_t& i, int line,
 Outcome<std::vector<std::uint16_t>> parse_key_script(std::string_view text) {
   using Parsed = Outcome<std::vector<std::uint16_t>>;
   std::vector<std::uint16_t> out;
-  std::string error;
   int line = 1;
   // The byte order mark some editors put in front of UTF-8 text is no key.
   constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
@@ -217,7 +215,8 @@ Outcome<std::vector<std::uint16_t>> parse_key_script(std::string_view text) {
     } else if (c == '#') {
       while (i < text.size() && text[i] != '\n') ++i;
     } else if (c == '"') {
-      if (!read_quoted_text(text, i, line, out, error)) return Parsed::failure(std::move(error));
+      if (auto quoted = read_quoted_text(text, i, line, out); !quoted)
+        return Parsed::failure(std::move(quoted.error));
     } else {
       const std::size_t start = i;
       while (i < text.size() && !is_white_space(text[i]) && text[i] != '\n') ++i;

@@ -77,9 +77,14 @@ class SilentSpeaker : public Speaker {
 class WavSpeaker : public Speaker {
  public:
   using Report = std::function<void(const std::string&)>;
+  // The most bytes of samples a WAV file holds: its sizes are 32-bit (about
+  // 12 hours of sound); a sound past them is reported as a full file's.
+  static constexpr std::uint32_t most_data_bytes = 0xFFFFFFFFu - 44;
   // A message when the file cannot be made or its header not written.
+  // data_limit: at most most_data_bytes (tests take less).
   static Outcome<std::unique_ptr<WavSpeaker>> create(const std::string& path,
-                                                     Report report = {});
+                                                     Report report = {},
+                                                     std::uint32_t data_limit = most_data_bytes);
   ~WavSpeaker() override;
   WavSpeaker(const WavSpeaker&) = delete;
   WavSpeaker& operator=(const WavSpeaker&) = delete;
@@ -88,7 +93,7 @@ class WavSpeaker : public Speaker {
   void sounded(std::uint32_t ms) override { wait(ms); }
 
  private:
-  WavSpeaker(std::FILE* file, std::string path, Report report);
+  WavSpeaker(std::FILE* file, std::string path, Report report, std::uint32_t data_limit);
   // False, errno set, when the header did not reach the file.
   bool write_header();
   void fail(int err);
@@ -97,6 +102,7 @@ class WavSpeaker : public Speaker {
   Report report_;
   SquareWave wave_;
   std::uint32_t data_bytes_ = 0;
+  std::uint32_t data_limit_;
   bool failed_ = false;
 };
 

@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::uint32_t header_bytes = 44;
 // RIFF sizes are 32-bit; the file stops growing before they would wrap.
-constexpr std::uint32_t max_data_bytes = 0xFFFFFFFFu - header_bytes;
+static_assert(WavSpeaker::most_data_bytes == 0xFFFFFFFFu - header_bytes);
 
 void put16(std::uint8_t* p, std::uint16_t v) {
   p[0] = static_cast<std::uint8_t>(v);
@@ -30,7 +30,8 @@ void put32(std::uint8_t* p, std::uint32_t v) {
 
 }  // namespace
 
-Outcome<std::unique_ptr<WavSpeaker>> WavSpeaker::create(const std::string& path, Report report) {
+Outcome<std::unique_ptr<WavSpeaker>> WavSpeaker::create(const std::string& path, Report report,
+                                                         std::uint32_t data_limit) {
   // Never a FIFO or a device: the header is rewritten in place, and a pipe
   // without a reader would hold the start for ever.
   const auto opened = open_setting_file(path, SettingFileUse::replace);
@@ -42,7 +43,8 @@ Outcome<std::unique_ptr<WavSpeaker>> WavSpeaker::create(const std::string& path,
   // Unbuffered: a sample write that returns has reached the file (or
   // failed), so that the header never counts samples a full disk lost.
   std::setvbuf(f, nullptr, _IONBF, 0);
-  std::unique_ptr<WavSpeaker> s(new WavSpeaker(f, path, std::move(report)));
+  std::unique_ptr<WavSpeaker> s(
+      new WavSpeaker(f, path, std::move(report), std::min(data_limit, most_data_bytes)));
   // The first write, now: a disk with no room for the header has none for
   // the sound either, and the start says so rather than the end.
   errno = 0;
@@ -55,8 +57,9 @@ Outcome<std::unique_ptr<WavSpeaker>> WavSpeaker::create(const std::string& path,
   return accepted(std::move(s));
 }
 
-WavSpeaker::WavSpeaker(std::FILE* file, std::string path, Report report)
-    : file_(file), path_(std::move(path)), report_(std::move(report)) {
+WavSpeaker::WavSpeaker(std::FILE* file, std::string path, Report report,
+                       std::uint32_t data_limit)
+    : file_(file), path_(std::move(path)), report_(std::move(report)), data_limit_(data_limit) {
   if (!report_) report_ = [](const std::string& message) { say_at_the_end(message); };
 }
 
@@ -80,7 +83,8 @@ bool WavSpeaker::write_header() {
   put16(&h[34], 16);
   std::memcpy(&h[36], "data", 4);
   put32(&h[40], data_bytes_);
-  bool written = std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(h.data(), h.size(), 1, file_) == 1;
+  bool written =
+      std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(h.data(), h.size(), 1, file_) == 1;
   // The samples go on after the last one counted: bytes of a chunk that
   // was only partly written are overwritten, never counted.
   written = std::fseek(file_, header_bytes + data_bytes_, SEEK_SET) == 0 && written;
@@ -92,10 +96,10 @@ bool WavSpeaker::write_header() {
 void WavSpeaker::fail(int err) {
   if (failed_) return;
   failed_ = true;
-  // A chunk written in part is cut off: the file ends with its last sample.
-  if (::ftruncate(fileno(file_), header_bytes + data_bytes_) != 0) {
-    // The header still counts only the whole samples.
-  }
+  // A chunk written in part is cut off, so that the file ends with its
+  // last whole sample; where that fails the header still counts only those.
+  const bool cut = ::ftruncate(fileno(file_), header_bytes + data_bytes_) == 0;
+  static_cast<void>(cut);
   write_header();
   const unsigned tenths = data_bytes_ / (sample_rate * 2 / 10);
   report_("speaker: cannot write the sound file " + path_ + ": " +
@@ -108,8 +112,8 @@ void WavSpeaker::wait(std::uint32_t ms) {
   // 48 samples a millisecond: lengths are exact to the sample.
   std::uint64_t left = std::uint64_t{ms} * (sample_rate / 1000);
   std::vector<std::uint8_t> chunk;
-  while (left > 0 && data_bytes_ < max_data_bytes) {
-    const std::uint64_t room = (max_data_bytes - data_bytes_) / 2;
+  while (left > 0) {
+    const std::uint64_t room = (data_limit_ - data_bytes_) / 2;
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>({left, room, 4800}));
     if (n == 0) break;
     chunk.resize(n * 2);
@@ -125,7 +129,11 @@ void WavSpeaker::wait(std::uint32_t ms) {
     left -= n;
   }
   errno = 0;
-  if (!write_header()) fail(errno);
+  if (!write_header()) {
+    fail(errno);
+  } else if (left > 0) {
+    fail(EFBIG);  // no room in a WAV file's sizes for the rest
+  }
 }
 
 }  // namespace platform

@@ -192,28 +192,28 @@ constexpr std::string_view private_prefix = "winlib-disk-";
 // A private folder: root/ (0700, the run's process id in its name) with
 // the drive's folder disk/ in it and the file owner, which holds the
 // process id of the run.
-std::optional<std::string> make_private_root(std::string& error) {
+Outcome<std::string> make_private_root() {
+  using R = Outcome<std::string>;
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = (tmp != nullptr && *tmp == '/' ? std::string(tmp) : std::string("/tmp"));
   while (pattern.size() > 1 && pattern.back() == '/') pattern.pop_back();
   remove_left_behind(pattern, private_prefix, "owner");
   pattern = private_folder_pattern(pattern, private_prefix);
   if (mkdtemp(pattern.data()) == nullptr) {
-    error = std::string("cannot be taken out: no private folder for its files: ") +
-            std::strerror(errno);
-    return std::nullopt;
+    return R::failure(std::string("cannot be taken out: no private folder for its files: ") +
+                      std::strerror(errno));
   }
   private_folder_made(pattern);
   const std::string pid = std::to_string(getpid()) + "\n";
   UniqueFd owner(open((pattern + "/owner").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (!owner || write(owner.get(), pid.data(), pid.size()) != static_cast<ssize_t>(pid.size()) ||
       mkdir((pattern + "/disk").c_str(), 0700) != 0) {
-    error = std::string("cannot be taken out: no private folder for its files: ") +
-            std::strerror(errno);
+    std::string why = std::string("cannot be taken out: no private folder for its files: ") +
+                      std::strerror(errno);
     fs::remove_all(pattern);
-    return std::nullopt;
+    return R::failure(std::move(why));
   }
-  return pattern;
+  return accepted(std::move(pattern));
 }
 
 // Runs a program with an argument vector and the environment given, its
@@ -327,7 +327,7 @@ bool find(void* library, const char* name, F& f) {
   return f != nullptr;
 }
 
-const ArchiveCalls* archive_calls(std::string& error) {
+Outcome<const ArchiveCalls*> archive_calls() {
   static ArchiveCalls calls;
   static std::string failure;
   static bool tried = false;
@@ -358,11 +358,8 @@ const ArchiveCalls* archive_calls(std::string& error) {
       failure = "cannot be read: libarchive.so.13 lacks the calls of libarchive 3";
     }
   }
-  if (!failure.empty()) {
-    error = failure;
-    return nullptr;
-  }
-  return &calls;
+  if (!failure.empty()) return Outcome<const ArchiveCalls*>::failure(failure);
+  return accepted<const ArchiveCalls*>(&calls);
 }
 
 // The components of a name in an archive, or nullopt for one that would
@@ -402,9 +399,9 @@ std::string join(const std::vector<std::string>& parts) {
 // root with their dates. Links, devices and names that leave the folder are
 // no part of a DOS disk and are refused.
 std::string take_out_archive(const std::string& path, Kind kind, const std::string& root) {
-  std::string error;
-  const ArchiveCalls* ar = archive_calls(error);
-  if (ar == nullptr) return error;
+  const auto calls = archive_calls();
+  if (!calls) return calls.error;
+  const ArchiveCalls* ar = *calls;
   archive* a = ar->read_new();
   if (a == nullptr) return "cannot be read: libarchive cannot start a reader";
   struct Freer {
@@ -548,14 +545,13 @@ TakenOut take_out(const std::string& path) {
     return out;
   }
   out.label = found.label;
-  std::string error;
-  const auto root = make_private_root(error);
+  const auto root = make_private_root();
   if (!root) {
-    out.error = error;
+    out.error = root.error;
     return out;
   }
-  error = found.kind == Kind::fat ? take_out_fat(path, found, *root)
-                                  : take_out_archive(path, found.kind, *root);
+  const std::string error = found.kind == Kind::fat ? take_out_fat(path, found, *root)
+                                                    : take_out_archive(path, found.kind, *root);
   if (!error.empty()) {
     remove_taken_out(*root);
     out.error = error;

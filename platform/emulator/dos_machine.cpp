@@ -35,9 +35,11 @@ void on_interrupt(uc_engine*, std::uint32_t number, void* user) {
 // the watchdog says a slice is over. Stopped here, between two blocks, the
 // CPU goes on exactly where it left off; the library's own time-out stops
 // it anywhere, and an instruction that had written memory then runs again.
-void on_block(uc_engine*, std::uint64_t, std::uint32_t, void* user) {
+void on_block(uc_engine*, std::uint64_t address, std::uint32_t size, void* user) {
   const InOurCode here;
-  static_cast<DosMachine*>(user)->end_slice_if_due();
+  auto& m = *static_cast<DosMachine*>(user);
+  m.ran_code(address, size);
+  m.end_slice_if_due();
 }
 
 std::uint32_t on_in(uc_engine*, std::uint32_t port, int size, void* user) {
@@ -130,7 +132,9 @@ void DosMachine::end_slice_if_due() {
     slice_began_ = true;
     return;
   }
-  if (slice_over_.exchange(false, std::memory_order_relaxed) ||
+  // Looked at before it is taken: a plain read costs a block nothing.
+  if ((slice_over_.load(std::memory_order_relaxed) &&
+       slice_over_.exchange(false, std::memory_order_relaxed)) ||
       slice_end_at_every_block.load(std::memory_order_relaxed))
     uc_.emu_stop(engine_);
 }
@@ -180,10 +184,34 @@ std::optional<std::span<std::uint8_t>> DosMachine::bytes(std::uint16_t seg, std:
   return std::span<std::uint8_t>(memory_.get() + start, n);
 }
 
+void DosMachine::ran_code(std::uint64_t address, std::uint32_t size) {
+  // A block the library could not translate whole may give no size; the
+  // longest instruction is then taken for it.
+  const std::uint64_t end = address + std::max<std::uint32_t>(size, 16);
+  const std::uint64_t last = std::min<std::uint64_t>((end - 1) / code_grain, code_grains - 1);
+  for (std::uint64_t g = address / code_grain; g <= last; ++g)
+    code_seen_[g / 64] |= std::uint64_t{1} << (g % 64);
+}
+
 void DosMachine::wrote(std::uint32_t start, std::size_t n) {
-  if (n == 0 || engine_ == nullptr) return;
+  if (n == 0 || engine_ == nullptr || start >= memory_bytes) return;
+  n = std::min<std::size_t>(n, memory_bytes - start);
+  // Only where the CPU has run code can there be a translation to throw
+  // away: a program's buffers, the screen and fresh memory have none, and
+  // the library's removal is a costly walk of its tables for each read.
+  const std::uint32_t first = start / code_grain;
+  const std::uint32_t last = static_cast<std::uint32_t>((start + n - 1) / code_grain);
+  bool code = false;
+  for (std::uint32_t g = first; g <= last && !code; ++g)
+    code = (code_seen_[g / 64] >> (g % 64) & 1) != 0;
+  if (!code) return;
   uc_.ctl(engine_, UC_CTL_WRITE(UC_CTL_TB_REMOVE_CACHE, 2), static_cast<std::uint64_t>(start),
           static_cast<std::uint64_t>(start + n));
+  // The grains wholly written hold no translated code now; those at the
+  // edges may still hold a block beside the bytes written.
+  const std::uint32_t whole_end = static_cast<std::uint32_t>((start + n) / code_grain);
+  for (std::uint32_t g = (start + code_grain - 1) / code_grain; g < whole_end; ++g)
+    code_seen_[g / 64] &= ~(std::uint64_t{1} << (g % 64));
 }
 
 const std::string& DosMachine::program_name() const {

@@ -119,6 +119,10 @@ struct OpenFile {
   // the same place does not have.
   std::uint16_t fcb_owner = 0;
   std::uint16_t fcb_serial = 0;
+  // The stream's buffer, when it has one of ours: freed with the entry,
+  // which is after the stream is closed.
+  static constexpr std::size_t buffer_bytes = 64 * 1024;
+  std::unique_ptr<char[]> buffer;
 };
 
 // A directory search of 4Eh/4Fh, found by the number kept in the DTA.
@@ -170,6 +174,9 @@ class DosMachine {
   // Writes into memory from outside the CPU (a file read, a load): code the
   // CPU translated from there before is thrown away.
   void wrote(std::uint32_t linear_start, std::size_t n);
+  // Called at the start of each block of code the CPU runs, with the bytes
+  // it was translated from: where code has run, wrote() has work to do.
+  void ran_code(std::uint64_t linear_start, std::uint32_t n);
 
   // The program stops: the line (without its end) goes to the console and
   // the log, and the program and its parents end with stopped_program_code.
@@ -345,6 +352,10 @@ class DosMachine {
   void tone_lasted();
   std::atomic<bool> slice_over_{false};
   bool slice_began_ = false;  // the current slice's first block has run
+  // Grains of memory the CPU has run code from, a bit each.
+  static constexpr std::uint32_t code_grain = 16;
+  static constexpr std::uint32_t code_grains = memory_bytes / code_grain;
+  std::array<std::uint64_t, (code_grains + 63) / 64> code_seen_{};
   std::mutex watchdog_mutex_;
   std::condition_variable watchdog_wake_;
   bool watchdog_done_ = false;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <memory>
 
 #include "platform/dos/dos_files.h"
 #include "platform/emulator/dos_machine.h"
@@ -45,9 +46,14 @@ std::uint16_t open_entry(DosMachine& m, const std::string& name, std::uint8_t ac
   std::FILE* f = m.services.dos.open(name, access == 0 ? "rb" : "r+b");
   if (f == nullptr) return dos_error_of(errno);
   // Tools read and write in small pieces (512 bytes, a sector); a larger
-  // buffer saves the host calls. The drives' own streams (a read-only
-  // medium, whose writes must fail at once, a device) stay as they are.
-  if (device.empty() && fileno(f) >= 0) std::setvbuf(f, nullptr, _IOFBF, 64 * 1024);
+  // buffer saves the host calls. The C library takes the size only with a
+  // buffer given (without one it takes the disk's block, 4 KB), so the
+  // entry holds it. The drives' own streams (a read-only medium, whose
+  // writes must fail at once, a device) stay as they are.
+  if (device.empty() && fileno(f) >= 0) {
+    out.buffer = std::make_unique<char[]>(OpenFile::buffer_bytes);
+    std::setvbuf(f, out.buffer.get(), _IOFBF, OpenFile::buffer_bytes);
+  }
   out.kind = device.empty() ? OpenFile::Kind::file : OpenFile::Kind::device;
   out.file = f;
   out.owned = true;

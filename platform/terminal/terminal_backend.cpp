@@ -42,18 +42,17 @@ using terminal_signals::SignalsHiddenFromCurses;
 
 using File = TerminalFile;
 
-File open_stream(int fd, const char* mode, std::string& error) {
+Outcome<File> open_stream(int fd, const char* mode) {
   const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (copy < 0) {
-    error = std::string("cannot use the terminal: ") + std::strerror(errno);
-    return nullptr;
-  }
+  if (copy < 0)
+    return Outcome<File>::failure(std::string("cannot use the terminal: ") + std::strerror(errno));
   File file(fdopen(copy, mode));
   if (!file) {
-    error = std::string("cannot use the terminal: ") + std::strerror(errno);
+    std::string why = std::string("cannot use the terminal: ") + std::strerror(errno);
     close(copy);
+    return Outcome<File>::failure(std::move(why));
   }
-  return file;
+  return accepted(std::move(file));
 }
 
 }  // namespace
@@ -61,14 +60,15 @@ File open_stream(int fd, const char* mode, std::string& error) {
 Outcome<std::unique_ptr<TerminalBackend>> open_terminal_on(Console& console, int in_fd,
                                                            int out_fd, const char* term) {
   using Opened = Outcome<std::unique_ptr<TerminalBackend>>;
-  std::string error;
   if (isatty(in_fd) == 0 || isatty(out_fd) == 0) {
     return Opened::failure("no terminal to show the screen on");
   }
-  File in = open_stream(in_fd, "r", error);
-  if (!in) return Opened::failure(std::move(error));
-  File out = open_stream(out_fd, "w", error);
-  if (!out) return Opened::failure(std::move(error));
+  auto opened_in = open_stream(in_fd, "r");
+  if (!opened_in) return Opened::failure(std::move(opened_in.error));
+  File in = std::move(*opened_in);
+  auto opened_out = open_stream(out_fd, "w");
+  if (!opened_out) return Opened::failure(std::move(opened_out.error));
+  File out = std::move(*opened_out);
 
   // The user's locale says which characters the terminal can show (and
   // how the keys' characters arrive); a program starts in "C" until told.

@@ -1,4 +1,4 @@
-; Loads A:\HELLO.COM without running it (4B01h) and prints what DOS gave:
+; Loads HELLO.COM (in the current folder) without running it (4B01h) and prints what DOS gave:
 ; the carry (0), whether the current PSP is the child's and its CS (Y), its
 ; IP and SP (0100, FFFC); starts it there itself, and when it has ended
 ; (DOS comes back after the EXEC) prints its exit code (3) and whether the
@@ -179,9 +179,9 @@ newline:
         pop ax
         ret
 
-hello_name   db 'A:\HELLO.COM', 0
-colours_name db 'A:\COLOURS.EXE', 0
-missing_name db 'A:\MISSING.COM', 0
+hello_name   db 'HELLO.COM', 0
+colours_name db 'COLOURS.EXE', 0
+missing_name db 'MISSING.COM', 0
 crlf         db 13, 10, '$'
 started      db 0
 child_psp    dw 0

@@ -212,36 +212,48 @@ TEST(Speakers, WavFileThatCannotBeWrittenIsRefusedAtStartWithItsReason) {
 }
 
 // A file that stops taking samples later is said once, and keeps the sound
-// up to there: its header counts the whole samples it holds, no more.
+// up to there: its header counts the whole samples it holds, no more. Room
+// for the header and 0.2 s of sound (9600 samples); the tune is 1 s.
 TEST(Speakers, WavFileThatFillsUpIsReportedOnceAndKeepsTheSoundUpToThere) {
-  testing_support::TempTree dir("winlib-devices");
-  const fs::path file = dir / "full.wav";
-  // Room for the header and 0.2 s of sound (9600 samples); the tune is 1 s.
-  constexpr rlim_t limit = 44 + 9600 * 2 + 1;
-  const auto run = testing_support::run_in_child([&] {
-    prepare(Before::no_room, limit, dir.root());
-    std::string reports;
-    auto made = platform::WavSpeaker::create(
-        file.string(), [&](const std::string& m) { reports += m + "\n"; });
-    if (!made) reports = "not made: " + made.error;
-    for (const std::uint32_t hz : {440u, 880u, 0u, 440u}) {
-      if (!made) break;
-      (*made)->tone(hz);
-      (*made)->wait(250);
-    }
-    if (made) made->reset();
-    std::fputs(reports.c_str(), stdout);
-    std::fflush(stdout);
-    std::_Exit(0);
-  });
-  EXPECT_EQ(run.output,
-            "speaker: cannot write the sound file " + file.string() +
-                ": File too large; it holds the first 0.2 s of the sound\n");
-  std::string error;
-  const auto sound = testing_support::read_wav(file, error);
-  ASSERT_TRUE(sound) << error;
-  EXPECT_EQ(sound->samples.size(), 9600u);
-  EXPECT_EQ(fs::file_size(file), 44u + 9600u * 2u) << "a sample written in part is cut off";
+  struct Row {
+    const char* name;
+    Before before;
+    rlim_t file_room;
+    std::uint32_t data_limit;
+  } rows[] = {
+      {"the disk is full", Before::no_room, 44 + 9600 * 2 + 1,
+       platform::WavSpeaker::most_data_bytes},
+      {"the WAV file's sizes are used up", Before::nothing, 0, 9600 * 2 + 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    testing_support::TempTree dir("winlib-devices");
+    const fs::path file = dir / "full.wav";
+    const auto run = testing_support::run_in_child([&] {
+      prepare(row.before, row.file_room, dir.root());
+      std::string reports;
+      auto made = platform::WavSpeaker::create(
+          file.string(), [&](const std::string& m) { reports += m + "\n"; }, row.data_limit);
+      if (!made) reports = "not made: " + made.error;
+      for (const std::uint32_t hz : {440u, 880u, 0u, 440u}) {
+        if (!made) break;
+        (*made)->tone(hz);
+        (*made)->wait(250);
+      }
+      if (made) made->reset();
+      std::fputs(reports.c_str(), stdout);
+      std::fflush(stdout);
+      std::_Exit(0);
+    });
+    EXPECT_EQ(run.output,
+              "speaker: cannot write the sound file " + file.string() +
+                  ": File too large; it holds the first 0.2 s of the sound\n");
+    std::string error;
+    const auto sound = testing_support::read_wav(file, error);
+    ASSERT_TRUE(sound) << error;
+    EXPECT_EQ(sound->samples.size(), 9600u);
+    EXPECT_EQ(fs::file_size(file), 44u + 9600u * 2u) << "a sample written in part is cut off";
+  }
 }
 
 TEST(Speakers, PcSpeakerSendsToneEventsInHertz) {

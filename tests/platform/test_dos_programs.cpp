@@ -39,13 +39,19 @@ const std::vector<std::string> archive = {
     "C:GAME.ARC=D GAME\nF GAME\\README.TXT\nRead me.\n.\nD GAME\\DATA\nF GAME\\DATA\\LEVEL1.DAT\n"
     "one\ntwo\n.\n"};
 
+// OVERLAY.COM's files: the immediate of its routine's MOV AL, then a whole
+// new body of 32 bytes (MOV AL, 3; RET; NOPs).
+const std::vector<std::string> overlay = {
+    "C:ONE.BIN=\x02", "C:WHOLE.BIN=\xB0\x03\xC3" + std::string(29, '\x90')};
+
 void run_program_cases(const std::vector<ProgramCase>& cases) {
   for (const ProgramCase& k : cases) {
     HeadlessMachine m({'A', 'C'}, 'C');
     testing_support::put_dos_programs(m, 'A', {"HELLO.COM", "COLOURS.EXE", "FILES.COM",
                                               "UNPACK.COM", "UNSERVED.COM", "RUNBAT.COM",
                                               "FCB.COM", "FCBWRITE.COM", "FCBREN.COM",
-                                              "CLOCK.COM", "LOADER.COM", "EXTENDR.COM", "TSR.COM"});
+                                              "CLOCK.COM", "LOADER.COM", "EXTENDR.COM", "TSR.COM",
+                                              "OVERLAY.COM"});
     testing_support::lay_out(m, k.before);
     m.keys().type(k.keys);
     m.console().clear_screen();
@@ -121,8 +127,11 @@ const std::vector<ProgramCase>& command_line_cases() {
        {"A:\\CLOCK > OUT.TXT"}, 0, "",
        {"C:OUT.TXT=16\r\nY\r\n12\r\n34\r\n1\r\n19\r\n99\r\n12\r\n31\r\n"
         "00\r\n2001\r\n2\r\n3\r\nFF\r\n00\r\n11\r\n22\r\n"}},
-      {"EXEC that loads without running, then overlays", {}, {"A:\\LOADER"}, 0,
+      {"EXEC that loads without running, then overlays", {}, {"A:", "LOADER"}, 0,
        "0\nY\n0100\nFFFC\nHello from DOS\n3\nY\n0\nB4\n0\n1003\n2\n8", {}},
+      // The CPU keeps what it translated; a read over code that has run
+      // must make it run the new bytes (one changed, then a whole body).
+      {"code read over code that has run", overlay, {"A:\\OVERLAY"}, 0, "123", overlay},
       {"a switch to protected mode stops the program with 255", {}, {"A:\\EXTENDR"}, 255,
        "EXTENDR.COM needs a DOS extender (it switched to protected mode)", {}},
       {"staying resident through DOS is refused", {}, {"A:\\TSR"}, 255,
@@ -263,6 +272,7 @@ TEST(DosPrograms, WriteProtectedDiskAsksAbortRetryFail) {
     int result;
     int error_level;
     std::string screen;
+    const char* command = "A:\\WRITE C:\\NEW.TXT";
   };
   const std::string question = "Write protect error writing drive C\nAbort, Retry, Fail?";
   const std::vector<Row> rows = {
@@ -270,14 +280,16 @@ TEST(DosPrograms, WriteProtectedDiskAsksAbortRetryFail) {
       {"Retry, then Fail: asked again", "rf", 19, 19, question + "R\n\n" + question + "F"},
       {"Abort: the program ends, and the command fails", "a", 1, 0, question + "A"},
       {"other keys are not answers", "xf", 19, 19, question + "\nAbort, Retry, Fail?F"},
+      {"an FCB's create, failed", "f", 1, 1, question + "F", "A:\\FCBWRITE C:NEW.TXT"},
+      {"an FCB's create, aborted", "a", 1, 0, question + "A", "A:\\FCBWRITE C:NEW.TXT"},
   };
   for (const Row& row : rows) {
     HeadlessMachine m({'A', 'C'}, 'C');
-    testing_support::put_dos_programs(m, 'A', {"WRITE.COM"});
+    testing_support::put_dos_programs(m, 'A', {"WRITE.COM", "FCBWRITE.COM"});
     platform::dos_testing::set_read_only_medium(platform::dos(), 2, true);
     m.keys().type(row.keys);
     m.console().clear_screen();
-    EXPECT_EQ(platform::run_command("A:\\WRITE C:\\NEW.TXT"), row.result) << row.name;
+    EXPECT_EQ(platform::run_command(row.command), row.result) << row.name;
     EXPECT_EQ(m.machine().commands.error_level(), row.error_level) << row.name;
     EXPECT_EQ(testing_support::screen_text(m.console()), "\n" + row.screen) << row.name;
     EXPECT_FALSE(fs::exists(m.dir('C') / "NEW.TXT")) << row.name;

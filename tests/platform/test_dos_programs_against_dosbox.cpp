@@ -4,10 +4,13 @@
 // through an IF ERRORLEVEL chain; both sides run the same batch file on the
 // same drive C: and must leave the same files with the same bytes.
 //
-// Left out: UNPACK's whole run (it reads its answer from the BIOS keyboard,
-// which has no keys in a headless dosbox), SPIN (never ends), UNSERVED (our
-// refusal of a call is our own answer, not DOS's) and RUNBAT (it starts
-// C:\COMMAND.COM, which dosbox keeps on its own drive Z:).
+// Left out: UNPACK's whole run and CTRLC (they read keys, and a headless
+// dosbox has none), SPIN (never ends), UNSERVED, EXTENDR and TSR (our
+// refusals are our own answers, not DOS's), RUNBAT (it starts
+// C:\COMMAND.COM, which dosbox keeps on its own drive Z:), TONES (sound),
+// CLOCK (dosbox keeps no real-time clock a program sets, and takes 30
+// February for a date) and LOADER (dosbox answers a load without running
+// with the carry set, and ends the loader with the child it started).
 #include <gtest/gtest.h>
 
 #include <algorithm>
