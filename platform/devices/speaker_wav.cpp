@@ -83,7 +83,8 @@ bool WavSpeaker::write_header() {
   put16(&h[34], 16);
   std::memcpy(&h[36], "data", 4);
   put32(&h[40], data_bytes_);
-  bool written = std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(h.data(), h.size(), 1, file_) == 1;
+  bool written =
+      std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(h.data(), h.size(), 1, file_) == 1;
   // The samples go on after the last one counted: bytes of a chunk that
   // was only partly written are overwritten, never counted.
   written = std::fseek(file_, header_bytes + data_bytes_, SEEK_SET) == 0 && written;
@@ -95,10 +96,10 @@ bool WavSpeaker::write_header() {
 void WavSpeaker::fail(int err) {
   if (failed_) return;
   failed_ = true;
-  // A chunk written in part is cut off: the file ends with its last sample.
-  if (::ftruncate(fileno(file_), header_bytes + data_bytes_) != 0) {
-    // The header still counts only the whole samples.
-  }
+  // A chunk written in part is cut off, so that the file ends with its
+  // last whole sample; where that fails the header still counts only those.
+  const bool cut = ::ftruncate(fileno(file_), header_bytes + data_bytes_) == 0;
+  static_cast<void>(cut);
   write_header();
   const unsigned tenths = data_bytes_ / (sample_rate * 2 / 10);
   report_("speaker: cannot write the sound file " + path_ + ": " +

@@ -266,11 +266,8 @@ void FolderCache::remove_name(Listing& l, std::string_view name) {
 }
 
 void FolderCache::take_reports() {
-  // With no folder watched there is nothing to take (reports of watches
-  // given up meanwhile are passed over when they are read later).
-  if (reports_ < 0 ||
-      std::none_of(listings_.begin(), listings_.end(), [](const Listing& l) { return l.watch >= 0; }))
-    return;
+  // Reports of watches given up meanwhile are passed over.
+  if (reports_ < 0) return;
   alignas(inotify_event) char buffer[16 * 1024];
   for (;;) {
     const ssize_t n = ::read(reports_, buffer, sizeof buffer);
@@ -312,13 +309,20 @@ FolderCache::Listing* FolderCache::unwatched(int folder, struct stat& st) {
 }
 
 Result<FolderCache::Listing*> FolderCache::listing_of(int folder) {
-  take_reports();
   struct stat st {};
   if (fstat(folder, &st) != 0) return Result<Listing*>::failure(errno);
+  // The kernel's reports are taken in before a watched listing is used; a
+  // listing kept by the times needs none of them.
+  const auto kept = [&]() {
+    return std::find_if(listings_.begin(), listings_.end(), [&st](const Listing& l) {
+      return l.dev == st.st_dev && l.ino == st.st_ino;
+    });
+  };
+  if (const auto l = kept(); l != listings_.end() && l->watch >= 0) take_reports();
   Listing* slot = nullptr;
   bool read_before = false;
-  for (Listing& l : listings_) {
-    if (l.dev != st.st_dev || l.ino != st.st_ino) continue;
+  if (const auto found = kept(); found != listings_.end()) {
+    Listing& l = *found;
     read_before = true;
     const bool current = l.watch >= 0 || (same_time(l.mtime, st.st_mtim) &&
                                           same_time(l.ctime, st.st_ctim) &&
@@ -328,7 +332,6 @@ Result<FolderCache::Listing*> FolderCache::listing_of(int folder) {
       return success(&l);
     }
     slot = &l;
-    break;
   }
   if (slot == nullptr) {
     if (listings_.size() < folders_max) {

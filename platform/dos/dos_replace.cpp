@@ -37,19 +37,20 @@ bool unnamed_files_work() {
   return proc;
 }
 
-// Links an unnamed file into folder under name: 0, or -1 with errno.
-int link_unnamed(int fd, int folder, const std::string& name) {
+// Links an unnamed file into folder under name.
+Result<void> link_unnamed(int fd, int folder, const std::string& name) {
   // Linking a descriptor itself needs a privilege most users lack (ENOENT
   // without it); once refused, the /proc name is used from then on.
   static std::atomic<bool> by_descriptor{true};
   if (by_descriptor.load(std::memory_order_relaxed)) {
-    if (linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
-    if (errno != ENOENT) return -1;
+    if (linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return success();
+    if (errno != ENOENT) return Result<void>::failure(errno);
   }
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  if (linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) != 0) return -1;
+  if (linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+    return Result<void>::failure(errno);
   by_descriptor.store(false, std::memory_order_relaxed);
-  return 0;
+  return success();
 }
 
 }  // namespace
@@ -106,21 +107,21 @@ void ReplacementFile::discard() {
 // name taken meanwhile is replaced as rename(2) replaces it: the file is
 // linked under a temporary name first.
 Result<void> ReplacementFile::give_name() {
-  if (link_unnamed(fd_, folder_, target_name_) == 0) return success();
-  if (errno != EEXIST) return Result<void>::failure(errno);
+  auto linked = link_unnamed(fd_, folder_, target_name_);
+  if (linked || linked.error != EEXIST) return linked;
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_name_ = temp_name_for(target_name_);
-    if (link_unnamed(fd_, folder_, temp_name_) == 0) {
+    linked = link_unnamed(fd_, folder_, temp_name_);
+    if (linked) {
       if (renameat(folder_, temp_name_.c_str(), folder_, target_name_.c_str()) != 0)
         return Result<void>::failure(errno);
       temp_name_.clear();
       return success();
     }
-    if (errno != EEXIST) break;
+    if (linked.error != EEXIST) break;
   }
-  const int err = errno;
   temp_name_.clear();
-  return Result<void>::failure(err);
+  return linked;
 }
 
 Result<void> ReplacementFile::commit() {

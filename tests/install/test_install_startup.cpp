@@ -275,7 +275,8 @@ TEST_F(InstallStartup, LogThatCannotBeWrittenStopsTheStart) {
     const int result = installer::run_install_program();
     std::string said = testing_support::screen_text(disks.console());
     std::erase(said, '\n');
-    return std::to_string(result) + " " + said + (any_swap_file_in(disks.dir('C')) ? " [swap]" : "");
+    const bool swap_left = any_swap_file_in(disks.dir('C'));
+    return std::to_string(result) + " " + said + (swap_left ? " [swap]" : "");
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.log.string());

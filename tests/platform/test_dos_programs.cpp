@@ -263,6 +263,19 @@ TEST(DosPrograms, CtrlCGoesToTheProgramsHandler) {
   }
 }
 
+// A child's handler ends with the child: DOS puts back the vector its PSP
+// kept, and a Ctrl+C in the parent afterwards finds DOS's own handler.
+TEST(DosPrograms, AChildsCtrlCHandlerEndsWithIt) {
+  HeadlessMachine m({'A', 'C'}, 'A');
+  testing_support::put_dos_programs(m, 'A', {"CTRLC.COM", "EXEC23.COM"});
+  m.keys().type("x");
+  m.keys().push(0x2E03);
+  m.console().clear_screen();
+  EXPECT_EQ(platform::run_command("EXEC23"), 1);
+  EXPECT_EQ(m.machine().commands.error_level(), 0);
+  EXPECT_EQ(testing_support::screen_text(m.console()), "x got x\n^C");
+}
+
 // A write on a write-protected disk asks DOS's critical-error question,
 // answered from the keyboard.
 TEST(DosPrograms, WriteProtectedDiskAsksAbortRetryFail) {
@@ -272,6 +285,7 @@ TEST(DosPrograms, WriteProtectedDiskAsksAbortRetryFail) {
     int result;
     int error_level;
     std::string screen;
+    const char* command = "A:\\WRITE C:\\NEW.TXT";
   };
   const std::string question = "Write protect error writing drive C\nAbort, Retry, Fail?";
   const std::vector<Row> rows = {
@@ -279,14 +293,16 @@ TEST(DosPrograms, WriteProtectedDiskAsksAbortRetryFail) {
       {"Retry, then Fail: asked again", "rf", 19, 19, question + "R\n\n" + question + "F"},
       {"Abort: the program ends, and the command fails", "a", 1, 0, question + "A"},
       {"other keys are not answers", "xf", 19, 19, question + "\nAbort, Retry, Fail?F"},
+      {"an FCB's create, failed", "f", 1, 1, question + "F", "A:\\FCBWRITE C:NEW.TXT"},
+      {"an FCB's create, aborted", "a", 1, 0, question + "A", "A:\\FCBWRITE C:NEW.TXT"},
   };
   for (const Row& row : rows) {
     HeadlessMachine m({'A', 'C'}, 'C');
-    testing_support::put_dos_programs(m, 'A', {"WRITE.COM"});
+    testing_support::put_dos_programs(m, 'A', {"WRITE.COM", "FCBWRITE.COM"});
     platform::dos_testing::set_read_only_medium(platform::dos(), 2, true);
     m.keys().type(row.keys);
     m.console().clear_screen();
-    EXPECT_EQ(platform::run_command("A:\\WRITE C:\\NEW.TXT"), row.result) << row.name;
+    EXPECT_EQ(platform::run_command(row.command), row.result) << row.name;
     EXPECT_EQ(m.machine().commands.error_level(), row.error_level) << row.name;
     EXPECT_EQ(testing_support::screen_text(m.console()), "\n" + row.screen) << row.name;
     EXPECT_FALSE(fs::exists(m.dir('C') / "NEW.TXT")) << row.name;

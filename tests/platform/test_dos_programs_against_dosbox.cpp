@@ -9,9 +9,8 @@
 // refusals are our own answers, not DOS's), RUNBAT (it starts
 // C:\COMMAND.COM, which dosbox keeps on its own drive Z:), TONES (sound),
 // CLOCK (dosbox keeps no real-time clock a program sets, and takes 30
-// February for a date) and LOADER (dosbox
-// answers a load without running with the carry set, and ends the loader
-// with the child it started).
+// February for a date) and LOADER (dosbox answers a load without running
+// with the carry set, and ends the loader with the child it started).
 #include <gtest/gtest.h>
 
 #include <algorithm>
