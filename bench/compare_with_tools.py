@@ -9,8 +9,11 @@ dialogue with the job taken out (the command replaced by REM, the deletion
 lines left out), so that start-up and screens are not counted. The peer
 (cp, cp -r, rm, rm -r) does the same work on the same files. Each round runs
 all of them in turn, on fresh files, so that the load of a shared machine
-falls on both alike; printed are the medians and ours / peer (below 1.0:
-faster).
+falls on both alike. Each job starts once the file system has written out
+what the jobs before left to write (a 256 MiB copy leaves that much for the
+kernel to write, which would otherwise slow whichever side runs next), and
+so does each side of a copy; the deletions take files just made, on either
+side. Printed are the medians and ours / peer (below 1.0: faster).
 
 Memory: the peak resident memory of the same headless dialogue (which
 makes its directory in C:\) with C:\ empty and with 100,000 entries in it,
@@ -115,6 +118,11 @@ def timed(argv, cwd):
     return time.perf_counter() - t0
 
 
+def settle():
+    """What earlier jobs wrote goes to the disk before the next is timed."""
+    os.sync()
+
+
 def fresh(path):
     shutil.rmtree(path, ignore_errors=True)
     os.makedirs(path)
@@ -179,12 +187,14 @@ class Jobs:
         return run_install(self.build, self.disk, self.c, install_sys())
 
     def copy_job(self, command, source, peer_argv):
+        settle()
         base = self.baseline()
         fresh(self.c)
         ours = run_install(self.build, self.disk, self.c, install_sys(command)) - base
         check_same(os.path.join(self.disk, "SRC", source), os.path.join(self.c, "T"))
         fresh(self.peer)
         os.makedirs(os.path.join(self.peer, "T"))
+        settle()
         theirs = timed(peer_argv, self.disk)
         return ours, theirs
 
@@ -202,6 +212,7 @@ class Jobs:
                              ["cp", "-r", "SRC/TREE/.", os.path.join(self.peer, "T")])
 
     def delete(self):
+        settle()
         base = self.baseline()
         fresh(self.c)
         make_files(os.path.join(self.c, "T"), self.del_files)
@@ -236,6 +247,7 @@ class Jobs:
         places = [("T", "T")] + [("T/D%02d" % d, "D%02d" % d) for d in range(1, 10)]
         per = self.deinstall_files // len(places)
         dfiles = [(host, (line, [])) for host, line in places]
+        settle()
         base = self.baseline(dfiles)
         fresh(self.c)
         script = [(line, make_files(os.path.join(self.c, host), per)) for host, line in places]

@@ -132,10 +132,56 @@ def symbols(program):
     return found
 
 
+def function_prefix(mangled):
+    """A mangled function name up to its parameters: _ZN8platform7Console5flushEv
+    gives _ZN8platform7Console5flushE. A pattern of it still matches when
+    the parameters change, and takes in the function's overloads and the
+    compiler's clones of it (.isra.0, .part.0). None where the name is not a
+    plain one (templates, local entities, thunks, C names)."""
+    if mangled.startswith("_ZN"):
+        i = 3
+        while i < len(mangled) and mangled[i] in "KVrRO":
+            i += 1
+        while i < len(mangled):
+            c = mangled[i]
+            if c.isdigit():
+                j = i
+                while j < len(mangled) and mangled[j].isdigit():
+                    j += 1
+                i = j + int(mangled[i:j])
+            elif c == "B":  # an ABI tag
+                i += 1
+                j = i
+                while j < len(mangled) and mangled[j].isdigit():
+                    j += 1
+                if j == i:
+                    return None
+                i = j + int(mangled[i:j])
+            elif mangled[i:i + 2] in ("C1", "C2", "D0", "D1", "D2", "St"):
+                i += 2
+            elif c == "E":
+                return mangled[:i + 1]
+            elif mangled[i:i + 2].isalpha() and mangled[i:i + 2].islower() and \
+                    mangled[i:i + 2] != "cv":
+                i += 2  # an operator
+            else:
+                return None
+        return None
+    m = re.match(r"^_Z(\d+)", mangled)
+    if m:
+        end = m.end() + int(m.group(1))
+        return mangled[:end] if end < len(mangled) else None
+    return None
+
+
 def pattern(section, where):
     """The linker script's input section description for one section: by
-    name where the compiler gave each function a section of its own, by
-    archive member (the system's static libraries) where it did not."""
+    name where the compiler gave each function a section of its own (by the
+    name without its parameters where it has a plain one), by archive member
+    (the system's static libraries) where it did not."""
+    if section.startswith(".text._Z"):
+        prefix = function_prefix(section[len(".text."):])
+        return "*(.text.%s*)" % prefix if prefix else "*(%s)" % section
     if section != ".text":
         return "*(%s)" % section
     m = re.match(r"^(.*)\((.*)\)$", where)

@@ -266,11 +266,8 @@ void FolderCache::remove_name(Listing& l, std::string_view name) {
 }
 
 void FolderCache::take_reports() {
-  // With no folder watched there is nothing to take (reports of watches
-  // given up meanwhile are passed over when they are read later).
-  if (reports_ < 0 ||
-      std::none_of(listings_.begin(), listings_.end(), [](const Listing& l) { return l.watch >= 0; }))
-    return;
+  // Reports of watches given up meanwhile are passed over.
+  if (reports_ < 0) return;
   alignas(inotify_event) char buffer[16 * 1024];
   for (;;) {
     const ssize_t n = ::read(reports_, buffer, sizeof buffer);
@@ -312,13 +309,20 @@ FolderCache::Listing* FolderCache::unwatched(int folder, struct stat& st) {
 }
 
 Result<FolderCache::Listing*> FolderCache::listing_of(int folder) {
-  take_reports();
   struct stat st {};
   if (fstat(folder, &st) != 0) return Result<Listing*>::failure(errno);
+  // The kernel's reports are taken in before a watched listing is used; a
+  // listing kept by the times needs none of them.
+  const auto kept = [&]() {
+    return std::find_if(listings_.begin(), listings_.end(), [&st](const Listing& l) {
+      return l.dev == st.st_dev && l.ino == st.st_ino;
+    });
+  };
+  if (const auto l = kept(); l != listings_.end() && l->watch >= 0) take_reports();
   Listing* slot = nullptr;
   bool read_before = false;
-  for (Listing& l : listings_) {
-    if (l.dev != st.st_dev || l.ino != st.st_ino) continue;
+  if (const auto found = kept(); found != listings_.end()) {
+    Listing& l = *found;
     read_before = true;
     const bool current = l.watch >= 0 || (same_time(l.mtime, st.st_mtim) &&
                                           same_time(l.ctime, st.st_ctim) &&
@@ -328,7 +332,6 @@ Result<FolderCache::Listing*> FolderCache::listing_of(int folder) {
       return success(&l);
     }
     slot = &l;
-    break;
   }
   if (slot == nullptr) {
     if (listings_.size() < folders_max) {
@@ -341,16 +344,20 @@ Result<FolderCache::Listing*> FolderCache::listing_of(int folder) {
                                 });
     }
   }
+  // The entries the folder held when it was last read.
+  const std::size_t held = slot->compact ? slot->places.size() : slot->names.size();
   drop(*slot);
   // The watch is set before the names are read, and the times taken before
   // they are read, so that a change made while they are read is reported,
   // or shows as a change next time. A folder is watched from its second
-  // reading on: most folders are read once, and the times keep that first
-  // listing (a change within the tick has it read again, watched then). A
-  // watch costs its run's ending a wait of milliseconds (the kernel frees
-  // the watches of a closed inotify descriptor after a grace period).
+  // reading on, when it held more than watch_above_ entries: most folders
+  // are read once, and the times keep that first listing (a change within
+  // the tick has it read again); a small one is cheaper to read again once
+  // a tick than to watch. The first watch costs the run's ending a wait of
+  // 10-25 ms (the kernel frees the watches of a closed inotify descriptor
+  // after a grace period), a small copy's time several times over.
   Listing& l = *slot;
-  l.watch = read_before ? start_watch(folder) : -1;
+  l.watch = read_before && held > watch_above_ ? start_watch(folder) : -1;
   l.dev = st.st_dev;
   l.ino = st.st_ino;
   l.mtime = st.st_mtim;

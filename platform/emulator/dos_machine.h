@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/dos_files.h"
@@ -67,6 +68,10 @@ inline constexpr std::uint16_t video_segment = 0xB800;   // text mode 3's cells
 inline constexpr std::uint16_t stub_offset = 0x1000;     // F000:1000 + 8 * n: the stub of vector n
 inline constexpr std::uint32_t video_linear = 0xB8000;
 inline constexpr std::uint16_t ctrl_c_return = 0x0F00;  // F000:0F00: a Ctrl+C handler's return
+// The vectors a PSP keeps (its offset, the interrupt) and DOS puts back when
+// the process ends: INT 23h and INT 24h.
+inline constexpr std::array<std::pair<std::uint16_t, std::uint8_t>, 2> saved_vectors = {
+    {{0x0E, 0x23}, {0x12, 0x24}}};
 // How often a running program's screen is shown when it does not wait.
 inline constexpr auto show_every_ms = std::chrono::milliseconds(100);
 // Tests: every block of code ends a slice and every slice's end shows the
@@ -121,7 +126,7 @@ struct OpenFile {
   std::uint16_t fcb_serial = 0;
   // The stream's buffer, when it has one of ours: freed with the entry,
   // which is after the stream is closed.
-  static constexpr std::size_t buffer_bytes = 64 * 1024;
+  static constexpr std::size_t buffer_bytes = 256 * 1024;
   std::unique_ptr<char[]> buffer;
 };
 

@@ -97,6 +97,8 @@ void exec(DosMachine& m, Regs& r, bool run) {
   m.processes.back().parent = parent;
   m.set_word(psp, 0x2E, parent.sp);
   m.set_word(psp, 0x30, parent.ss);
+  m.set_word(psp, 0x0A, parent.ip);  // where the parent goes on when it ends
+  m.set_word(psp, 0x0C, parent.cs);
   if (run) {
     r = child;
     return;
@@ -135,6 +137,10 @@ void DosMachine::terminate(std::uint8_t code, std::uint8_t type) {
   }
   const Process p = processes.back();
   ctrl_c_calls.clear();  // a handler that ends its program never returns
+  for (const auto& [at, n] : saved_vectors) {
+    set_word(0, static_cast<std::uint16_t>(4 * n), word(p.psp, at));
+    set_word(0, static_cast<std::uint16_t>(4 * n + 2), word(p.psp, static_cast<std::uint16_t>(at + 2)));
+  }
   close_all_handles(p.psp);
   release_owned_by(p.psp);
   processes.pop_back();

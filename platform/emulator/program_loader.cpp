@@ -146,6 +146,12 @@ std::uint16_t DosMachine::load(const std::string& dos_path, std::string_view tai
   set_word(psp, 0x00, 0x20CD);  // INT 20h
   set_word(psp, 0x02, static_cast<std::uint16_t>(psp + block_size));
   set_word(psp, 0x16, current_psp);
+  // The Ctrl+C and critical-error vectors as the program starts: DOS puts
+  // them back as it ends, so that a handler it set does not outlive it.
+  for (const auto& [at, n] : saved_vectors) {
+    set_word(psp, at, word(0, static_cast<std::uint16_t>(4 * n)));
+    set_word(psp, static_cast<std::uint16_t>(at + 2), word(0, static_cast<std::uint16_t>(4 * n + 2)));
+  }
   for (std::uint16_t i = 0; i < 20; ++i) {
     const std::uint8_t slot = byte(current_psp, static_cast<std::uint16_t>(0x18 + i));
     set_byte(psp, static_cast<std::uint16_t>(0x18 + i), slot);

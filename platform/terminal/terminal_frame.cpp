@@ -97,13 +97,15 @@ void FrameWriter::move(std::string& out, int x, int y) {
     out += column_string(x);
   } else {
     std::string there = terminfo_with(can_.cursor_address, y, x);
-    // The row below from a known place: to its start and down, then along,
-    // as text flows (shorter than an address once rows have two digits).
-    // The row below exists, so the move down never scrolls.
-    if (y == y_ + 1 && x_ >= 0 && !can_.carriage_return.empty() && !can_.cursor_down.empty() &&
-        (x == 0 || !can_.column_address.empty())) {
-      std::string down = can_.carriage_return + can_.cursor_down;
-      if (x > 0) down += column_string(x);
+    // The row below from a known place: down, then to the column (to the
+    // row's start by a return, as text flows), shorter than an address once
+    // rows have two digits. The row below exists, so the move down never
+    // scrolls; where the line feed also returns (the terminal's own output
+    // translation), the column is set after it all the same.
+    if (y == y_ + 1 && x_ >= 0 && !can_.cursor_down.empty() &&
+        (x == 0 ? !can_.carriage_return.empty() : !can_.column_address.empty())) {
+      std::string down = x == 0 ? can_.carriage_return + can_.cursor_down
+                                : can_.cursor_down + column_string(x);
       if (down.size() < there.size()) there = std::move(down);
     }
     out += there;

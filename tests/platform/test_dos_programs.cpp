@@ -263,6 +263,19 @@ TEST(DosPrograms, CtrlCGoesToTheProgramsHandler) {
   }
 }
 
+// A child's handler ends with the child: DOS puts back the vector its PSP
+// kept, and a Ctrl+C in the parent afterwards finds DOS's own handler.
+TEST(DosPrograms, AChildsCtrlCHandlerEndsWithIt) {
+  HeadlessMachine m({'A', 'C'}, 'A');
+  testing_support::put_dos_programs(m, 'A', {"CTRLC.COM", "EXEC23.COM"});
+  m.keys().type("x");
+  m.keys().push(0x2E03);
+  m.console().clear_screen();
+  EXPECT_EQ(platform::run_command("EXEC23"), 1);
+  EXPECT_EQ(m.machine().commands.error_level(), 0);
+  EXPECT_EQ(testing_support::screen_text(m.console()), "x got x\n^C");
+}
+
 // A write on a write-protected disk asks DOS's critical-error question,
 // answered from the keyboard.
 TEST(DosPrograms, WriteProtectedDiskAsksAbortRetryFail) {

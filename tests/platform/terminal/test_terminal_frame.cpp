@@ -112,9 +112,10 @@ std::vector<Cell> joined(std::vector<Cell> a, const std::vector<Cell>& b) {
   return a;
 }
 
-// Where the terminal can erase cells in the colour set and go down a row
-// from its start, a shorter line costs an erase, not its blanks, and the
-// next row begins with a return and a line feed where that is shorter.
+// Where the terminal can erase cells in the colour set and go down a row,
+// a shorter line costs an erase, not its blanks, and the next row begins
+// with a line feed and the column, or at its start with a return and a line
+// feed, where that is shorter than an address.
 TEST(FrameWriter, BlanksAreErasedAndRowsFollowAsText) {
   const std::string text20 = "abcdefghijklmnopqrst";
   const FrameCase cases[] = {
@@ -129,7 +130,10 @@ TEST(FrameWriter, BlanksAreErasedAndRowsFollowAsText) {
        row_of(1, 3, "x.........", 0x17), 10, 2, "\x1b[44mx         "},
       {"the next row from its start", 16, joined(row_of(3, 11, "aa", 0x07), row_of(3, 12, "bb", 0x07)),
        joined(row_of(3, 11, "cc", 0x07), row_of(3, 12, "dd", 0x07)), 4, 11,
-       "\x1b[11;3Hcc\r\n\x1b[3Gdd"},
+       "\x1b[11;3Hcc\n\x1b[3Gdd"},
+      {"the next row from its first column", 16,
+       joined(row_of(1, 11, "aa", 0x07), row_of(1, 12, "bb", 0x07)),
+       joined(row_of(1, 11, "cc", 0x07), row_of(1, 12, "dd", 0x07)), 2, 11, "\x1b[11;1Hcc\r\ndd"},
   };
   for (const FrameCase& c : cases) {
     platform::TerminalAbilities can = xterm_like(16);
