@@ -100,6 +100,39 @@ class Dosbox {
   fs::path c_;
 };
 
+// Runs a command line through the interpreter, as an install command runs,
+// and adds its time to `times`; false, with the benchmark stopped by
+// `failed`, when the line ends with an error level other than 0.
+bool run_timed(benchmark::State& state, const std::string& line, std::vector<std::int64_t>& times,
+               const char* failed) {
+  const auto began = bench_peer::Clock::now();
+  if (platform::run_command(line) != 0) {
+    state.SkipWithError(failed);
+    return false;
+  }
+  times.push_back(bench_peer::ns_since(began));
+  return true;
+}
+
+// The same on dosbox, start to exit.
+bool run_timed(benchmark::State& state, const Dosbox& box, const std::string& line,
+               std::vector<std::int64_t>& times) {
+  const std::int64_t took = box.run(line);
+  if (took < 0) {
+    state.SkipWithError("dosbox failed");
+    return false;
+  }
+  times.push_back(took);
+  return true;
+}
+
+// False, with the benchmark skipped, where dosbox is not installed.
+bool dosbox_found(benchmark::State& state, const Dosbox& box) {
+  if (box.found()) return true;
+  state.SkipWithError("dosbox is not installed (Debian package dosbox)");
+  return false;
+}
+
 }  // namespace
 
 static void dos_program_start_against_bin_true(benchmark::State& state) {
@@ -109,18 +142,9 @@ static void dos_program_start_against_bin_true(benchmark::State& state) {
   std::vector<std::int64_t> ours;
   std::vector<std::int64_t> other;
   for (auto _ : state) {
-    auto began = bench_peer::Clock::now();
-    if (platform::run_command("QUIT") != 0) {
-      state.SkipWithError("QUIT.COM failed");
+    if (!run_timed(state, "QUIT", ours, "QUIT.COM failed") ||
+        !run_timed(state, "TRUE", other, "/bin/true failed"))
       return;
-    }
-    ours.push_back(bench_peer::ns_since(began));
-    began = bench_peer::Clock::now();
-    if (platform::run_command("TRUE") != 0) {
-      state.SkipWithError("/bin/true failed");
-      return;
-    }
-    other.push_back(bench_peer::ns_since(began));
   }
   report(state, ours, other);
 }
@@ -138,18 +162,9 @@ static void dos_copy_in_512_byte_calls_against_copy(benchmark::State& state) {
   std::vector<std::int64_t> ours;
   std::vector<std::int64_t> other;
   for (auto _ : state) {
-    auto began = bench_peer::Clock::now();
-    if (platform::run_command("COPY512") != 0) {
-      state.SkipWithError("COPY512.COM failed");
+    if (!run_timed(state, "COPY512", ours, "COPY512.COM failed") ||
+        !run_timed(state, "COPY BIG.DAT COPIED.DAT", other, "COPY failed"))
       return;
-    }
-    ours.push_back(bench_peer::ns_since(began));
-    began = bench_peer::Clock::now();
-    if (platform::run_command("COPY BIG.DAT COPIED.DAT") != 0) {
-      state.SkipWithError("COPY failed");
-      return;
-    }
-    other.push_back(bench_peer::ns_since(began));
     if (fs::file_size(machine.dir() / "OUT.DAT") != fs::file_size(machine.dir() / "BIG.DAT")) {
       state.SkipWithError("COPY512.COM copied a different length");
       return;
@@ -161,27 +176,14 @@ BENCHMARK(dos_copy_in_512_byte_calls_against_copy)->Unit(benchmark::kMillisecond
 
 static void dos_short_tool_against_dosbox(benchmark::State& state) {
   Dosbox box("QUIT.COM", "auto");
-  if (!box.found()) {
-    state.SkipWithError("dosbox is not installed (Debian package dosbox)");
-    return;
-  }
+  if (!dosbox_found(state, box)) return;
   BenchMachine machine;
   put_program(machine, "QUIT.COM");
   std::vector<std::int64_t> ours;
   std::vector<std::int64_t> other;
   for (auto _ : state) {
-    auto began = bench_peer::Clock::now();
-    if (platform::run_command("QUIT") != 0) {
-      state.SkipWithError("QUIT.COM failed");
+    if (!run_timed(state, "QUIT", ours, "QUIT.COM failed") || !run_timed(state, box, "QUIT", other))
       return;
-    }
-    ours.push_back(bench_peer::ns_since(began));
-    const std::int64_t theirs = box.run("QUIT");
-    if (theirs < 0) {
-      state.SkipWithError("dosbox failed");
-      return;
-    }
-    other.push_back(theirs);
   }
   report(state, ours, other);
 }
@@ -191,28 +193,16 @@ BENCHMARK(dos_short_tool_against_dosbox)->Unit(benchmark::kMillisecond);
 // the same sum.
 static void cpu_loop_against_dosbox(benchmark::State& state, const std::string& program) {
   Dosbox box(program, "dynamic");
-  if (!box.found()) {
-    state.SkipWithError("dosbox is not installed (Debian package dosbox)");
-    return;
-  }
+  if (!dosbox_found(state, box)) return;
   BenchMachine machine;
   put_program(machine, program);
   const std::string line = program.substr(0, program.find('.')) + " > SUM.TXT";
   std::vector<std::int64_t> ours;
   std::vector<std::int64_t> other;
   for (auto _ : state) {
-    auto began = bench_peer::Clock::now();
-    if (platform::run_command(line) != 0) {
-      state.SkipWithError("the loop failed on our PC");
+    if (!run_timed(state, line, ours, "the loop failed on our PC") ||
+        !run_timed(state, box, line, other))
       return;
-    }
-    ours.push_back(bench_peer::ns_since(began));
-    const std::int64_t theirs = box.run(line);
-    if (theirs < 0) {
-      state.SkipWithError("dosbox failed");
-      return;
-    }
-    other.push_back(theirs);
     // Both ran the whole loop: the same sum.
     const std::string sum = read_all(machine.dir() / "SUM.TXT");
     if (sum.size() != 6 || sum != read_all(box.c() / "SUM.TXT")) {

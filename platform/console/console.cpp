@@ -74,13 +74,12 @@ void Console::move_cursor(int x, int y) {
 }
 
 void Console::scroll_window_up() {
+  // Each row of the window takes the one below it, a row's cells at a time.
+  const auto row_bytes = static_cast<std::size_t>(window_.right - window_.left + 1) * 2;
   for (int y = window_.top; y < window_.bottom; ++y) {
-    for (int x = window_.left; x <= window_.right; ++x) {
-      const std::size_t from = cell_offset(x, y + 1);
-      const std::size_t to = cell_offset(x, y);
-      cells_[to] = cells_[from];
-      cells_[to + 1] = cells_[from + 1];
-    }
+    const auto below = static_cast<std::ptrdiff_t>(cell_offset(window_.left, y + 1));
+    const auto here = static_cast<std::ptrdiff_t>(cell_offset(window_.left, y));
+    std::copy_n(cells_.begin() + below, row_bytes, cells_.begin() + here);
   }
   for (int x = window_.left; x <= window_.right; ++x) {
     const std::size_t at = cell_offset(x, window_.bottom);

@@ -4,7 +4,6 @@
 // plugins) is held back to real time with the clock, so a tune lasts as
 // long on every device.
 #include <alsa/asoundlib.h>
-#include <dlfcn.h>
 
 #include <array>
 
@@ -33,37 +32,24 @@ struct AlsaCalls {
   decltype(&snd_strerror) error_text = nullptr;
 };
 
-template <typename F>
-bool find(void* library, const char* name, F& f) {
-  f = reinterpret_cast<F>(dlsym(library, name));
-  return f != nullptr;
-}
-
 // The calls, or the reason when the library is not there.
 Outcome<const AlsaCalls*> alsa() {
   static AlsaCalls calls;
-  static std::string failure;
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-    void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-      const char* why = dlerror();
-      failure = std::string("the sound library libasound.so.2 cannot be loaded: ") +
-                (why != nullptr ? why : "not found");
-    } else if (!find(library, "snd_pcm_open", calls.pcm_open) ||
-               !find(library, "snd_pcm_set_params", calls.pcm_set_params) ||
-               !find(library, "snd_pcm_writei", calls.pcm_writei) ||
-               !find(library, "snd_pcm_recover", calls.pcm_recover) ||
-               !find(library, "snd_pcm_drain", calls.pcm_drain) ||
-               !find(library, "snd_pcm_close", calls.pcm_close) ||
-               !find(library, "snd_config_update_free_global", calls.config_update_free_global) ||
-               !find(library, "snd_lib_error_set_handler", calls.lib_error_set_handler) ||
-               !find(library, "snd_strerror", calls.error_text)) {
-      failure = "the sound library libasound.so.2 lacks the calls of ALSA 1.0";
-    }
-  }
-  if (!failure.empty()) return Outcome<const AlsaCalls*>::failure(failure);
+  static const Outcome<void> loaded = load_library(
+      "libasound.so.2",
+      {{"snd_pcm_open", calls.pcm_open},
+       {"snd_pcm_set_params", calls.pcm_set_params},
+       {"snd_pcm_writei", calls.pcm_writei},
+       {"snd_pcm_recover", calls.pcm_recover},
+       {"snd_pcm_drain", calls.pcm_drain},
+       {"snd_pcm_close", calls.pcm_close},
+       {"snd_config_update_free_global", calls.config_update_free_global},
+       {"snd_lib_error_set_handler", calls.lib_error_set_handler},
+       {"snd_strerror", calls.error_text}},
+      {.not_loaded = "the sound library libasound.so.2 cannot be loaded: ",
+       .after_reason = "",
+       .lacks_calls = "the sound library libasound.so.2 lacks the calls of ALSA 1.0"});
+  if (!loaded) return Outcome<const AlsaCalls*>::failure(loaded.error);
   return accepted<const AlsaCalls*>(&calls);
 }
 

@@ -344,16 +344,20 @@ Result<FolderCache::Listing*> FolderCache::listing_of(int folder) {
                                 });
     }
   }
+  // The entries the folder held when it was last read.
+  const std::size_t held = slot->compact ? slot->places.size() : slot->names.size();
   drop(*slot);
   // The watch is set before the names are read, and the times taken before
   // they are read, so that a change made while they are read is reported,
   // or shows as a change next time. A folder is watched from its second
-  // reading on: most folders are read once, and the times keep that first
-  // listing (a change within the tick has it read again, watched then). A
-  // watch costs its run's ending a wait of milliseconds (the kernel frees
-  // the watches of a closed inotify descriptor after a grace period).
+  // reading on, when it held more than watch_above_ entries: most folders
+  // are read once, and the times keep that first listing (a change within
+  // the tick has it read again); a small one is cheaper to read again once
+  // a tick than to watch. The first watch costs the run's ending a wait of
+  // 10-25 ms (the kernel frees the watches of a closed inotify descriptor
+  // after a grace period), a small copy's time several times over.
   Listing& l = *slot;
-  l.watch = read_before ? start_watch(folder) : -1;
+  l.watch = read_before && held > watch_above_ ? start_watch(folder) : -1;
   l.dev = st.st_dev;
   l.ino = st.st_ino;
   l.mtime = st.st_mtim;

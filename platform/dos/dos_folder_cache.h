@@ -4,13 +4,13 @@
 // given as open descriptors (O_PATH will do). Internal to platform/.
 //
 // A listing stays valid without being read again:
-// - on a local file system, once a folder is read a second time, the kernel
-//   reports every change of its names (inotify, watched from before the
-//   listing is read; the first listing is kept by the times), this run's own
-//   changes and those of other programs alike, and the listing takes each
-//   change as it comes;
-// - where no such report comes (network and user-space file systems, or no
-//   watch to be had), the folder's change and modification times tell: this
+// - on a local file system, once a folder of more than 1,024 entries is
+//   read a second time, the kernel reports every change of its names
+//   (inotify, watched from before the listing is read; the first listing is
+//   kept by the times), this run's own changes and those of other programs
+//   alike, and the listing takes each change as it comes;
+// - where no such report comes (network and user-space file systems, no
+//   watch to be had, or a smaller folder), the folder's change and modification times tell: this
 //   run's own changes are taken into the listing as it makes them, and a
 //   listing whose folder changed within a clock tick of the last look (a
 //   change in the same tick leaves the times as they were) is read again
@@ -96,6 +96,10 @@ class FolderCache {
   // Folders of more entries than this keep keys and places, not names
   // (8,192 unless a test sets it).
   void set_compact_above(std::size_t entries) { compact_above_ = entries; }
+  // Folders of more entries than this are watched from their second
+  // reading; smaller ones are kept by their times (1,024 unless a test sets
+  // it).
+  void set_watch_above(std::size_t entries) { watch_above_ = entries; }
 
   // With false, no folder is watched and the times alone keep the listings
   // (as on a network file system); true watches again. For tests.
@@ -158,6 +162,7 @@ class FolderCache {
   std::vector<Listing> listings_;
   int reports_ = -1;  // the inotify descriptor; -1: none to be had
   std::size_t compact_above_ = 8192;
+  std::size_t watch_above_ = 1024;
   std::uint64_t uses_ = 0;
   std::uint64_t listings_made_ = 0;
 };

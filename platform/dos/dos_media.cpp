@@ -2,7 +2,6 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -321,44 +320,30 @@ struct ArchiveCalls {
   decltype(&archive_entry_perm) perm = nullptr;
 };
 
-template <typename F>
-bool find(void* library, const char* name, F& f) {
-  f = reinterpret_cast<F>(dlsym(library, name));
-  return f != nullptr;
-}
-
 Outcome<const ArchiveCalls*> archive_calls() {
   static ArchiveCalls calls;
-  static std::string failure;
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-    void* library = dlopen("libarchive.so.13", RTLD_NOW | RTLD_LOCAL);
-    ArchiveCalls& c = calls;
-    if (library == nullptr) {
-      const char* why = dlerror();
-      failure = std::string("cannot be read: ISO 9660 images and zip archives need libarchive13 (") +
-                (why != nullptr ? why : "not found") + ")";
-    } else if (!find(library, "archive_read_new", c.read_new) ||
-               !find(library, "archive_read_support_format_iso9660", c.support_iso9660) ||
-               !find(library, "archive_read_support_format_zip", c.support_zip) ||
-               !find(library, "archive_read_open_filename", c.open_filename) ||
-               !find(library, "archive_read_next_header", c.next_header) ||
-               !find(library, "archive_read_data_block", c.data_block) ||
-               !find(library, "archive_read_free", c.read_free) ||
-               !find(library, "archive_error_string", c.error_string) ||
-               !find(library, "archive_entry_pathname", c.pathname) ||
-               !find(library, "archive_entry_pathname_utf8", c.pathname_utf8) ||
-               !find(library, "archive_entry_hardlink", c.hardlink) ||
-               !find(library, "archive_entry_filetype", c.filetype) ||
-               !find(library, "archive_entry_mtime", c.mtime) ||
-               !find(library, "archive_entry_mtime_nsec", c.mtime_nsec) ||
-               !find(library, "archive_entry_mtime_is_set", c.mtime_is_set) ||
-               !find(library, "archive_entry_perm", c.perm)) {
-      failure = "cannot be read: libarchive.so.13 lacks the calls of libarchive 3";
-    }
-  }
-  if (!failure.empty()) return Outcome<const ArchiveCalls*>::failure(failure);
+  static const Outcome<void> loaded = load_library(
+      "libarchive.so.13",
+      {{"archive_read_new", calls.read_new},
+       {"archive_read_support_format_iso9660", calls.support_iso9660},
+       {"archive_read_support_format_zip", calls.support_zip},
+       {"archive_read_open_filename", calls.open_filename},
+       {"archive_read_next_header", calls.next_header},
+       {"archive_read_data_block", calls.data_block},
+       {"archive_read_free", calls.read_free},
+       {"archive_error_string", calls.error_string},
+       {"archive_entry_pathname", calls.pathname},
+       {"archive_entry_pathname_utf8", calls.pathname_utf8},
+       {"archive_entry_hardlink", calls.hardlink},
+       {"archive_entry_filetype", calls.filetype},
+       {"archive_entry_mtime", calls.mtime},
+       {"archive_entry_mtime_nsec", calls.mtime_nsec},
+       {"archive_entry_mtime_is_set", calls.mtime_is_set},
+       {"archive_entry_perm", calls.perm}},
+      {.not_loaded = "cannot be read: ISO 9660 images and zip archives need libarchive13 (",
+       .after_reason = ")",
+       .lacks_calls = "cannot be read: libarchive.so.13 lacks the calls of libarchive 3"});
+  if (!loaded) return Outcome<const ArchiveCalls*>::failure(loaded.error);
   return accepted<const ArchiveCalls*>(&calls);
 }
 

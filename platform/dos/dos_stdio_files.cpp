@@ -22,6 +22,23 @@ std::FILE* unbuffered(std::FILE* f) {
   return f;
 }
 
+// Moves the descriptor as the cookie's seek asks, answering where it went.
+int seek_descriptor(int fd, off64_t* offset, int whence) {
+  const off64_t at = ::lseek64(fd, *offset, whence);
+  if (at < 0) return -1;
+  *offset = at;
+  return 0;
+}
+
+// The close of a cookie that holds its descriptor in `fd`.
+template <class Cookie>
+int close_descriptor_cookie(void* cookie) {
+  auto* c = static_cast<Cookie*>(cookie);
+  const int r = ::close(c->fd);
+  delete c;
+  return r;
+}
+
 // The file of a read-only medium.
 ssize_t medium_read(void* cookie, char* buffer, std::size_t size) {
   const int fd = static_cast<int>(reinterpret_cast<std::intptr_t>(cookie));
@@ -34,11 +51,7 @@ ssize_t medium_write(void*, const char*, std::size_t) {
   return 0;
 }
 int medium_seek(void* cookie, off64_t* offset, int whence) {
-  const int fd = static_cast<int>(reinterpret_cast<std::intptr_t>(cookie));
-  const off64_t at = ::lseek64(fd, *offset, whence);
-  if (at < 0) return -1;
-  *offset = at;
-  return 0;
+  return seek_descriptor(static_cast<int>(reinterpret_cast<std::intptr_t>(cookie)), offset, whence);
 }
 int medium_close(void* cookie) {
   return ::close(static_cast<int>(reinterpret_cast<std::intptr_t>(cookie)));
@@ -74,16 +87,7 @@ int on_disk_seek(void* cookie, off64_t* offset, int whence) {
     errno = EMEDIUMTYPE;
     return -1;
   }
-  const off64_t at = ::lseek64(d.fd, *offset, whence);
-  if (at < 0) return -1;
-  *offset = at;
-  return 0;
-}
-int on_disk_close(void* cookie) {
-  auto* d = static_cast<OnDisk*>(cookie);
-  const int r = ::close(d->fd);
-  delete d;
-  return r;
+  return seek_descriptor(d.fd, offset, whence);
 }
 
 struct Limited {
@@ -106,16 +110,7 @@ ssize_t limited_write(void* cookie, const char* buffer, std::size_t size) {
   return written;
 }
 int limited_seek(void* cookie, off64_t* offset, int whence) {
-  const off64_t at = ::lseek64(static_cast<Limited*>(cookie)->fd, *offset, whence);
-  if (at < 0) return -1;
-  *offset = at;
-  return 0;
-}
-int limited_close(void* cookie) {
-  auto* l = static_cast<Limited*>(cookie);
-  const int r = ::close(l->fd);
-  delete l;
-  return r;
+  return seek_descriptor(static_cast<Limited*>(cookie)->fd, offset, whence);
 }
 
 struct Failing {
@@ -213,6 +208,32 @@ int device_close(void* cookie) {
   return 0;
 }
 
+// A file whose cookie is `state`, which holds the descriptor `fd` and is
+// served by `io`; `made` gets the cookie when asked. When the cookie or the
+// file cannot be made, the descriptor is closed and the answer is nullptr
+// with errno saying why.
+template <class Cookie>
+std::FILE* over_descriptor(Cookie state, const char* mode, const cookie_io_functions_t& io,
+                           Cookie** made = nullptr) {
+  const int fd = state.fd;
+  auto cookie = std::unique_ptr<Cookie>(new (std::nothrow) Cookie{std::move(state)});
+  if (!cookie) {
+    ::close(fd);
+    errno = ENOMEM;
+    return nullptr;
+  }
+  std::FILE* f = fopencookie(cookie.get(), mode, io);
+  if (f == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return nullptr;
+  }
+  if (made != nullptr) *made = cookie.get();
+  cookie.release();
+  return f;
+}
+
 }  // namespace
 
 std::FILE* read_only_medium(int fd, const char* mode) {
@@ -228,61 +249,24 @@ std::FILE* read_only_medium(int fd, const char* mode) {
 
 std::FILE* on_disk_of_set(int fd, const char* mode, std::shared_ptr<const int> in_drive, int disk,
                           bool read_only) {
-  auto cookie = std::unique_ptr<OnDisk>(
-      new (std::nothrow) OnDisk{fd, std::move(in_drive), disk, read_only});
-  if (!cookie) {
-    ::close(fd);
-    errno = ENOMEM;
-    return nullptr;
-  }
-  const cookie_io_functions_t io{on_disk_read, on_disk_write, on_disk_seek, on_disk_close};
-  std::FILE* f = fopencookie(cookie.get(), mode, io);
-  if (f == nullptr) {
-    const int err = errno;
-    ::close(fd);
-    errno = err;
-    return nullptr;
-  }
-  cookie.release();
+  const cookie_io_functions_t io{on_disk_read, on_disk_write, on_disk_seek,
+                                 close_descriptor_cookie<OnDisk>};
+  std::FILE* f = over_descriptor(OnDisk{fd, std::move(in_drive), disk, read_only}, mode, io);
   const bool writes = mode[0] != 'r' || std::string_view(mode).find('+') != std::string_view::npos;
   return read_only && writes ? unbuffered(f) : f;
 }
 
 std::FILE* limited(int fd, const char* mode, std::shared_ptr<std::uint64_t> room) {
-  auto cookie = std::unique_ptr<Limited>(new (std::nothrow) Limited{fd, std::move(room)});
-  if (!cookie) {
-    ::close(fd);
-    errno = ENOMEM;
-    return nullptr;
-  }
-  const cookie_io_functions_t io{limited_read, limited_write, limited_seek, limited_close};
-  std::FILE* f = fopencookie(cookie.get(), mode, io);
-  if (f == nullptr) {
-    const int err = errno;
-    ::close(fd);
-    errno = err;
-    return nullptr;
-  }
-  cookie.release();
-  return f;
+  const cookie_io_functions_t io{limited_read, limited_write, limited_seek,
+                                 close_descriptor_cookie<Limited>};
+  return over_descriptor(Limited{fd, std::move(room)}, mode, io);
 }
 
 std::FILE* failing_reads(int fd, const char* mode, std::uint64_t after, int error) {
-  auto cookie = std::unique_ptr<Failing>(new (std::nothrow) Failing{fd, after, error});
-  if (!cookie) {
-    ::close(fd);
-    errno = ENOMEM;
-    return nullptr;
-  }
   const cookie_io_functions_t io{failing_read, failing_write, nullptr, failing_close};
-  std::FILE* f = fopencookie(cookie.get(), mode, io);
-  if (f == nullptr) {
-    const int err = errno;
-    ::close(fd);
-    errno = err;
-    return nullptr;
-  }
-  failing_open().insert(cookie.release());
+  Failing* cookie = nullptr;
+  std::FILE* f = over_descriptor(Failing{fd, after, error}, mode, io, &cookie);
+  if (f != nullptr) failing_open().insert(cookie);
   return f;
 }
 

@@ -188,9 +188,14 @@ void DosMachine::ran_code(std::uint64_t address, std::uint32_t size) {
   // A block the library could not translate whole may give no size; the
   // longest instruction is then taken for it.
   const std::uint64_t end = address + std::max<std::uint32_t>(size, 16);
+  const std::uint64_t first = address / code_grain;
   const std::uint64_t last = std::min<std::uint64_t>((end - 1) / code_grain, code_grains - 1);
-  for (std::uint64_t g = address / code_grain; g <= last; ++g)
-    code_seen_[g / 64] |= std::uint64_t{1} << (g % 64);
+  // A word of grains at a time: a block mostly lies in one or two grains.
+  for (std::uint64_t g = first; g <= last; g = (g / 64 + 1) * 64) {
+    const std::uint64_t top = std::min<std::uint64_t>(last, g / 64 * 64 + 63);
+    const std::uint64_t bits = (~std::uint64_t{0} >> (63 - top % 64)) & (~std::uint64_t{0} << (g % 64));
+    code_seen_[g / 64] |= bits;
+  }
 }
 
 void DosMachine::wrote(std::uint32_t start, std::size_t n) {
@@ -253,10 +258,10 @@ void DosMachine::unserved(const char* kind, std::uint8_t interrupt, const Regs& 
 }
 
 void DosMachine::read_regs(Regs& r) {
-  std::array<std::uint16_t*, 14> p = {&r.ax, &r.bx, &r.cx, &r.dx, &r.si, &r.di, &r.bp,
-                                      &r.sp, &r.ds, &r.es, &r.ss, &r.cs, &r.ip, &r.flags};
-  std::array<void*, 14> v{};
-  for (std::size_t i = 0; i < p.size(); ++i) v[i] = p[i];
+  // In reg_ids' order. The addresses go straight where the library reads
+  // them: every service call passes here.
+  std::array<void*, 14> v = {&r.ax, &r.bx, &r.cx, &r.dx, &r.si, &r.di, &r.bp,
+                             &r.sp, &r.ds, &r.es, &r.ss, &r.cs, &r.ip, &r.flags};
   std::array<int, 14> ids = reg_ids;
   uc_.reg_read_batch(engine_, ids.data(), v.data(), static_cast<int>(ids.size()));
 }
@@ -264,8 +269,7 @@ void DosMachine::read_regs(Regs& r) {
 void DosMachine::write_regs(const Regs& r, const Regs* before) {
   // Only what changed, the segments before IP: writing IP is what makes the
   // CPU go on from a new place, and costs it the block it was running.
-  Regs w = r;
-  const std::array<std::pair<int, std::uint16_t Regs::*>, 14> order = {{
+  static constexpr std::array<std::pair<int, std::uint16_t Regs::*>, 14> order = {{
       {UC_X86_REG_AX, &Regs::ax}, {UC_X86_REG_BX, &Regs::bx}, {UC_X86_REG_CX, &Regs::cx},
       {UC_X86_REG_DX, &Regs::dx}, {UC_X86_REG_SI, &Regs::si}, {UC_X86_REG_DI, &Regs::di},
       {UC_X86_REG_BP, &Regs::bp}, {UC_X86_REG_DS, &Regs::ds}, {UC_X86_REG_ES, &Regs::es},
@@ -275,9 +279,10 @@ void DosMachine::write_regs(const Regs& r, const Regs* before) {
   std::array<void*, 14> values{};
   int n = 0;
   for (const auto& [id, field] : order) {
-    if (before != nullptr && before->*field == w.*field) continue;
+    if (before != nullptr && before->*field == r.*field) continue;
     ids[n] = id;
-    values[n] = &(w.*field);
+    // The library only reads the values.
+    values[n] = const_cast<std::uint16_t*>(&(r.*field));
     ++n;
   }
   if (n > 0) uc_.reg_write_batch(engine_, ids.data(), values.data(), n);

@@ -126,7 +126,7 @@ struct OpenFile {
   std::uint16_t fcb_serial = 0;
   // The stream's buffer, when it has one of ours: freed with the entry,
   // which is after the stream is closed.
-  static constexpr std::size_t buffer_bytes = 64 * 1024;
+  static constexpr std::size_t buffer_bytes = 256 * 1024;
   std::unique_ptr<char[]> buffer;
 };
 

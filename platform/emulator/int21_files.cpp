@@ -51,7 +51,7 @@ std::uint16_t open_entry(DosMachine& m, const std::string& name, std::uint8_t ac
   // entry holds it. The drives' own streams (a read-only medium, whose
   // writes must fail at once, a device) stay as they are.
   if (device.empty() && fileno(f) >= 0) {
-    out.buffer = std::make_unique<char[]>(OpenFile::buffer_bytes);
+    out.buffer = std::make_unique_for_overwrite<char[]>(OpenFile::buffer_bytes);
     std::setvbuf(f, out.buffer.get(), _IOFBF, OpenFile::buffer_bytes);
   }
   out.kind = device.empty() ? OpenFile::Kind::file : OpenFile::Kind::device;

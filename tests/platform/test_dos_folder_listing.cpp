@@ -107,7 +107,8 @@ TEST(DosFolderListing, ManyNamesOfOneGroupGetDistinctShortFormsThatOpen) {
 // run's own changes taken in (network file systems). Both rows run the same
 // steps.
 // A third row keeps keys and places instead of names (as of a large
-// folder), here for folders of more than 100 entries.
+// folder), here for folders of more than 100 entries. The rows with reports
+// watch folders of any size.
 struct Keeping {
   const char* name;
   bool reports;
@@ -120,6 +121,7 @@ class KeptListing : public testing::TestWithParam<Keeping> {
     auto& cache = platform::DosFilesInside::cache(platform::dos());
     cache.set_change_reports(GetParam().reports);
     cache.set_compact_above(GetParam().compact_above);
+    cache.set_watch_above(0);
   }
 };
 
