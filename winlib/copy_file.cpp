@@ -1,5 +1,6 @@
 // Copies a whole file through the work image, in pieces of at most 4000
 // bytes. A failed read or write deletes the target; the source is only read.
+// Between the pieces the run stays in the user's hands (long_work_tick).
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -65,6 +66,13 @@ std::int16_t copy_file(const char* source, const char* target) {
   }
   std::uint8_t* image = s.work_image->data();
   for (std::int64_t left = *length; left > 0; left -= piece_size) {
+    // A large file takes a while: an ending signal ends the run here, and a
+    // Ctrl+C typed meanwhile stops the copy as a failure would.
+    if (platform::long_work_tick()) {
+      platform::take_break();
+      errno = EINTR;
+      return fail(nullptr);
+    }
     const auto piece = static_cast<std::size_t>(std::min(left, piece_size));
     if (!in.read(image, piece)) return fail(in.get());
     if (!out.write(image, piece)) return fail(out.get());

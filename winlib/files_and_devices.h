@@ -21,6 +21,8 @@ std::int16_t make_file(const char* path);
 // most 4000 bytes a piece. A status: 0, -1 when the source ended early, or
 // an error number; a failed read or write deletes the target. A target that
 // names the source itself is refused with EINVAL, both left as they are.
+// A long copy sees the ending signals between its pieces, and a Ctrl+C
+// typed while it works stops it with EINTR (the target deleted).
 std::int16_t copy_file(const char* source, const char* target);
 // Fills names with the short names of the files matching pattern, ordinary
 // and read-only ones, in directory order: at most count entries, entry 0

@@ -47,11 +47,15 @@ struct Slice {
 Slice run_slice(const UnicornCalls& calls, uc_engine* engine, std::uint64_t begin,
                 std::uint64_t until, std::uint64_t count);
 
-// Held by every hook for as long as it runs our code.
+// How many of our hooks are running on this thread (InOurCode keeps it).
+extern constinit thread_local int hooks_running;
+
+// Held by every hook for as long as it runs our code. Inline: the block
+// hook takes it at every block the CPU runs.
 class InOurCode {
  public:
-  InOurCode();
-  ~InOurCode();
+  InOurCode() { ++hooks_running; }
+  ~InOurCode() { --hooks_running; }
   InOurCode(const InOurCode&) = delete;
   InOurCode& operator=(const InOurCode&) = delete;
 };

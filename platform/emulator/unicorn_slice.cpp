@@ -11,7 +11,6 @@ namespace {
 // C frames of the library lie between the jump's setting and the abort():
 // no destructor of ours is skipped.
 thread_local sigjmp_buf* way_back = nullptr;
-thread_local int hooks_running = 0;
 struct sigaction outer_action;
 
 extern "C" void on_abort(int number) {
@@ -23,8 +22,7 @@ extern "C" void on_abort(int number) {
 
 }  // namespace
 
-InOurCode::InOurCode() { ++hooks_running; }
-InOurCode::~InOurCode() { --hooks_running; }
+constinit thread_local int hooks_running = 0;
 
 Slice run_slice(const UnicornCalls& calls, uc_engine* engine, std::uint64_t begin,
                 std::uint64_t until, std::uint64_t count) {

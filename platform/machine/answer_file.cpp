@@ -208,7 +208,11 @@ void AnswerRecord::note(std::string_view name, std::string_view value) {
   }
   if (const auto written = write(); !written && !failure_told_) {
     failure_told_ = true;
-    std::fprintf(stderr, "%s\n", written.error.c_str());
+    if (report_) {
+      report_(written.error);
+    } else {
+      say_at_the_end(written.error);
+    }
   }
 }
 

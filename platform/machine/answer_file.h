@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -76,8 +77,15 @@ class AnswerRecord {
   // Starts the record at path: a message when it cannot be written.
   Outcome<void> begin(const std::string& path);
   bool active() const { return !path_.empty(); }
+  // Who is told that a write failed (the message names the file and the
+  // reason). Unset, the message is printed when the run ends, after the
+  // terminal is given back.
+  using Report = std::function<void(const std::string&)>;
+  void set_report(Report report) { report_ = std::move(report); }
   // Notes the answer to name; an answer given again replaces the earlier one
-  // in its place. A failing write is told once on standard error.
+  // in its place. The first write that fails is reported, once; the later
+  // answers are still written, so that a disk that has room again gets the
+  // whole record.
   void note(std::string_view name, std::string_view value);
   const std::string& path() const { return path_; }
 
@@ -85,6 +93,7 @@ class AnswerRecord {
   Outcome<void> write() const;
   std::string path_;
   std::vector<std::pair<std::string, std::string>> entries_;
+  Report report_;
   bool failure_told_ = false;
 };
 

@@ -1,6 +1,7 @@
 // The one machine of the process: how a program run is set up from its
 // settings, and what its end does with the screen and the terminal.
 #include "platform/machine/machine.h"
+#include "platform/machine/bottom_notice.h"
 #include "platform/machine/disk_change.h"
 
 #include <errno.h>
@@ -208,6 +209,14 @@ Machine::Machine(MachineSetup setup)
     });
   }
   answer_pauses(*this);
+  // A record that stops taking answers in the middle of the run is said on
+  // the screen, where standard error would write over the program's
+  // picture, and again when the run has ended, since the record is read
+  // after it.
+  answer_record.set_report([this](const std::string& message) {
+    show_notice(*this, message);
+    say_at_the_end(std::string(program_invocation_short_name) + ": " + message);
+  });
 }
 
 Machine::~Machine() = default;

@@ -11,6 +11,7 @@
 #include "tests/install/sample_disk_run.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
+#include "tests/support/vterm_terminal.h"
 
 namespace {
 
@@ -199,6 +200,66 @@ TEST_F(AnswerFile, RecordedRunReplayedOnAFreshDriveGivesTheSameFiles) {
     EXPECT_EQ(second.status, 0) << second.output;
     EXPECT_EQ(files_below(root / "C"), installed);
   }
+}
+
+// On a terminal, a record that stops taking answers in the middle of the run
+// (its folder taken away) is said on the bottom row for a moment, leaving the
+// program's picture whole, and again once the terminal is given back.
+TEST_F(AnswerFile, ARecordThatStopsTakingAnswersIsSaidOnTheScreenAndAfterTheRun) {
+  const fs::path folder = root / "record";
+  fs::create_directories(folder);
+  const fs::path file = folder / "record.txt";
+  testing_support::VtermTerminal term{25, 80};
+  std::string error;
+  const std::string drives = "A=" + (root / "A").string() + ",C=" + (root / "C").string();
+  ASSERT_TRUE(term.start(build_program("install"), {},
+                         {{"WINLIB_DRIVES", drives}, {"WINLIB_RECORD", file.string()}}, root / "A",
+                         &error))
+      << error;
+  ASSERT_TRUE(term.wait_for_text("Enter Destination drive:")) << term.screen_text();
+  fs::remove_all(folder);
+  term.send("C\r");
+  // The row shows as much of it as fits.
+  ASSERT_TRUE(term.wait_until([&] {
+    return term.row_text(25).find("cannot write the answer record /") != std::string::npos;
+  })) << term.screen_text();
+  // It goes by itself, and the title screen is as the program drew it.
+  ASSERT_TRUE(term.wait_until([&] {
+    return term.row_text(25).find("HIT ANY KEY") != std::string::npos;
+  })) << term.screen_text();
+  EXPECT_EQ(term.screen_text().find("cannot write"), std::string::npos) << term.screen_text();
+  EXPECT_EQ(term.row_text(1).find("Enter Destination drive"), std::string::npos)
+      << term.row_text(1);
+  const std::vector<std::pair<const char*, const char*>> steps = {
+      {"HIT ANY KEY", " "},
+      {"Default is install", "\r"},
+      {" About this package ", "\x1b"},
+      {" Installation Package ", "2\r"},
+      {" Installation Paths ", "\x1b"},
+      {"Installation not complete!", " "},
+  };
+  for (const auto& [text, keys] : steps) {
+    ASSERT_TRUE(term.wait_for_text(text)) << text << "\n" << term.screen_text();
+    term.send(keys);
+  }
+  const auto status = term.wait_for_exit();
+  ASSERT_TRUE(status.has_value()) << term.screen_text();
+  EXPECT_EQ(*status, 1) << "Esc in the paths dialog";
+  EXPECT_TRUE(term.in_normal_mode());
+  // The shell's rows break the message wherever they must.
+  const auto words = [](std::string text) {
+    std::erase(text, ' ');
+    std::erase(text, '\n');
+    return text;
+  };
+  const std::string shell = words(term.screen_text());
+  const std::string said = words("install: cannot write the answer record " + file.string() +
+                                  ": No such file or directory");
+  const std::size_t at = shell.find(said);
+  EXPECT_NE(at, std::string::npos) << term.screen_text();
+  EXPECT_EQ(shell.find("cannotwrite", at + said.size()), std::string::npos)
+      << "said once after the run\n"
+      << term.screen_text();
 }
 
 }  // namespace

@@ -1,16 +1,23 @@
 // File copy through the work image, make_file, and the directory scan.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "platform/dos/dos_testing.h"
 #include "platform/machine/machine.h"
+#include "tests/support/child_run.h"
 #include "tests/winlib/library_fixture.h"
 #include "winlib/files_and_devices.h"
 #include "winlib/library_state.h"
@@ -121,6 +128,49 @@ TEST_F(CopyFile, FailuresLeaveNoPartialTargetAndNeverTouchTheSource) {
     platform::dos_testing::set_write_room(platform::dos(), 0, std::nullopt);
     platform::dos_testing::set_read_only_medium(platform::dos(), 2, false);
   }
+}
+
+// A Ctrl+C typed while a copy works (as the machine's long-work hook finds
+// it) stops the copy between two pieces, as a failure does: the target is
+// deleted and the break is taken.
+TEST_F(CopyFile, ACtrlCTypedWhileItCopiesStopsItAndDeletesTheTarget) {
+  const std::string source = pattern_bytes(12000);
+  machine().write_file('A', "SRC.BIN", source);
+  int looks = 0;
+  platform::set_long_work_hook([&] { return ++looks == 2; }, 0);
+  const std::int16_t status = winlib::copy_file("SRC.BIN", "DST.BIN");
+  platform::set_long_work_hook({});
+  EXPECT_EQ(status, EINTR);
+  EXPECT_EQ(winlib::io_error(), EINTR);
+  EXPECT_EQ(looks, 2) << "stopped at the look that found the Ctrl+C";
+  EXPECT_FALSE(fs::exists(machine().dir('A') / "DST.BIN"));
+  EXPECT_EQ(machine().read_file('A', "SRC.BIN"), source);
+  EXPECT_FALSE(platform::take_break()) << "the copy took the break";
+}
+
+// A copy of a large file (a sparse one of 64 GiB, copied to the NUL device)
+// ends within a second of SIGTERM, with its status.
+TEST_F(CopyFile, ALongCopyEndsWithinASecondOfSigterm) {
+  const fs::path big = machine().dir('A') / "BIG.BIN";
+  std::ofstream(big).flush();
+  fs::resize_file(big, std::uintmax_t{64} << 30);
+  std::chrono::steady_clock::time_point sent;
+  const auto run = testing_support::run_in_child(
+      [&] {
+        platform::install_ending_handlers();
+        testing_support::say_ready();
+        std::printf("copy %d\n", winlib::copy_file("BIG.BIN", "NUL"));
+        std::fflush(stdout);
+        std::_Exit(0);
+      },
+      [&](pid_t pid) {
+        usleep(300 * 1000);
+        sent = std::chrono::steady_clock::now();
+        kill(pid, SIGTERM);
+      });
+  const auto took = std::chrono::steady_clock::now() - sent;
+  EXPECT_EQ(run.status, 128 + SIGTERM) << run.output;
+  EXPECT_LT(took, std::chrono::seconds(1));
 }
 
 TEST_F(CopyFile, AReadOnlySourceIsCopied) {
