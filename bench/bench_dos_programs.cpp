@@ -182,7 +182,8 @@ static void dos_short_tool_against_dosbox(benchmark::State& state) {
   std::vector<std::int64_t> ours;
   std::vector<std::int64_t> other;
   for (auto _ : state) {
-    if (!run_timed(state, "QUIT", ours, "QUIT.COM failed") || !run_timed(state, box, "QUIT", other))
+    if (!run_timed(state, "QUIT", ours, "QUIT.COM failed") ||
+        !run_timed(state, box, "QUIT", other))
       return;
   }
   report(state, ours, other);

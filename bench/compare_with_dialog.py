@@ -24,7 +24,10 @@ And each program's ratio to the run it is measured against: dialog --yesno,
 or for the whole installation the dialog installer (below 1.0: faster or
 smaller).
 
-  bench/compare_with_dialog.py [--build DIR] [--runs N]
+  bench/compare_with_dialog.py [--build DIR] [--runs N] [--also DIR]
+
+--also DIR: the install and docmenu rows of another build too (marked
+"(also)"), in the same rounds: two builds compared on the same load.
 
 Installs dialog and time (Debian packages) when they are missing.
 """
@@ -246,37 +249,55 @@ def main():
     parser.add_argument("--build", default=os.path.join(here, "..", "build"),
                         help="build folder with bin/ and examples/ (default: build)")
     parser.add_argument("--runs", type=int, default=61, help="rounds (default 61)")
+    parser.add_argument("--also", help="another build whose install and docmenu rows "
+                        "run in the same rounds")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
-    for needed in ("bin/install", "examples/disk/install.sys", "examples/docs/docmenu"):
-        if not os.path.exists(os.path.join(build, needed)):
-            sys.exit("%s: no %s; build first (cmake --build %s)" % (sys.argv[0], needed, build))
+    builds = [build] + ([os.path.abspath(args.also)] if args.also else [])
+    for folder in builds:
+        for needed in ("bin/install", "examples/disk/install.sys", "examples/docs/docmenu"):
+            if not os.path.exists(os.path.join(folder, needed)):
+                sys.exit("%s: no %s; build first (cmake --build %s)" % (sys.argv[0], needed,
+                                                                       folder))
     ensure_packages()
 
-    # Each program and the one it is measured against.
-    programs = {"install (refused)": (run_install_refused, "dialog --yesno"),
-                "install (title)": (run_install_title, "dialog --yesno"),
-                "docmenu": (run_docmenu, "dialog --yesno"),
-                "dialog --yesno": (run_dialog, None),
-                "install (whole)": (run_install_full, "dialog installer"),
-                "dialog installer": (run_dialog_installer, None),
-                "floor (echo)": (run_floor, None)}
+    # Each program, the one it is measured against, and the build it comes
+    # from (0: --build, 1: --also).
+    programs = {"install (refused)": (run_install_refused, "dialog --yesno", 0),
+                "install (title)": (run_install_title, "dialog --yesno", 0),
+                "docmenu": (run_docmenu, "dialog --yesno", 0),
+                "dialog --yesno": (run_dialog, None, 0),
+                "install (whole)": (run_install_full, "dialog installer", 0),
+                "dialog installer": (run_dialog_installer, None, 0),
+                "floor (echo)": (run_floor, None, 0)}
+    if args.also:
+        for name in ("install (refused)", "install (title)", "docmenu", "install (whole)"):
+            run, against, _ = programs[name]
+            programs[name + " (also)"] = (run, against, 1)
     figures = {name: [] for name in programs}
-    with tempfile.TemporaryDirectory(prefix="compare-dialog-") as work:
-        shutil.copytree(os.path.join(build, "examples", "disk"), os.path.join(work, "disk"))
-        shutil.copytree(os.path.join(build, "examples", "docs"), os.path.join(work, "docs"))
-        os.mkdir(os.path.join(work, "c"))
+    with tempfile.TemporaryDirectory(prefix="compare-dialog-") as top:
+        works = []
+        for k, folder in enumerate(builds):
+            work = os.path.join(top, str(k))
+            shutil.copytree(os.path.join(folder, "examples", "disk"), os.path.join(work, "disk"))
+            shutil.copytree(os.path.join(folder, "examples", "docs"), os.path.join(work, "docs"))
+            os.mkdir(os.path.join(work, "c"))
+            works.append(work)
         names = list(programs)
         for i in range(args.runs):
             # A different one goes first in each round.
             for name in names[i % len(names):] + names[:i % len(names)]:
-                figures[name].append(programs[name][0](build, work))
+                run, _, k = programs[name]
+                figures[name].append(run(builds[k], works[k]))
 
     medians = {name: [statistics.median(f[k] for f in runs) for k in range(3)]
                for name, runs in figures.items()}
     print("medians of %d runs, 80 x 25 pseudo-terminal, TERM=xterm-256color" % args.runs)
-    print("%-18s %11s %11s %12s   %s" % ("", "shown (ms)", "run (ms)", "memory (kB)",
-                                         "ratio (shown, run, memory) to"))
+    if args.also:
+        print("(also): %s" % builds[1])
+    width = max(18, max(len(name) for name in programs) + 1)
+    print("%-*s %11s %11s %12s   %s" % (width, "", "shown (ms)", "run (ms)", "memory (kB)",
+                                        "ratio (shown, run, memory) to"))
     for name, (shown, run, kb) in medians.items():
         against = programs[name][1]
         ratios = ""
@@ -284,7 +305,8 @@ def main():
             base = medians[against]
             ratios = "%.2f, %.2f, %.2f  %s" % (shown / base[0], run / base[1], kb / base[2],
                                                against)
-        print("%-18s %11.2f %11.2f %12d   %s" % (name, shown * 1000, run * 1000, kb, ratios))
+        print("%-*s %11.2f %11.2f %12d   %s" % (width, name, shown * 1000, run * 1000, kb,
+                                              ratios))
 
 
 if __name__ == "__main__":

@@ -39,6 +39,7 @@ import compare_with_dialog as bench  # noqa: E402
 # beside (relative to the build).
 PROGRAMS = {"install": "bin/install-program", "docmenu": "bin/docmenu"}
 OUTPUT = os.path.join(ROOT, "packaging", "start_order.ld")
+ROUNDS = 4
 
 
 def build(folder):
@@ -67,8 +68,11 @@ def profile(folder, out_dir):
         shutil.copytree(os.path.join(folder, "examples", "disk"), os.path.join(work, "disk"))
         shutil.copytree(os.path.join(folder, "examples", "docs"), os.path.join(work, "docs"))
         os.mkdir(os.path.join(work, "c"))
-        for run in (bench.run_install_refused, bench.run_install_title, bench.run_docmenu):
-            run(folder, work)
+        # Some code runs only now and then (a wait for a key that has not
+        # come yet): the runs go a few rounds, and what any of them ran counts.
+        for _ in range(ROUNDS):
+            for run in (bench.run_install_refused, bench.run_install_title, bench.run_docmenu):
+                run(folder, work)
 
 
 def functions_run(callgrind_file):

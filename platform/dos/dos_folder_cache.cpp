@@ -22,6 +22,8 @@ namespace {
 
 // Folders kept listed at once; the least recently used one goes first.
 constexpr std::size_t folders_max = 16;
+// Readings of a small folder after which it is watched all the same.
+constexpr unsigned small_readings_max = 4;
 // A folder changed this recently (ns) may change again within the same tick
 // of the clock that stamps it, leaving its times as they were: twice the
 // coarsest tick the kernel uses for file times (10 ms at HZ=100).
@@ -344,20 +346,25 @@ Result<FolderCache::Listing*> FolderCache::listing_of(int folder) {
                                 });
     }
   }
-  // The entries the folder held when it was last read.
+  // The entries the folder held when it was last read, and how often it was.
   const std::size_t held = slot->compact ? slot->places.size() : slot->names.size();
+  const unsigned readings = read_before ? slot->readings : 0;
   drop(*slot);
   // The watch is set before the names are read, and the times taken before
   // they are read, so that a change made while they are read is reported,
-  // or shows as a change next time. A folder is watched from its second
-  // reading on, when it held more than watch_above_ entries: most folders
-  // are read once, and the times keep that first listing (a change within
-  // the tick has it read again); a small one is cheaper to read again once
-  // a tick than to watch. The first watch costs the run's ending a wait of
-  // 10-25 ms (the kernel frees the watches of a closed inotify descriptor
-  // after a grace period), a small copy's time several times over.
+  // or shows as a change next time. Most folders are read once, and the
+  // times keep that first listing (a change within the tick has it read
+  // again). A folder of more than watch_above_ entries is watched from its
+  // second reading on; a smaller one is cheaper to read again once a tick
+  // than to watch, until it has been read small_readings_max times (a folder
+  // the run keeps changing for longer). The first watch costs the run's
+  // ending a wait of 10-25 ms (the kernel frees the watches of a closed
+  // inotify descriptor after a grace period), a small copy's time several
+  // times over.
   Listing& l = *slot;
-  l.watch = read_before && held > watch_above_ ? start_watch(folder) : -1;
+  const bool watch = readings > 0 && (held > watch_above_ || readings >= small_readings_max);
+  l.watch = watch ? start_watch(folder) : -1;
+  l.readings = readings + 1;
   l.dev = st.st_dev;
   l.ino = st.st_ino;
   l.mtime = st.st_mtim;

@@ -5,7 +5,8 @@
 //
 // A listing stays valid without being read again:
 // - on a local file system, once a folder of more than 1,024 entries is
-//   read a second time, the kernel reports every change of its names
+//   read a second time (a smaller one a fifth time), the kernel reports
+//   every change of its names
 //   (inotify, watched from before the listing is read; the first listing is
 //   kept by the times), this run's own changes and those of other programs
 //   alike, and the listing takes each change as it comes;
@@ -97,8 +98,8 @@ class FolderCache {
   // (8,192 unless a test sets it).
   void set_compact_above(std::size_t entries) { compact_above_ = entries; }
   // Folders of more entries than this are watched from their second
-  // reading; smaller ones are kept by their times (1,024 unless a test sets
-  // it).
+  // reading; smaller ones from their fifth, kept by their times until then
+  // (1,024 unless a test sets it).
   void set_watch_above(std::size_t entries) { watch_above_ = entries; }
 
   // With false, no folder is watched and the times alone keep the listings
@@ -140,6 +141,7 @@ class FolderCache {
     bool sorted = false;  // `view` matches `names`
     SortedNames view;
     std::uint64_t last_use = 0;
+    unsigned readings = 0;  // of the folder, this listing's included
   };
   // The folder's current listing, made or reused.
   Result<Listing*> listing_of(int folder);

@@ -433,9 +433,10 @@ Result<void> make_directory_tree(const DosFiles& dos, std::string_view dos_path)
     if (end == std::string::npos) end = full->size();
     if (end > at) {
       const std::string prefix = full->substr(0, end);
+      // A name that is there and no directory refuses the new one.
       if (!dos.is_directory(prefix)) {
-        if (dos.exists(prefix)) return Result<void>::failure(ENOTDIR);
-        if (auto made = dos.make_directory(prefix); !made) return made;
+        if (auto made = dos.make_directory(prefix); !made)
+          return Result<void>::failure(made.error == EEXIST ? ENOTDIR : made.error);
       }
     }
     at = end + 1;

@@ -272,64 +272,10 @@ show_at:
         call newline
         ret
 
-; Prints AL in hex and a newline.
-hex:    push ax
-        push cx
-        mov cl, 4
-        mov ah, al
-        shr al, cl
-        call digit
-        mov al, ah
-        and al, 0Fh
-        call digit
-        call newline
-        pop cx
-        pop ax
-        ret
-digit:  push ax
-        add al, '0'
-        cmp al, '9'
-        jbe .out
-        add al, 'A' - '9' - 1
-.out:   mov dl, al
-        mov ah, 02h
-        int 21h
-        pop ax
-        ret
-
-; Prints AX in decimal and a newline.
-decimal:
-        push cx
-        mov bx, 10
-        xor cx, cx
-.div:   xor dx, dx
-        div bx
-        push dx
-        inc cx
-        or ax, ax
-        jnz .div
-.put:   pop dx
-        add dl, '0'
-        mov ah, 02h
-        int 21h
-        loop .put
-        call newline
-        pop cx
-        ret
-
-newline:
-        push ax
-        push dx
-        mov ah, 09h
-        mov dx, crlf
-        int 21h
-        pop dx
-        pop ax
-        ret
+%include "print.inc"
 
 dir_name db 'FCBDIR', 0
 root     db '\', 0
-crlf     db 13, 10, '$'
 fcb      db 0, 'FCBTEST DAT'
          times 37 - 12 db 0
 search   db 0, 'FCB?????DAT'

@@ -96,7 +96,7 @@ status: pushf
         push dx
         jc .error
         xor ax, ax
-.error: call decimal
+.error: call decimal_digits
         call newline
         pop dx
         pop bx
@@ -115,7 +115,7 @@ count:  pushf
         mov ah, 02h
         int 21h
         pop ax
-.good:  call decimal
+.good:  call decimal_digits
         call newline
         pop dx
         pop bx
@@ -123,39 +123,11 @@ count:  pushf
         popf
         ret
 
-; Prints AX in decimal.
-decimal:
-        push cx
-        mov bx, 10
-        xor cx, cx
-.div:   xor dx, dx
-        div bx
-        push dx
-        inc cx
-        or ax, ax
-        jnz .div
-.out:   pop dx
-        add dl, '0'
-        mov ah, 02h
-        int 21h
-        loop .out
-        pop cx
-        ret
-
-newline:
-        push ax
-        push dx
-        mov ah, 09h
-        mov dx, crlf
-        int 21h
-        pop dx
-        pop ax
-        ret
+%include "print.inc"
 
 sub_dir db 'SUB', 0
 file_a  db 'SUB\A.TXT', 0
 file_b  db 'SUB\B.TXT', 0
 pattern db 'SUB\*.TXT', 0
 abc     db 'abc'
-crlf    db 13, 10, '$'
 buffer  times 16 db 0

@@ -75,7 +75,7 @@ start:  mov sp, stack_top
         call status                  ; 0
         mov es, [overlay]
         mov al, [es:0]
-        call hex8                    ; B4
+        call hex                     ; B4
         push ds
         pop es
         mov word [overlay + 2], 1000h
@@ -122,67 +122,12 @@ hex16:  push ax
         call hex_digits
         call newline
         ret
-hex8:   call hex_digits
-        call newline
-        ret
-hex_digits:
-        push ax
-        push cx
-        mov cl, 4
-        mov ah, al
-        shr al, cl
-        call digit
-        mov al, ah
-        and al, 0Fh
-        call digit
-        pop cx
-        pop ax
-        ret
-digit:  push ax
-        add al, '0'
-        cmp al, '9'
-        jbe .out
-        add al, 'A' - '9' - 1
-.out:   mov dl, al
-        mov ah, 02h
-        int 21h
-        pop ax
-        ret
 
-; Prints AX in decimal and a newline.
-decimal:
-        push cx
-        mov bx, 10
-        xor cx, cx
-.div:   xor dx, dx
-        div bx
-        push dx
-        inc cx
-        or ax, ax
-        jnz .div
-.put:   pop dx
-        add dl, '0'
-        mov ah, 02h
-        int 21h
-        loop .put
-        call newline
-        pop cx
-        ret
-
-newline:
-        push ax
-        push dx
-        mov ah, 09h
-        mov dx, crlf
-        int 21h
-        pop dx
-        pop ax
-        ret
+%include "print.inc"
 
 hello_name   db 'HELLO.COM', 0
 colours_name db 'COLOURS.EXE', 0
 missing_name db 'MISSING.COM', 0
-crlf         db 13, 10, '$'
 started      db 0
 child_psp    dw 0
 overlay      dw 0, 0
