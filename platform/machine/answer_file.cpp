@@ -203,8 +203,8 @@ Outcome<void> AnswerRecord::begin(const std::string& path) {
   // The record is put in place by a rename, which would put a file where a
   // device or a pipe of that name stood.
   if (struct stat st{}; ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    return Outcome<void>::failure("cannot write the answer record " + path + ": " +
-                                  (S_ISFIFO(st.st_mode) ? "it is a pipe" : "it is not a regular file"));
+    const char* why = S_ISFIFO(st.st_mode) ? "it is a pipe" : "it is not a regular file";
+    return Outcome<void>::failure("cannot write the answer record " + path + ": " + why);
   }
   path_ = path;
   entries_.clear();

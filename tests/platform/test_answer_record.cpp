@@ -126,7 +126,8 @@ TEST(AnswerRecord, WhatCannotHoldTheRecordIsRefusedAtStartAndLeftAsItWas) {
     const char* reason;
     fs::file_type type;  // of what stands there, before and after
   } rows[] = {
-      {tree / "no-such-folder" / "answers.txt", "No such file or directory", fs::file_type::not_found},
+      {tree / "no-such-folder" / "answers.txt", "No such file or directory",
+       fs::file_type::not_found},
       {tree / "pipe", "it is a pipe", fs::file_type::fifo},
       {tree / "folder", "it is not a regular file", fs::file_type::directory},
       {tree / "full", "it is not a regular file", fs::file_type::character},
@@ -140,7 +141,8 @@ TEST(AnswerRecord, WhatCannotHoldTheRecordIsRefusedAtStartAndLeftAsItWas) {
     platform::AnswerRecord record;
     const auto begun = record.begin(row.path.string());
     ASSERT_FALSE(begun);
-    EXPECT_EQ(begun.error, "cannot write the answer record " + row.path.string() + ": " + row.reason);
+    EXPECT_EQ(begun.error,
+              "cannot write the answer record " + row.path.string() + ": " + row.reason);
     EXPECT_FALSE(record.active());
     EXPECT_EQ(fs::symlink_status(row.path).type(), row.type);
   }
