@@ -228,8 +228,13 @@ class DosMachine {
   // Closes the process's handles and the files it opened through FCBs.
   void close_all_handles(std::uint16_t psp);
   std::uint16_t next_fcb_serial = 1;
+  // The searches of 4Eh and 11h, the handle and the FCB ones alike, by
+  // number; past searches_max a new one takes the place of an old one.
+  static constexpr std::size_t searches_max = 64;
   std::vector<Search> searches;
   std::size_t next_search = 0;
+  // Keeps a new search; its number.
+  std::uint16_t keep_search(Search s);
   std::uint16_t dta_seg = 0, dta_off = 0x80;
   std::uint16_t last_error = 0;
   void fail(Regs& r, std::uint16_t error) {

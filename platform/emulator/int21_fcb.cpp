@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <optional>
+#include <span>
 
 #include "platform/dos/dos_files.h"
 #include "platform/emulator/dos_machine.h"
@@ -37,7 +39,6 @@ constexpr std::uint16_t at_search_mark = 0x13;
 
 constexpr std::uint16_t open_mark = 0x4F46;
 constexpr std::uint16_t search_mark = 0x5346;
-constexpr std::size_t searches_max = 64;
 constexpr std::size_t open_files_max = 255;
 constexpr std::uint16_t default_record_size = 128;
 // A DOS file's length is a 32-bit count: no record lies past it.
@@ -339,18 +340,43 @@ void close_fcb(DosMachine& m, Regs& r, const Fcb& f) {
   r.set_al(closed ? done : failed);
 }
 
+// What a transfer of count records between an FCB's file and the DTA
+// works on; `refused` is the call's AL when there is none (no file open,
+// or records past the end of the DTA's segment).
+struct RecordTransfer {
+  OpenFile* file = nullptr;
+  std::uint16_t size = 0;  // of a record
+  std::uint32_t bytes = 0;
+  std::span<std::uint8_t> dta;
+  std::uint8_t refused = done;
+};
+
+RecordTransfer record_transfer(DosMachine& m, const Fcb& f, std::uint16_t count) {
+  RecordTransfer t;
+  t.file = file_of(m, f);
+  if (t.file == nullptr) {
+    t.refused = end_of_file;
+    return t;
+  }
+  t.size = record_size(m, f);
+  t.bytes = static_cast<std::uint32_t>(t.size) * count;
+  const auto dta = m.dta_off + t.bytes > 0x10000 ? std::nullopt
+                                                 : m.bytes(m.dta_seg, m.dta_off, t.bytes);
+  if (!dta) {
+    t.refused = segment_wrap;
+    return t;
+  }
+  t.dta = *dta;
+  return t;
+}
+
 // Reads count records from record number first into the DTA; the call's
 // AL, and in records how many were read (a partial one counted).
 std::uint8_t read_records(DosMachine& m, const Fcb& f, std::uint32_t first, std::uint16_t count,
                           std::uint16_t& records) {
   records = 0;
-  OpenFile* e = file_of(m, f);
-  if (e == nullptr) return end_of_file;
-  const std::uint16_t size = record_size(m, f);
-  const std::uint32_t bytes = static_cast<std::uint32_t>(size) * count;
-  if (m.dta_off + bytes > 0x10000) return segment_wrap;
-  auto buffer = m.bytes(m.dta_seg, m.dta_off, bytes);
-  if (!buffer) return segment_wrap;
+  const auto [e, size, bytes, buffer, refused] = record_transfer(m, f, count);
+  if (refused != done) return refused;
   if (bytes == 0) return done;
   std::size_t n = 0;
   if (std::uint64_t{first} * size + bytes > max_file_bytes) return end_of_file;
@@ -362,8 +388,8 @@ std::uint8_t read_records(DosMachine& m, const Fcb& f, std::uint32_t first, std:
       m.console_write("\n");
       m.console_line = *line + "\r\n";
     }
-    n = std::min<std::size_t>(buffer->size(), m.console_line.size());
-    std::copy_n(m.console_line.begin(), n, buffer->begin());
+    n = std::min<std::size_t>(buffer.size(), m.console_line.size());
+    std::copy_n(m.console_line.begin(), n, buffer.begin());
     m.console_line.erase(0, n);
   } else if (e->file != nullptr) {
     if (e->kind == OpenFile::Kind::file &&
@@ -371,7 +397,7 @@ std::uint8_t read_records(DosMachine& m, const Fcb& f, std::uint32_t first, std:
       return end_of_file;
     }
     e->writing = false;
-    n = std::fread(buffer->data(), 1, buffer->size(), e->file);
+    n = std::fread(buffer.data(), 1, buffer.size(), e->file);
     std::clearerr(e->file);
   }
   if (n == 0) return end_of_file;
@@ -379,8 +405,8 @@ std::uint8_t read_records(DosMachine& m, const Fcb& f, std::uint32_t first, std:
   // stays as it was.
   records = static_cast<std::uint16_t>((n + size - 1) / size);
   const std::size_t whole = std::size_t{records} * size;
-  std::fill(buffer->begin() + static_cast<std::ptrdiff_t>(n),
-            buffer->begin() + static_cast<std::ptrdiff_t>(whole), std::uint8_t{0});
+  std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(n),
+            buffer.begin() + static_cast<std::ptrdiff_t>(whole), std::uint8_t{0});
   m.wrote(DosMachine::linear(m.dta_seg, m.dta_off), whole);
   if (n == bytes) return done;
   return n % size != 0 ? partial_record : end_of_file;
@@ -391,19 +417,14 @@ std::uint8_t read_records(DosMachine& m, const Fcb& f, std::uint32_t first, std:
 std::uint8_t write_records(DosMachine& m, const Fcb& f, std::uint32_t first, std::uint16_t count,
                            std::uint16_t& records) {
   records = 0;
-  OpenFile* e = file_of(m, f);
-  if (e == nullptr) return end_of_file;
-  const std::uint16_t size = record_size(m, f);
-  const std::uint32_t bytes = static_cast<std::uint32_t>(size) * count;
-  if (m.dta_off + bytes > 0x10000) return segment_wrap;
-  const auto data = m.bytes(m.dta_seg, m.dta_off, bytes);
-  if (!data) return segment_wrap;
+  const auto [e, size, bytes, data, refused] = record_transfer(m, f, count);
+  if (refused != done) return refused;
   if (e->mode == 0) return end_of_file;
-  std::size_t n = data->size();
+  std::size_t n = data.size();
   const std::uint64_t position = std::uint64_t{first} * size;
   if (position + bytes > max_file_bytes) return end_of_file;
   if (e->kind == OpenFile::Kind::console && e->file == nullptr) {
-    for (const std::uint8_t c : *data) m.teletype(c);
+    for (const std::uint8_t c : data) m.teletype(c);
   } else if (e->file != nullptr) {
     if (e->kind == OpenFile::Kind::file &&
         std::fseek(e->file, static_cast<long>(position), SEEK_SET) != 0) {
@@ -411,14 +432,14 @@ std::uint8_t write_records(DosMachine& m, const Fcb& f, std::uint32_t first, std
     }
     e->writing = true;
     e->written = true;
-    n = std::fwrite(data->data(), 1, data->size(), e->file);
-    while (n == 0 && !data->empty() && errno == EROFS) {
+    n = std::fwrite(data.data(), 1, data.size(), e->file);
+    while (n == 0 && !data.empty() && errno == EROFS) {
       std::clearerr(e->file);
       if (m.critical_error(e->drive, true) != DosMachine::Critical::retry) return end_of_file;
-      n = std::fwrite(data->data(), 1, data->size(), e->file);
+      n = std::fwrite(data.data(), 1, data.size(), e->file);
     }
     // Out at once: the file's length by its name is what was written.
-    if (std::fflush(e->file) != 0 && n == data->size()) n = 0;
+    if (std::fflush(e->file) != 0 && n == data.size()) n = 0;
     std::clearerr(e->file);
   }
   records = static_cast<std::uint16_t>(n / size);
@@ -499,16 +520,9 @@ void find_first(DosMachine& m, Regs& r, const Fcb& f) {
     r.set_al(failed);
     return;
   }
-  std::size_t slot = m.searches.size();
-  if (slot >= searches_max) {
-    slot = m.next_search % searches_max;
-    m.searches[slot] = std::move(s);
-  } else {
-    m.searches.push_back(std::move(s));
-  }
-  ++m.next_search;
+  const std::uint16_t slot = m.keep_search(std::move(s));
   set16(m, f, at_search_next, 1);
-  set16(m, f, at_search_slot, static_cast<std::uint16_t>(slot));
+  set16(m, f, at_search_slot, slot);
   set16(m, f, at_search_mark, search_mark);
   write_found(m, f, drive, m.searches[slot].found.front());
   r.set_al(done);

@@ -15,7 +15,6 @@ namespace {
 // The DTA's reserved bytes name the search: a mark, the search's number
 // and the next entry's index.
 constexpr std::uint16_t search_mark = 0x5344;
-constexpr std::size_t searches_max = 64;
 
 void write_found(DosMachine& m, const Search& s, std::size_t index) {
   const FoundFile& f = s.found[index];
@@ -71,15 +70,8 @@ void find_first(DosMachine& m, Regs& r) {
   const auto sep = pattern.find_last_of("\\/:");
   s.directory = sep == std::string::npos ? std::string() : pattern.substr(0, sep + 1);
   s.found = std::move(*found);
-  std::size_t slot = m.searches.size();
-  if (slot >= searches_max) {
-    slot = m.next_search % searches_max;
-    m.searches[slot] = std::move(s);
-  } else {
-    m.searches.push_back(std::move(s));
-  }
-  ++m.next_search;
-  m.set_word(m.dta_seg, static_cast<std::uint16_t>(m.dta_off + 0x0F), static_cast<std::uint16_t>(slot));
+  const std::uint16_t slot = m.keep_search(std::move(s));
+  m.set_word(m.dta_seg, static_cast<std::uint16_t>(m.dta_off + 0x0F), slot);
   write_found(m, m.searches[slot], 0);
   m.succeed(r);
 }
@@ -187,6 +179,18 @@ void int21_folders(DosMachine& m, Regs& r) {
     default:
       m.unserved("DOS function", 0x21, r);
   }
+}
+
+std::uint16_t DosMachine::keep_search(Search s) {
+  std::size_t slot = searches.size();
+  if (slot >= searches_max) {
+    slot = next_search % searches_max;
+    searches[slot] = std::move(s);
+  } else {
+    searches.push_back(std::move(s));
+  }
+  ++next_search;
+  return static_cast<std::uint16_t>(slot);
 }
 
 }  // namespace platform::emulator

@@ -76,18 +76,28 @@ Outcome<std::string> read_whole(const std::string& path) {
   return accepted(std::move(text));
 }
 
-// text as the whole of a new file at path; false with errno when any of it
-// could not be written.
-bool write_whole(const std::string& path, std::string_view text) {
-  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644));
+// text as the whole of a new file at path, made here: a file of that name
+// already there is left alone. False with errno when the file could not be
+// made or did not take all of text; none of it is left then.
+bool write_new_file(const std::string& path, std::string_view text) {
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                     0644));
   if (!fd) return false;
-  while (!text.empty()) {
+  int error = 0;
+  while (!text.empty() && error == 0) {
     const ssize_t n = ::write(fd.get(), text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(n));
+    if (n <= 0) {
+      error = n < 0 ? errno : ENOSPC;
+    } else {
+      text.remove_prefix(static_cast<std::size_t>(n));
+    }
   }
-  return ::close(fd.release()) == 0;
+  if (::close(fd.release()) != 0 && error == 0) error = errno;
+  if (error == 0) return true;
+  ::unlink(path.c_str());
+  errno = error;
+  return false;
 }
 
 }  // namespace
@@ -190,6 +200,12 @@ void Answers::set(std::vector<std::pair<std::string, std::string>> answers, std:
 }
 
 Outcome<void> AnswerRecord::begin(const std::string& path) {
+  // The record is put in place by a rename, which would put a file where a
+  // device or a pipe of that name stood.
+  if (struct stat st{}; ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    const char* why = S_ISFIFO(st.st_mode) ? "it is a pipe" : "it is not a regular file";
+    return Outcome<void>::failure("cannot write the answer record " + path + ": " + why);
+  }
   path_ = path;
   entries_.clear();
   auto written = write();
@@ -220,8 +236,13 @@ Outcome<void> AnswerRecord::write() const {
   using R = Outcome<void>;
   std::string text = "# answers recorded by an interactive run; replay with WINLIB_ANSWERS\n";
   for (const auto& [name, value] : entries_) text += name + "=" + value + "\n";
-  const std::string fresh = path_ + ".new";
-  if (!write_whole(fresh, text) || ::rename(fresh.c_str(), path_.c_str()) != 0) {
+  // A name of this run's own beside the record: a file the user keeps there
+  // under any name is never emptied or removed.
+  const std::string fresh = path_ + "." + std::to_string(::getpid()) + ".new";
+  if (!write_new_file(fresh, text)) {
+    return R::failure("cannot write the answer record " + path_ + ": " + std::strerror(errno));
+  }
+  if (::rename(fresh.c_str(), path_.c_str()) != 0) {
     std::string why = "cannot write the answer record " + path_ + ": " + std::strerror(errno);
     ::unlink(fresh.c_str());
     return R::failure(std::move(why));

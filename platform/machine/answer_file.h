@@ -74,7 +74,8 @@ class Answers {
 // early still leaves what it answered.
 class AnswerRecord {
  public:
-  // Starts the record at path: a message when it cannot be written.
+  // Starts the record at path: a message when it cannot be written (a
+  // device or a pipe of that name is not replaced).
   Outcome<void> begin(const std::string& path);
   bool active() const { return !path_.empty(); }
   // Who is told that a write failed (the message names the file and the

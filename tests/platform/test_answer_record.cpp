@@ -1,14 +1,19 @@
-// The record of an interactive run's answers when its file stops taking
-// writes in the middle of the run.
+// The record of an interactive run's answers: a file that cannot be one at
+// the start, the files beside it, and a file that stops taking writes in
+// the middle of the run.
 #include <gtest/gtest.h>
 
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -79,7 +84,9 @@ TEST(AnswerRecord, AFileThatStopsTakingWritesIsReportedOnceAndKeepsWhatItHeld) {
       record.note("mode", "install");
       record.note("package", "2");
       std::string kept = fs::exists(file) ? testing_support::read_text(file) : first;
-      const bool new_left = fs::exists(file.string() + ".new");
+      bool new_left = false;
+      if (fs::exists(folder))
+        for (const auto& e : fs::directory_iterator(folder)) new_left |= e.path() != file;
       std::string whole;
       if (row.room_comes_back) {
         const rlimit r{RLIM_INFINITY, RLIM_INFINITY};
@@ -104,6 +111,64 @@ TEST(AnswerRecord, AFileThatStopsTakingWritesIsReportedOnceAndKeepsWhatItHeld) {
           << run.output;
     }
   }
+}
+
+// What cannot hold the record is refused at start with the reason, and
+// left as it was: the record is put in place by a rename, which would put a
+// file where a device or a pipe stood.
+TEST(AnswerRecord, WhatCannotHoldTheRecordIsRefusedAtStartAndLeftAsItWas) {
+  testing_support::TempTree tree("answer-record");
+  ASSERT_EQ(mkfifo((tree / "pipe").c_str(), 0600), 0);
+  fs::create_directories(tree / "folder");
+  const bool device = mknod((tree / "full").c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0;
+  struct Row {
+    fs::path path;
+    const char* reason;
+    fs::file_type type;  // of what stands there, before and after
+  } rows[] = {
+      {tree / "no-such-folder" / "answers.txt", "No such file or directory",
+       fs::file_type::not_found},
+      {tree / "pipe", "it is a pipe", fs::file_type::fifo},
+      {tree / "folder", "it is not a regular file", fs::file_type::directory},
+      {tree / "full", "it is not a regular file", fs::file_type::character},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path.string());
+    if (row.type == fs::file_type::character && !device) {
+      std::printf("skipped: this process may not make a device\n");
+      continue;
+    }
+    platform::AnswerRecord record;
+    const auto begun = record.begin(row.path.string());
+    ASSERT_FALSE(begun);
+    EXPECT_EQ(begun.error,
+              "cannot write the answer record " + row.path.string() + ": " + row.reason);
+    EXPECT_FALSE(record.active());
+    EXPECT_EQ(fs::symlink_status(row.path).type(), row.type);
+  }
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(tree.root())) left.push_back(e.path().filename());
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> made = {"folder", "pipe"};
+  if (device) made.insert(made.begin() + 1, "full");
+  EXPECT_EQ(left, made);
+}
+
+// A file of the user's beside the record, under any name the record might
+// take on its way (answers.txt.new), is neither emptied nor removed.
+TEST(AnswerRecord, FilesBesideTheRecordAreLeftAlone) {
+  testing_support::TempTree tree("answer-record");
+  const fs::path file = tree / "answers.txt";
+  const fs::path mine = tree / "answers.txt.new";
+  std::ofstream(mine) << "mine\n";
+  platform::AnswerRecord record;
+  ASSERT_TRUE(record.begin(file.string()));
+  record.note("drive", "C");
+  EXPECT_EQ(testing_support::read_text(mine), "mine\n");
+  EXPECT_NE(testing_support::read_text(file).find("\ndrive=C\n"), std::string::npos);
+  std::size_t entries = 0;
+  for (const auto& e : fs::directory_iterator(tree.root())) entries += e.exists() ? 1 : 0;
+  EXPECT_EQ(entries, 2u) << "the record and the user's file, nothing else";
 }
 
 }  // namespace
