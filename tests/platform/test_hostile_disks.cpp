@@ -174,20 +174,12 @@ TEST(HostileDisks, ARunAtWorkOnThemEndsWithinASecondOfSigterm) {
     const testing_support::TempTree tree("hostile");
     const Layout l = make_layout(tree);
     d.make(l);
-    std::chrono::steady_clock::time_point sent;
-    const testing_support::ChildRun run = testing_support::run_in_child(
-        [&] {
-          start_run(l, d);
-          testing_support::say_ready();
-          for (;;)
-            for (const std::string& line : d.lines) platform::run_command(line);
-        },
-        [&](pid_t pid) {
-          usleep(300 * 1000);
-          sent = std::chrono::steady_clock::now();
-          kill(pid, SIGTERM);
-        });
-    const auto took = std::chrono::steady_clock::now() - sent;
+    const auto [run, took] = testing_support::run_terminated_at_work([&] {
+      start_run(l, d);
+      testing_support::say_ready();
+      for (;;)
+        for (const std::string& line : d.lines) platform::run_command(line);
+    });
     EXPECT_EQ(run.status, 128 + SIGTERM) << d.name << "\n" << run.output;
     EXPECT_LT(took, std::chrono::seconds(1)) << d.name;
   }

@@ -113,19 +113,11 @@ TEST_F(ReaderPieces, ALongDocumentStaysInTheUsersHands) {
   const fs::path huge = machine().dir('A') / "HUGE.TXT";
   std::ofstream(huge).flush();
   fs::resize_file(huge, std::uintmax_t{4} << 30);
-  std::chrono::steady_clock::time_point sent;
-  const testing_support::ChildRun run = testing_support::run_in_child(
-      [&] {
-        platform::install_ending_handlers();
-        testing_support::say_ready();
-        std::_Exit(reader::print_document("HUGE.TXT") == 0 ? 0 : 1);
-      },
-      [&](pid_t pid) {
-        usleep(300 * 1000);
-        sent = std::chrono::steady_clock::now();
-        kill(pid, SIGTERM);
-      });
-  const auto took = std::chrono::steady_clock::now() - sent;
+  const auto [run, took] = testing_support::run_terminated_at_work([&] {
+    platform::install_ending_handlers();
+    testing_support::say_ready();
+    std::_Exit(reader::print_document("HUGE.TXT") == 0 ? 0 : 1);
+  });
   EXPECT_EQ(run.status, 128 + SIGTERM) << run.output;
   EXPECT_LT(took, std::chrono::seconds(1));
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +77,25 @@ inline ChildRun run_in_child(const std::function<void()>& body,
 inline void say_ready() {
   std::fputs("ready\n", stdout);
   std::fflush(stdout);
+}
+
+// A run of body() sent SIGTERM 300 ms after it says ready, while it is at
+// work, and the time from the signal to the child's end.
+struct TerminatedRun {
+  ChildRun run;
+  std::chrono::steady_clock::duration took{};
+};
+
+inline TerminatedRun run_terminated_at_work(const std::function<void()>& body) {
+  std::chrono::steady_clock::time_point sent;
+  TerminatedRun t;
+  t.run = run_in_child(body, [&](pid_t pid) {
+    usleep(300 * 1000);
+    sent = std::chrono::steady_clock::now();
+    kill(pid, SIGTERM);
+  });
+  t.took = std::chrono::steady_clock::now() - sent;
+  return t;
 }
 
 // In a child run: standard input becomes a pipe holding text whose writing

@@ -154,21 +154,13 @@ TEST_F(CopyFile, ALongCopyEndsWithinASecondOfSigterm) {
   const fs::path big = machine().dir('A') / "BIG.BIN";
   std::ofstream(big).flush();
   fs::resize_file(big, std::uintmax_t{64} << 30);
-  std::chrono::steady_clock::time_point sent;
-  const auto run = testing_support::run_in_child(
-      [&] {
-        platform::install_ending_handlers();
-        testing_support::say_ready();
-        std::printf("copy %d\n", winlib::copy_file("BIG.BIN", "NUL"));
-        std::fflush(stdout);
-        std::_Exit(0);
-      },
-      [&](pid_t pid) {
-        usleep(300 * 1000);
-        sent = std::chrono::steady_clock::now();
-        kill(pid, SIGTERM);
-      });
-  const auto took = std::chrono::steady_clock::now() - sent;
+  const auto [run, took] = testing_support::run_terminated_at_work([&] {
+    platform::install_ending_handlers();
+    testing_support::say_ready();
+    std::printf("copy %d\n", winlib::copy_file("BIG.BIN", "NUL"));
+    std::fflush(stdout);
+    std::_Exit(0);
+  });
   EXPECT_EQ(run.status, 128 + SIGTERM) << run.output;
   EXPECT_LT(took, std::chrono::seconds(1));
 }

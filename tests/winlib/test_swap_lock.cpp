@@ -21,6 +21,7 @@
 #include "platform/dos/dos_testing.h"
 #include "platform/machine/machine.h"
 #include "tests/support/headless_machine.h"
+#include "tests/support/killed_run.h"
 #include "tests/support/stderr_display.h"
 #include "tests/winlib/library_fixture.h"
 #include "winlib/library_state.h"
@@ -170,17 +171,7 @@ TEST_F(SwapLock, APrivateFolderOfARunKilledBeforeItsLockIsRemoved) {
   fs::create_directories(tmp);
   ::setenv("TMPDIR", tmp.c_str(), 1);
   platform::dos_testing::set_read_only_medium(platform::dos(), 0, true);
-  const pid_t killed = fork();
-  if (killed == 0) {
-    platform::dos_testing::set_private_folder_made_hook(
-        [](const std::string&) { ::kill(::getpid(), SIGKILL); });
-    start();
-    _exit(0);
-  }
-  ASSERT_GT(killed, 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(killed, &status, 0), killed);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  ASSERT_TRUE(testing_support::killed_once_its_private_folder_is_made([&] { start(); }));
   std::vector<fs::path> left;
   for (const auto& e : fs::directory_iterator(tmp)) left.push_back(e.path());
   ASSERT_EQ(left.size(), 1u);

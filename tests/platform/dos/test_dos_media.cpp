@@ -22,6 +22,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_testing.h"
 #include "tests/support/disk_images.h"
+#include "tests/support/killed_run.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
 
@@ -266,18 +267,10 @@ TEST_F(DiskImages, ADiskFolderOfARunKilledBeforeItsOwnerFileIsRemoved) {
   write(tree / "src" / "A.TXT", "a");
   ASSERT_TRUE(testing_support::make_image(ImageKind::zip, tree / "src", tree / "a.zip"));
   const std::string map = "A=" + (tree / "a.zip").string();
-  const pid_t killed = fork();
-  if (killed == 0) {
-    platform::dos_testing::set_private_folder_made_hook(
-        [](const std::string&) { ::kill(::getpid(), SIGKILL); });
+  ASSERT_TRUE(testing_support::killed_once_its_private_folder_is_made([&] {
     DosFiles dos;
     (void)dos.map_drives(map);
-    _exit(0);
-  }
-  ASSERT_GT(killed, 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(killed, &status, 0), killed);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  }));
   std::vector<fs::path> left;
   for (const auto& e : fs::directory_iterator(tree / "tmp")) left.push_back(e.path());
   ASSERT_EQ(left.size(), 1u);
