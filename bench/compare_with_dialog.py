@@ -2,8 +2,9 @@
 """install and docmenu against dialog, side by side on one machine.
 
 Each program runs in an 80 x 25 pseudo-terminal (TERM=xterm-256color) under
-/usr/bin/time -v, each in turn, round after round, so that the load of a
-shared machine falls on all of them alike. Printed: the medians of
+/usr/bin/time -v, each in turn, round after round (each round in an order
+of its own), so that the load of a shared machine falls on all of them
+alike. Printed: the medians of
   shown   start until the first screen is on the terminal (install's drive
           prompt, docmenu's menu, dialog's first question)
   run     start until the end of a whole run: install (refused) answers the
@@ -35,6 +36,7 @@ import argparse
 import fcntl
 import os
 import pty
+import random
 import select
 import shutil
 import signal
@@ -283,10 +285,17 @@ def main():
             shutil.copytree(os.path.join(folder, "examples", "docs"), os.path.join(work, "docs"))
             os.mkdir(os.path.join(work, "c"))
             works.append(work)
+        # The copies (and a program just linked) written out first: a run
+        # while the disk still writes its program's pages waits for them.
+        os.sync()
         names = list(programs)
-        for i in range(args.runs):
-            # A different one goes first in each round.
-            for name in names[i % len(names):] + names[:i % len(names)]:
+        order = random.Random(0)
+        for _ in range(args.runs):
+            # Each round in an order of its own: a run is slower after some
+            # than after others (the whole installation leaves the disk
+            # busy), and no row is to follow the same one every time.
+            order.shuffle(names)
+            for name in names:
                 run, _, k = programs[name]
                 figures[name].append(run(builds[k], works[k]))
 
