@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -91,15 +92,30 @@ double median_us(std::vector<std::int64_t> v) {
   return v.empty() ? 0 : static_cast<double>(v[v.size() / 2]) / 1000.0;
 }
 
-}  // namespace
+// The folders of a comparison: A:, and C: twice, once with `files`
+// long-named files and once empty; removed at the end.
+struct Folders {
+  explicit Folders(int files)
+      : a(make_temp_dir("winlib-bench-a")),
+        large(make_temp_dir("winlib-bench-large")),
+        empty(make_temp_dir("winlib-bench-empty")) {
+    for (int i = 0; i < files; ++i)
+      std::ofstream(large /
+                    ("Quarterly report of the project, draft " + std::to_string(i) + ".txt"));
+  }
+  ~Folders() {
+    std::error_code ec;
+    for (const fs::path& p : {a, large, empty}) fs::remove_all(p, ec);
+  }
+  Folders(const Folders&) = delete;
+  Folders& operator=(const Folders&) = delete;
+  fs::path a, large, empty;
+};
 
-static void startup_with_large_c_drive(benchmark::State& state) {
-  const fs::path a = make_temp_dir("winlib-bench-a");
-  const fs::path large = make_temp_dir("winlib-bench-large");
-  const fs::path empty = make_temp_dir("winlib-bench-empty");
-  const int files = static_cast<int>(state.range(0));
-  for (int i = 0; i < files; ++i)
-    std::ofstream(large / ("Quarterly report of the project, draft " + std::to_string(i) + ".txt"));
+// run(C:) with the large C: and the empty one in turn at every iteration;
+// the medians and their ratio (large / empty) as counters.
+void large_against_empty(benchmark::State& state, const Folders& folders,
+                         const std::function<std::int64_t(const fs::path&)>& run) {
   std::vector<std::int64_t> large_runs;
   std::vector<std::int64_t> empty_runs;
   for (auto _ : state) {
@@ -108,51 +124,38 @@ static void startup_with_large_c_drive(benchmark::State& state) {
     state.PauseTiming();
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
     state.ResumeTiming();
-    large_runs.push_back(start_and_end(a, large));
+    large_runs.push_back(run(folders.large));
     state.PauseTiming();
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
     state.ResumeTiming();
-    empty_runs.push_back(start_and_end(a, empty));
+    empty_runs.push_back(run(folders.empty));
   }
-  std::error_code ec;
-  for (const fs::path& p : {a, large, empty}) fs::remove_all(p, ec);
   const double large_us = median_us(large_runs);
   const double empty_us = median_us(empty_runs);
   state.counters["large_us"] = large_us;
   state.counters["empty_us"] = empty_us;
   state.counters["ratio"] = empty_us > 0 ? large_us / empty_us : 0;
 }
+
+}  // namespace
+
+static void startup_with_large_c_drive(benchmark::State& state) {
+  const Folders folders(static_cast<int>(state.range(0)));
+  large_against_empty(state, folders,
+                      [&](const fs::path& c) { return start_and_end(folders.a, c); });
+}
 BENCHMARK(startup_with_large_c_drive)->Arg(10000)->Iterations(41)->Unit(benchmark::kMillisecond);
 
 static void install_start_with_large_c_drive(benchmark::State& state) {
-  const fs::path a = make_temp_dir("winlib-bench-a");
-  const fs::path large = make_temp_dir("winlib-bench-large");
-  const fs::path empty = make_temp_dir("winlib-bench-empty");
-  const int files = static_cast<int>(state.range(0));
-  for (int i = 0; i < files; ++i)
-    std::ofstream(large / ("Quarterly report of the project, draft " + std::to_string(i) + ".txt"));
-  fs::copy(std::string(WINLIB_BUILD_DIR) + "/examples/disk", a, fs::copy_options::recursive);
-  const fs::path keys = a.parent_path() / (a.filename().string() + ".keys");
+  const Folders folders(static_cast<int>(state.range(0)));
+  fs::copy(std::string(WINLIB_BUILD_DIR) + "/examples/disk", folders.a,
+           fs::copy_options::recursive);
+  const fs::path keys = folders.a.parent_path() / (folders.a.filename().string() + ".keys");
   std::ofstream(keys) << "C Enter\n";
-  std::vector<std::int64_t> large_runs;
-  std::vector<std::int64_t> empty_runs;
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    state.ResumeTiming();
-    large_runs.push_back(run_install(a, large, keys));
-    state.PauseTiming();
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    state.ResumeTiming();
-    empty_runs.push_back(run_install(a, empty, keys));
-  }
+  large_against_empty(state, folders,
+                      [&](const fs::path& c) { return run_install(folders.a, c, keys); });
   std::error_code ec;
-  for (const fs::path& p : {a, large, empty, keys}) fs::remove_all(p, ec);
-  const double large_us = median_us(large_runs);
-  const double empty_us = median_us(empty_runs);
-  state.counters["large_us"] = large_us;
-  state.counters["empty_us"] = empty_us;
-  state.counters["ratio"] = empty_us > 0 ? large_us / empty_us : 0;
+  fs::remove(keys, ec);
 }
 BENCHMARK(install_start_with_large_c_drive)
     ->Arg(10000)

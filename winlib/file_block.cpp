@@ -23,27 +23,16 @@ std::int16_t note_io_error(std::FILE* file) {
 
 std::int16_t io_error() { return library().io_error; }
 
-namespace {
-
-// The common path of both transfers: open, position, move one item, close.
-// A read opens for reading only, so that a read-only file or a file on a
-// read-only medium can be read (an install disk, a documentation CD); a
-// write opens for update. A failed close after a write is a failed write.
-template <typename Transfer>
-std::int16_t transfer_block(const char* path, std::int64_t offset, Transfer transfer,
-                            bool writes) {
+std::int16_t transfer_at(const char* path, const char* mode, long offset,
+                         const std::function<bool(LibraryFile&)>& transfer, bool writes) {
   LibraryState& s = library();
   s.io_error = 0;
-  if (path == nullptr) {
-    s.io_error = EINVAL;
-    return s.io_error;
-  }
-  LibraryFile file(path, writes ? "r+b" : "rb");
+  LibraryFile file(path, mode);
   if (!file) {
     note_io_error(nullptr);
     return s.io_error;
   }
-  if (!file.seek(static_cast<long>(offset)) || !transfer(file)) {
+  if (!file.seek(offset) || !transfer(file)) {
     note_io_error(file.get());
     return s.io_error;
   }
@@ -52,6 +41,20 @@ std::int16_t transfer_block(const char* path, std::int64_t offset, Transfer tran
     return s.io_error;
   }
   return 0;
+}
+
+namespace {
+
+// Both block transfers. A read opens for reading only, so that a read-only
+// file or a file on a read-only medium can be read (an install disk, a
+// documentation CD); a write opens for update.
+std::int16_t transfer_block(const char* path, std::int64_t offset,
+                            const std::function<bool(LibraryFile&)>& transfer, bool writes) {
+  if (path == nullptr) {
+    library().io_error = EINVAL;
+    return EINVAL;
+  }
+  return transfer_at(path, writes ? "r+b" : "rb", static_cast<long>(offset), transfer, writes);
 }
 
 }  // namespace

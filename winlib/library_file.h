@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 
 #include "platform/machine/machine.h"
@@ -105,5 +106,12 @@ class LibraryFile {
   static constexpr std::size_t gather_max = 8192;  // bytes of one gathered transfer
   std::FILE* file_ = nullptr;
 };
+
+// One item moved at a byte offset of an existing file, under the library's
+// I/O error rule: the file opened in `mode`, positioned, transfer(file)
+// run there, closed (a failed close after a write is a failed write). 0,
+// or the io_error it set.
+std::int16_t transfer_at(const char* path, const char* mode, long offset,
+                         const std::function<bool(LibraryFile&)>& transfer, bool writes);
 
 }  // namespace winlib

@@ -13,29 +13,15 @@ namespace {
 template <typename Transfer>
 std::int16_t transfer_record(std::int16_t n, const char* path, Transfer transfer, bool writes) {
   LibraryState& s = library();
-  s.io_error = 0;
   if (path == nullptr || !s.print_page) {
     s.io_error = EINVAL;
-    return s.io_error;
-  }
-  LibraryFile file(path, "r+b");
-  if (!file) {
-    note_io_error(nullptr);
     return s.io_error;
   }
   // At most 32767 x 4880, which fits 32 bits; a negative record number
   // gives a negative offset, which the positioning refuses.
   const std::int32_t offset = std::int32_t{n} * static_cast<std::int32_t>(print_page_size);
-  if (!file.seek(offset) || !transfer(file, *s.print_page)) {
-    note_io_error(file.get());
-    return s.io_error;
-  }
-  // Buffered bytes that do not reach the disk are a failed write.
-  if (!file.close() && writes) {
-    note_io_error(nullptr);
-    return s.io_error;
-  }
-  return 0;
+  return transfer_at(
+      path, "r+b", offset, [&](LibraryFile& f) { return transfer(f, *s.print_page); }, writes);
 }
 
 }  // namespace

@@ -98,17 +98,17 @@ class Viewer {
 
   void page_down() {
     if (!last_page_) offset_ += end_index_;
-    last_page_ = false;
-    start_index_ = 0;
-    scan_length_ = block_size;
-    x_ = 3;
-    y_ = 2;
-    step_ = Step::draw_forward;
+    draw_forward_from_offset();
   }
 
   // The page the call starts with at offset 0.
   void first_page() {
     offset_ = 0;
+    draw_forward_from_offset();
+  }
+
+  // A page drawn forward from offset_, at the window's first text cell.
+  void draw_forward_from_offset() {
     last_page_ = false;
     start_index_ = 0;
     scan_length_ = block_size;

@@ -45,6 +45,17 @@ BatchLine read_line_at(DosFileReader& reader, long& offset, std::string& line) {
   std::array<char, block_size> block{};
   std::int64_t at = offset;
   bool too_long = false;
+  // The line ends at `end`: without its carriage return, and empty when
+  // it was longer than a command line may be.
+  const auto ended_at = [&](std::int64_t end) {
+    offset = static_cast<long>(end);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (too_long || line.size() > command_line_max) {
+      line.clear();
+      return BatchLine::too_long;
+    }
+    return BatchLine::line;
+  };
   for (bool first = true;; first = false) {
     const auto got = reader.read(block.data(), block.size(), at);
     if (!got) return BatchLine::missing;
@@ -57,14 +68,7 @@ BatchLine read_line_at(DosFileReader& reader, long& offset, std::string& line) {
       const char c = block[i];
       if (c == '\n' || c == dos_end_of_file) {
         // A Ctrl+Z ends the file: the offset stays on it, so the next read ends.
-        at += static_cast<std::int64_t>(c == '\n' ? i + 1 : i);
-        offset = static_cast<long>(at);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (too_long || line.size() > command_line_max) {
-          line.clear();
-          return BatchLine::too_long;
-        }
-        return BatchLine::line;
+        return ended_at(at + static_cast<std::int64_t>(c == '\n' ? i + 1 : i));
       }
       if (line.size() <= command_line_max) {
         line += c;
@@ -75,13 +79,7 @@ BatchLine read_line_at(DosFileReader& reader, long& offset, std::string& line) {
     at += static_cast<std::int64_t>(*got);
     if (*got < block.size()) break;
   }
-  offset = static_cast<long>(at);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (too_long || line.size() > command_line_max) {
-    line.clear();
-    return BatchLine::too_long;
-  }
-  return BatchLine::line;
+  return ended_at(at);
 }
 
 }  // namespace

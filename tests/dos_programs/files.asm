@@ -92,14 +92,9 @@ fail:   mov ax, 4C01h
 ; Prints 0 for a call that succeeded, else its error code (AX).
 status: pushf
         push ax
-        push bx
-        push dx
         jc .error
         xor ax, ax
-.error: call decimal_digits
-        call newline
-        pop dx
-        pop bx
+.error: call decimal
         pop ax
         popf
         ret
@@ -107,7 +102,6 @@ status: pushf
 ; Prints AX, the count or position a call answered, or E and the error.
 count:  pushf
         push ax
-        push bx
         push dx
         jnc .good
         push ax
@@ -115,10 +109,8 @@ count:  pushf
         mov ah, 02h
         int 21h
         pop ax
-.good:  call decimal_digits
-        call newline
+.good:  call decimal
         pop dx
-        pop bx
         pop ax
         popf
         ret

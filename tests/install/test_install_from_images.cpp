@@ -60,6 +60,17 @@ class InstallFromImages : public ::testing::Test {
                         {"TMPDIR", (tree / "tmp").string()},
                         {"WINLIB_DRIVES", "A=" + drive_a + ",C=" + (tree / c_name).string()}});
   }
+  // install on a terminal with drive A the given map entry and C at C.
+  ::testing::AssertionResult install_on(testing_support::VtermTerminal& term,
+                                        const std::string& drive_a) {
+    std::string error;
+    if (term.start(build_program("install"), {},
+                   {{"WINLIB_DRIVES", "A=" + drive_a + ",C=" + (tree / "C").string()},
+                    {"TMPDIR", (tree / "tmp").string()}},
+                   tree.root(), &error))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << error;
+  }
   std::string screen() const { return read_text(tree / "screen.txt"); }
   // The disks taken out are gone with the run.
   bool nothing_left() const { return fs::is_empty(tree / "tmp"); }
@@ -90,13 +101,7 @@ TEST_F(InstallFromImages, TheSampleDiskInstallsFromItsImageOnATerminal) {
   ASSERT_EQ(made.status, 0) << made.output;
   fs::create_directories(tree / "C");
   testing_support::VtermTerminal term{25, 80};
-  std::string error;
-  ASSERT_TRUE(term.start(build_program("install"), {},
-                         {{"WINLIB_DRIVES",
-                           "A=" + (out / "disk.img").string() + ",C=" + (tree / "C").string()},
-                          {"TMPDIR", (tree / "tmp").string()}},
-                         tree.root(), &error))
-      << error;
+  ASSERT_TRUE(install_on(term, (out / "disk.img").string()));
   const std::vector<std::pair<const char*, const char*>> steps = {
       {"Enter Destination drive:", "C\r"},     {"HIT ANY KEY", " "},
       {"Default is install", "\r"},           {" About this package ", "\x1b"},
@@ -262,13 +267,8 @@ TEST_F(InstallFromImages, TheDiskChangeShowsOnTheTerminal) {
   ASSERT_EQ(made.status, 0) << made.output;
   fs::create_directories(tree / "C");
   testing_support::VtermTerminal term{25, 80};
-  std::string error;
   const std::string set = (out / "disk1.img").string() + ";" + (out / "disk2.img").string();
-  ASSERT_TRUE(term.start(build_program("install"), {},
-                         {{"WINLIB_DRIVES", "A=" + set + ",C=" + (tree / "C").string()},
-                          {"TMPDIR", (tree / "tmp").string()}},
-                         tree.root(), &error))
-      << error;
+  ASSERT_TRUE(install_on(term, set));
   const std::vector<std::pair<const char*, const char*>> steps = {
       {"Enter Destination drive:", "C\r"}, {"HIT ANY KEY", " "},
       {"Default is install", "\r"},       {" About this package ", "\x1b"},

@@ -19,6 +19,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_inside.h"
 #include "platform/machine/machine.h"
+#include "tests/support/dos_file_text.h"
 #include "tests/support/headless_machine.h"
 
 namespace {
@@ -41,14 +42,7 @@ std::vector<std::string> dos_names(const platform::DosFiles& dos, const char* pa
 }
 
 std::string read_dos_file(const std::string& path) {
-  std::FILE* f = platform::dos().open(path, "rb");
-  if (f == nullptr) return "(cannot open)";
-  std::string text;
-  char buffer[256];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  std::fclose(f);
-  return text;
+  return testing_support::read_dos(platform::dos(), path);
 }
 
 void write_host(const fs::path& p, const std::string& bytes) {

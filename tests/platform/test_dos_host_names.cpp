@@ -13,6 +13,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_names.h"
 #include "platform/machine/machine.h"
+#include "tests/support/dos_file_text.h"
 #include "tests/support/headless_machine.h"
 
 namespace {
@@ -45,13 +46,7 @@ std::vector<std::string> listed(const char* pattern) {
 }
 
 std::string read_dos(const std::string& path) {
-  std::FILE* f = platform::dos().open(path, "rb");
-  if (f == nullptr) return "(cannot open)";
-  std::string text;
-  char buffer[256];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-  std::fclose(f);
-  return text;
+  return testing_support::read_dos(platform::dos(), path);
 }
 
 // A program makes a name; the host holds its UTF-8 form, the search gives

@@ -51,7 +51,7 @@ void run_program_cases(const std::vector<ProgramCase>& cases) {
                                               "UNPACK.COM", "UNSERVED.COM", "RUNBAT.COM",
                                               "FCB.COM", "FCBWRITE.COM", "FCBREN.COM",
                                               "CLOCK.COM", "LOADER.COM", "EXTENDR.COM", "TSR.COM",
-                                              "OVERLAY.COM"});
+                                              "OVERLAY.COM", "XFER.COM"});
     testing_support::lay_out(m, k.before);
     m.keys().type(k.keys);
     m.console().clear_screen();
@@ -92,6 +92,9 @@ const std::vector<ProgramCase>& command_line_cases() {
        {"C:OUT.TXT=Hello from DOS\r\n"}},
       {"the handle calls, each result as DOS gives it", {}, {"A:\\FILES"}, 0,
        "0\n3\n3\n3\nabc\nA.TXT\n18\n0\n2\n0\n0\n6", {}},
+      {"reads and writes answer in AX and the carry, and keep every other register",
+       {"C:IN.TXT=abc"}, {"A:\\XFER"}, 0, "E6 kept\nE5 kept\n3 kept\n3 kept\n0 kept",
+       {"C:IN.TXT=abc", "C:OUT.TXT=abc"}},
       {"an MZ .EXE with a relocation", {}, {"A:\\COLOURS"}, 5, "\n\n          COLOURS", {}},
       // The C library gives the names to DOS in lower case; new host names are
       // spelt as the program wrote them.

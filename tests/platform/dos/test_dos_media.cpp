@@ -22,6 +22,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_testing.h"
 #include "tests/support/disk_images.h"
+#include "tests/support/dos_file_text.h"
 #include "tests/support/killed_run.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
@@ -37,15 +38,7 @@ void write(const fs::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;
 }
 
-std::string read_dos(const DosFiles& dos, const std::string& path) {
-  std::FILE* f = dos.open(path, "rb");
-  if (f == nullptr) return "(cannot open)";
-  std::string text;
-  char buffer[256];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-  std::fclose(f);
-  return text;
-}
+using testing_support::read_dos;
 
 // The disks' private folders go to this test's own temporary folder, so
 // that what is left behind can be seen.
