@@ -1,6 +1,7 @@
 // INT 21h files by handle: create, open, close, read, write, seek, delete,
 // rename, attributes, times, duplicates, IOCTL. Every name goes through the
 // platform's drives (the sandbox, read-only media, device names, 8.3 names).
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,9 @@ std::uint16_t open_entry(DosMachine& m, const std::string& name, std::uint8_t ac
   if (device.empty() && fileno(f) >= 0) {
     out.buffer = std::make_unique_for_overwrite<char[]>(OpenFile::buffer_bytes);
     std::setvbuf(f, out.buffer.get(), _IOFBF, OpenFile::buffer_bytes);
+    // Only the thread that runs the program uses the stream: its calls
+    // need not take the stream's lock, a cost at every sector.
+    __fsetlocking(f, FSETLOCKING_BYCALLER);
   }
   out.kind = device.empty() ? OpenFile::Kind::file : OpenFile::Kind::device;
   out.file = f;
