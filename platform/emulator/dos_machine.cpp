@@ -227,9 +227,13 @@ void DosMachine::wrote(std::uint32_t start, std::size_t n) {
   // the library's removal is a costly walk of its tables for each read.
   const std::uint32_t first = start / code_grain;
   const std::uint32_t last = static_cast<std::uint32_t>((start + n - 1) / code_grain);
+  // A word of grains at a time: a sector's read spans one or two.
   bool code = false;
-  for (std::uint32_t g = first; g <= last && !code; ++g)
-    code = (code_seen_[g / 64] >> (g % 64) & 1) != 0;
+  for (std::uint32_t g = first; g <= last && !code; g = (g / 64 + 1) * 64) {
+    const std::uint32_t top = std::min(last, g / 64 * 64 + 63);
+    const std::uint64_t bits = (~std::uint64_t{0} >> (63 - top % 64)) & (~std::uint64_t{0} << (g % 64));
+    code = (code_seen_[g / 64] & bits) != 0;
+  }
   if (!code) return;
   uc_.ctl(engine_, UC_CTL_WRITE(UC_CTL_TB_REMOVE_CACHE, 2), static_cast<std::uint64_t>(start),
           static_cast<std::uint64_t>(start + n));

@@ -39,9 +39,11 @@ const std::vector<std::string> archive = {
     "C:GAME.ARC=D GAME\nF GAME\\README.TXT\nRead me.\n.\nD GAME\\DATA\nF GAME\\DATA\\LEVEL1.DAT\n"
     "one\ntwo\n.\n"};
 
-// OVERLAY.COM's files: the immediate of its routine's MOV AL, then a whole
-// new body of 32 bytes (MOV AL, 3; RET; NOPs).
+// OVERLAY.COM's files, as C: lists them: 1 KB of data before its routine
+// and a body (MOV AL, 4) after it; the immediate of the routine's MOV AL; a
+// whole new body of 32 bytes (MOV AL, 3; RET; NOPs).
 const std::vector<std::string> overlay = {
+    "C:LONG.BIN=" + std::string(1024, 'd') + "\xB0\x04\xC3" + std::string(29, '\x90'),
     "C:ONE.BIN=\x02", "C:WHOLE.BIN=\xB0\x03\xC3" + std::string(29, '\x90')};
 
 void run_program_cases(const std::vector<ProgramCase>& cases) {
@@ -134,7 +136,7 @@ const std::vector<ProgramCase>& command_line_cases() {
        "0\nY\n0100\nFFFC\nHello from DOS\n3\nY\n0\nB4\n0\n1003\n2\n8", {}},
       // The CPU keeps what it translated; a read over code that has run
       // must make it run the new bytes (one changed, then a whole body).
-      {"code read over code that has run", overlay, {"A:\\OVERLAY"}, 0, "123", overlay},
+      {"code read over code that has run", overlay, {"A:\\OVERLAY"}, 0, "1234", overlay},
       {"a switch to protected mode stops the program with 255", {}, {"A:\\EXTENDR"}, 255,
        "EXTENDR.COM needs a DOS extender (it switched to protected mode)", {}},
       {"staying resident through DOS is refused", {}, {"A:\\TSR"}, 255,
