@@ -58,10 +58,31 @@ void on_out(uc_engine*, std::uint32_t port, int size, std::uint32_t value, void*
   if (size >= 2) m.port_out(static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
 }
 
-constexpr std::array<int, 14> reg_ids = {
-    UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX, UC_X86_REG_SI,
-    UC_X86_REG_DI, UC_X86_REG_BP, UC_X86_REG_SP, UC_X86_REG_DS, UC_X86_REG_ES,
-    UC_X86_REG_SS, UC_X86_REG_CS, UC_X86_REG_IP, UC_X86_REG_FLAGS};
+using RegField = std::pair<int, std::uint16_t Regs::*>;
+
+// What a handle's read or write takes and answers in: read first at every
+// call, the rest only for the calls that need them.
+constexpr std::array<RegField, 6> transfer_regs = {{
+    {UC_X86_REG_AX, &Regs::ax}, {UC_X86_REG_BX, &Regs::bx}, {UC_X86_REG_CX, &Regs::cx},
+    {UC_X86_REG_DX, &Regs::dx}, {UC_X86_REG_DS, &Regs::ds}, {UC_X86_REG_FLAGS, &Regs::flags}}};
+constexpr std::array<RegField, 8> other_regs = {{
+    {UC_X86_REG_SI, &Regs::si}, {UC_X86_REG_DI, &Regs::di}, {UC_X86_REG_BP, &Regs::bp},
+    {UC_X86_REG_SP, &Regs::sp}, {UC_X86_REG_ES, &Regs::es}, {UC_X86_REG_SS, &Regs::ss},
+    {UC_X86_REG_CS, &Regs::cs}, {UC_X86_REG_IP, &Regs::ip}}};
+
+// Reads the fields into r; the addresses go straight where the library
+// reads them.
+template <std::size_t N>
+void read_fields(const UnicornCalls& uc, uc_engine* engine, Regs& r,
+                 const std::array<RegField, N>& fields) {
+  std::array<int, N> ids{};
+  std::array<void*, N> values{};
+  for (std::size_t i = 0; i < N; ++i) {
+    ids[i] = fields[i].first;
+    values[i] = &(r.*fields[i].second);
+  }
+  uc.reg_read_batch(engine, ids.data(), values.data(), static_cast<int>(N));
+}
 
 }  // namespace
 
@@ -206,9 +227,13 @@ void DosMachine::wrote(std::uint32_t start, std::size_t n) {
   // the library's removal is a costly walk of its tables for each read.
   const std::uint32_t first = start / code_grain;
   const std::uint32_t last = static_cast<std::uint32_t>((start + n - 1) / code_grain);
+  // A word of grains at a time: a sector's read spans one or two.
   bool code = false;
-  for (std::uint32_t g = first; g <= last && !code; ++g)
-    code = (code_seen_[g / 64] >> (g % 64) & 1) != 0;
+  for (std::uint32_t g = first; g <= last && !code; g = (g / 64 + 1) * 64) {
+    const std::uint32_t top = std::min(last, g / 64 * 64 + 63);
+    const std::uint64_t bits = (~std::uint64_t{0} >> (63 - top % 64)) & (~std::uint64_t{0} << (g % 64));
+    code = (code_seen_[g / 64] & bits) != 0;
+  }
   if (!code) return;
   uc_.ctl(engine_, UC_CTL_WRITE(UC_CTL_TB_REMOVE_CACHE, 2), static_cast<std::uint64_t>(start),
           static_cast<std::uint64_t>(start + n));
@@ -258,12 +283,8 @@ void DosMachine::unserved(const char* kind, std::uint8_t interrupt, const Regs& 
 }
 
 void DosMachine::read_regs(Regs& r) {
-  // In reg_ids' order. The addresses go straight where the library reads
-  // them: every service call passes here.
-  std::array<void*, 14> v = {&r.ax, &r.bx, &r.cx, &r.dx, &r.si, &r.di, &r.bp,
-                             &r.sp, &r.ds, &r.es, &r.ss, &r.cs, &r.ip, &r.flags};
-  std::array<int, 14> ids = reg_ids;
-  uc_.reg_read_batch(engine_, ids.data(), v.data(), static_cast<int>(ids.size()));
+  read_fields(uc_, engine_, r, transfer_regs);
+  read_fields(uc_, engine_, r, other_regs);
 }
 
 void DosMachine::write_regs(const Regs& r, const Regs* before) {
@@ -384,8 +405,37 @@ bool DosMachine::serve_native(std::uint8_t n, Regs& r) {
 
 void DosMachine::interrupt(std::uint32_t number) {
   const auto n = static_cast<std::uint8_t>(number);
+  const std::uint16_t stub = static_cast<std::uint16_t>(stub_offset + 8 * n);
+  const bool own_vector = word(0, static_cast<std::uint16_t>(4 * n)) == stub &&
+                          word(0, static_cast<std::uint16_t>(4 * n + 2)) == bios_segment;
   Regs r;
-  read_regs(r);
+  read_fields(uc_, engine_, r, transfer_regs);
+  // A program's reads and writes of its files come here by the thousand:
+  // they read and answer only the few registers they use. With our own
+  // vector the call is ours wherever it came from, and INT 21h is never
+  // the return of a Ctrl+C handler.
+  if (n == 0x21 && own_vector && int21_is_plain_transfer(*this, r)) {
+    const Regs before = r;
+    int21_files(*this, r);
+    if (ended) return;
+    if (resume) {
+      write_regs(*resume);
+      resume.reset();
+      return;
+    }
+    std::array<int, transfer_regs.size()> ids{};
+    std::array<void*, transfer_regs.size()> values{};
+    int changed = 0;
+    for (const auto& [id, field] : transfer_regs) {
+      if (before.*field == r.*field) continue;
+      ids[changed] = id;
+      values[changed] = &(r.*field);
+      ++changed;
+    }
+    if (changed > 0) uc_.reg_write_batch(engine_, ids.data(), values.data(), changed);
+    return;
+  }
+  read_fields(uc_, engine_, r, other_regs);
   if (r.cs == bios_segment && r.ip == ctrl_c_return + 2) {
     ctrl_c_returned(r);
     if (ended) return;
@@ -393,10 +443,7 @@ void DosMachine::interrupt(std::uint32_t number) {
     resume.reset();
     return;
   }
-  const std::uint16_t stub = static_cast<std::uint16_t>(stub_offset + 8 * n);
   const bool from_stub = r.cs == bios_segment && r.ip == stub + 2;
-  const bool own_vector = word(0, static_cast<std::uint16_t>(4 * n)) == stub &&
-                          word(0, static_cast<std::uint16_t>(4 * n + 2)) == bios_segment;
   if (!from_stub && !own_vector) {
     // The program put a handler of its own there: the interrupt goes to it
     // as the CPU would take it.

@@ -384,6 +384,11 @@ bool int21_is_files(std::uint8_t ah);
 bool int21_is_folders(std::uint8_t ah);
 bool int21_is_process(std::uint8_t ah);
 bool int21_is_fcb(std::uint8_t ah);
+// A read or write of a handle (3Fh, 40h) that takes no more than AX, BX,
+// CX, DX, DS and the flags and answers in them: any but one of the
+// console's keyboard, whose line input may call the program's Ctrl+C
+// handler. It is served by int21_files.
+bool int21_is_plain_transfer(DosMachine& m, const Regs& r);
 void bios_video(DosMachine& m, Regs& r);      // INT 10h
 void bios_keyboard(DosMachine& m, Regs& r);   // INT 16h
 void bios_clock(DosMachine& m, Regs& r);      // INT 1Ah

@@ -458,6 +458,12 @@ bool int21_is_files(std::uint8_t ah) {
          ah == 0x67 || ah == 0x68 || ah == 0x6C;
 }
 
+bool int21_is_plain_transfer(DosMachine& m, const Regs& r) {
+  if (r.ah() != 0x3F && r.ah() != 0x40) return false;
+  const OpenFile* f = m.handle_file(r.bx);
+  return f == nullptr || f->kind != OpenFile::Kind::console || f->file != nullptr;
+}
+
 void int21_files(DosMachine& m, Regs& r) {
   DosFiles& dos = m.services.dos;
   switch (r.ah()) {

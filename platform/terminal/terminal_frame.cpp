@@ -330,7 +330,8 @@ void FrameWriter::draw_cells(std::string& out,
         last_attr = attr;
       }
       attr_pen.line_drawing = can_.in_line_drawing[ch];
-      if (const int erased = blank_run(cells, x, y, left, columns, attr_pen); erased > 0) {
+      if (const int erased = blank_glyph_[ch] ? blank_run(cells, x, y, left, columns, attr_pen) : 0;
+          erased > 0) {
         if (!pen_known_ || attr_pen != pen_) set_pen(out, attr_pen);
         out += erase_string(erased);
         x_ = tx;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <curses.h>
 #include <term.h>
@@ -24,6 +25,7 @@ bool has_capability(const char* value) {
 // terminfo's padding ("$<5>", "$<2*/>"): delays for terminals of the past,
 // which a terminal of today neither needs nor shows. Taken out.
 std::string without_padding(std::string_view s) {
+  if (s.find("$<") == std::string_view::npos) return std::string(s);
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -191,7 +193,10 @@ std::optional<std::string> with_plain_parameters(std::string_view capability, in
 
 std::string terminfo_with(const std::string& capability, int a, int b) {
   if (capability.empty()) return {};
-  if (auto plain = with_plain_parameters(capability, a, b)) return without_padding(*plain);
+  if (auto plain = with_plain_parameters(capability, a, b)) {
+    if (plain->find("$<") == std::string::npos) return std::move(*plain);
+    return without_padding(*plain);
+  }
   const char* s = tiparm(capability.c_str(), a, b);
   return s != nullptr ? without_padding(s) : std::string();
 }

@@ -39,9 +39,11 @@ const std::vector<std::string> archive = {
     "C:GAME.ARC=D GAME\nF GAME\\README.TXT\nRead me.\n.\nD GAME\\DATA\nF GAME\\DATA\\LEVEL1.DAT\n"
     "one\ntwo\n.\n"};
 
-// OVERLAY.COM's files: the immediate of its routine's MOV AL, then a whole
-// new body of 32 bytes (MOV AL, 3; RET; NOPs).
+// OVERLAY.COM's files, as C: lists them: 1 KB of data before its routine
+// and a body (MOV AL, 4) after it; the immediate of the routine's MOV AL; a
+// whole new body of 32 bytes (MOV AL, 3; RET; NOPs).
 const std::vector<std::string> overlay = {
+    "C:LONG.BIN=" + std::string(1024, 'd') + "\xB0\x04\xC3" + std::string(29, '\x90'),
     "C:ONE.BIN=\x02", "C:WHOLE.BIN=\xB0\x03\xC3" + std::string(29, '\x90')};
 
 void run_program_cases(const std::vector<ProgramCase>& cases) {
@@ -51,7 +53,7 @@ void run_program_cases(const std::vector<ProgramCase>& cases) {
                                               "UNPACK.COM", "UNSERVED.COM", "RUNBAT.COM",
                                               "FCB.COM", "FCBWRITE.COM", "FCBREN.COM",
                                               "CLOCK.COM", "LOADER.COM", "EXTENDR.COM", "TSR.COM",
-                                              "OVERLAY.COM"});
+                                              "OVERLAY.COM", "XFER.COM"});
     testing_support::lay_out(m, k.before);
     m.keys().type(k.keys);
     m.console().clear_screen();
@@ -92,6 +94,9 @@ const std::vector<ProgramCase>& command_line_cases() {
        {"C:OUT.TXT=Hello from DOS\r\n"}},
       {"the handle calls, each result as DOS gives it", {}, {"A:\\FILES"}, 0,
        "0\n3\n3\n3\nabc\nA.TXT\n18\n0\n2\n0\n0\n6", {}},
+      {"reads and writes answer in AX and the carry, and keep every other register",
+       {"C:IN.TXT=abc"}, {"A:\\XFER"}, 0, "E6 kept\nE5 kept\n3 kept\n3 kept\n0 kept",
+       {"C:IN.TXT=abc", "C:OUT.TXT=abc"}},
       {"an MZ .EXE with a relocation", {}, {"A:\\COLOURS"}, 5, "\n\n          COLOURS", {}},
       // The C library gives the names to DOS in lower case; new host names are
       // spelt as the program wrote them.
@@ -131,7 +136,7 @@ const std::vector<ProgramCase>& command_line_cases() {
        "0\nY\n0100\nFFFC\nHello from DOS\n3\nY\n0\nB4\n0\n1003\n2\n8", {}},
       // The CPU keeps what it translated; a read over code that has run
       // must make it run the new bytes (one changed, then a whole body).
-      {"code read over code that has run", overlay, {"A:\\OVERLAY"}, 0, "123", overlay},
+      {"code read over code that has run", overlay, {"A:\\OVERLAY"}, 0, "1234", overlay},
       {"a switch to protected mode stops the program with 255", {}, {"A:\\EXTENDR"}, 255,
        "EXTENDR.COM needs a DOS extender (it switched to protected mode)", {}},
       {"staying resident through DOS is refused", {}, {"A:\\TSR"}, 255,

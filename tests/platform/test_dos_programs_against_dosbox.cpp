@@ -37,6 +37,7 @@ struct Case {
 const std::vector<Case> cases = {
     {"HELLO", "HELLO"},                      // 09h output, exit 3
     {"FILES", "FILES"},                      // the handle calls and their error codes
+    {"XFER", "XFER"},                        // reads and writes: registers kept
     {"COLOURS", "COLOURS"},                  // MZ .EXE, video memory only, exit 5
     {"WRITE", "WRITE NEW.TXT"},              // creates a file
     {"WRITENUL", "WRITE NUL"},               // a device name
@@ -131,12 +132,13 @@ std::string batch_file() {
 void lay_out(const fs::path& c) {
   for (const char* name : {"HELLO.COM", "FILES.COM", "COLOURS.EXE", "WRITE.COM", "UNPACK.COM",
                            "SETUPINF.COM", "FCB.COM", "FCBWRITE.COM",
-                           "FCBREN.COM"}) {
+                           "FCBREN.COM", "XFER.COM"}) {
     write(c / name, testing_support::dos_test_program(name));
   }
   fs::create_directory(c / "OUT");
   fs::create_directory(c / "DEMO");
   write(c / "DEMO" / "OLD.TXT", "old text, longer than one byte\r\n");
+  write(c / "IN.TXT", "abc");
   write(c / "RUNALL.BAT", batch_file());
 }
 
