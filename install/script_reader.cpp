@@ -37,13 +37,11 @@ std::string script_path() {
 }
 
 // The script of the scan under way, held open from the scan's first line to
-// its end, so that a line costs a look at the open file instead of a walk of
-// the DOS path to it, and the bytes of the lines around it are kept: a line
-// comes from them while the look shows the file as it was when they were
-// read (a scan passes over every line of the script, and the
-// deinstallation scans it again for every pass). A change to the file is
-// still seen at the next line (platform::DosFileReader opens it anew by name
-// when anything has happened to it). Outside a scan each read opens the file.
+// its end, so that a line costs a look at the open file and one read of its
+// bytes instead of a walk of the DOS path to it; nothing of the file is kept
+// but the line. A change to the file is still seen at the next line
+// (platform::DosFileReader opens it anew by name when anything has happened
+// to it). Outside a scan each read opens the file.
 class HeldScript;
 HeldScript* held_script = nullptr;
 
@@ -51,7 +49,7 @@ class HeldScript {
  public:
   HeldScript()
       : start_(slot_text(state().start_directory)),
-        file_(platform::dos(), script_path(), platform::DosFileReader::Keep::block),
+        file_(platform::dos(), script_path()),
         outer_(held_script) {
     held_script = this;
   }

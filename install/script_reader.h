@@ -3,15 +3,13 @@
 // every step of the installer runs over the whole script.
 //
 // Lines end with CR LF. Each read takes the 256 bytes at the line's offset
-// from the file as it is at that moment; nothing of the script is kept
-// between reads but the current line in the installer state's script_line
-// and, during a scan, the file's bytes around it. A scan holds the file
-// open from its first line to its last, and each line looks at the open
-// file before reading it: when anything has happened to the file (written,
-// replaced, renamed, deleted), it is opened by its DOS path again and read
-// anew, so the next line comes from the script as it now is; while nothing
-// has, the line comes from the bytes kept. Outside a scan each read opens
-// the file anew.
+// from the file as it is at that moment; nothing of the script stays in
+// memory but the current line in the installer state's script_line. A scan
+// holds the file open from its first line to its last, and each line looks
+// at the open file before reading it: when anything has happened to the
+// file (written, replaced, renamed, deleted), it is opened by its DOS path
+// again, so the next line comes from the script as it now is. Outside a
+// scan each read opens the file anew.
 //
 // Scripts that break the line rules are read this way, so that every scan
 // ends and no read goes past a buffer:

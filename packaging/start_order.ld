@@ -48,6 +48,7 @@
 *(.text._ZN8platform11FolderCache10listing_ofE*)
 *(.text._ZN8platform11FolderCache10note_addedE*)
 *(.text._ZN8platform11FolderCache11dos_name_ofE*)
+*(.text._ZN8platform11FolderCache11note_changeE*)
 *(.text._ZN8platform11FolderCache11remove_nameE*)
 *(.text._ZN8platform11FolderCache12note_removedE*)
 *(.text._ZN8platform11FolderCache4dropE*)

@@ -504,24 +504,23 @@ Result<const SortedNames*> FolderCache::entries(int folder) {
 // A listing kept by the times takes the change and the folder's times after
 // it. A change by another program in the same clock tick would leave those
 // times as they are: the listing is read again once the tick has passed.
-void FolderCache::note_added(int folder, const std::string& host_name) {
+void FolderCache::note_change(int folder, const std::string& host_name,
+                              void (FolderCache::*change)(Listing&, std::string_view)) {
   struct stat st {};
   Listing* l = unwatched(folder, st);
   if (l == nullptr) return;
-  add_name(*l, host_name);
+  (this->*change)(*l, host_name);
   l->mtime = st.st_mtim;
   l->ctime = st.st_ctim;
   if (l->recheck_at == 0) l->recheck_at = recheck_time(st);
 }
 
+void FolderCache::note_added(int folder, const std::string& host_name) {
+  note_change(folder, host_name, &FolderCache::add_name);
+}
+
 void FolderCache::note_removed(int folder, const std::string& host_name) {
-  struct stat st {};
-  Listing* l = unwatched(folder, st);
-  if (l == nullptr) return;
-  remove_name(*l, host_name);
-  l->mtime = st.st_mtim;
-  l->ctime = st.st_ctim;
-  if (l->recheck_at == 0) l->recheck_at = recheck_time(st);
+  note_change(folder, host_name, &FolderCache::remove_name);
 }
 
 }  // namespace platform

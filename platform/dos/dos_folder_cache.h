@@ -150,6 +150,9 @@ class FolderCache {
   const SortedNames& sorted(Listing& l, int folder);
   void add_name(Listing& l, std::string_view name);
   void remove_name(Listing& l, std::string_view name);
+  // A change of ours (add_name or remove_name) to a folder without a watch.
+  void note_change(int folder, const std::string& host_name,
+                   void (FolderCache::*change)(Listing&, std::string_view));
   // Takes in what the kernel reported of the watched folders.
   void take_reports();
   int start_watch(int folder);

@@ -622,8 +622,8 @@ TEST_F(ScriptTest, EndlessRestartsFail) {
   EXPECT_EQ(restarts, 32769);
 }
 
-// A change to the file during a scan is seen by the very next line read,
-// whatever bytes of the file the scan kept from before.
+// No line is kept between reads: a change to the file during a scan is seen
+// by the very next line read.
 TEST_F(ScriptTest, ReadsTheFileAfreshForEveryLine) {
   const std::string before = crlf({"T", "<<MENU>>", "AAAA", "BBBB", "<<END>>"});
   const std::string after = crlf({"T", "<<MENU>>", "AAAA", "CCCC", "DDDD", "<<END>>"});
