@@ -117,9 +117,23 @@ void fresh_drives() {
 }
 
 bool beneath(const fs::path& host, const fs::path& root) {
+  // A path of names that are not there may hold one the host cannot (longer
+  // than a name may be), which no resolving takes: the part that resolves,
+  // then the names after it, none of them "..".
   std::error_code ec;
-  const fs::path real = fs::weakly_canonical(host, ec);
+  fs::path known = host;
+  std::vector<fs::path> after;
+  fs::path real = fs::weakly_canonical(known, ec);
+  while (ec == std::errc::filename_too_long && known.has_relative_path()) {
+    after.push_back(known.filename());
+    known = known.parent_path();
+    real = fs::weakly_canonical(known, ec);
+  }
   if (ec) return false;
+  for (auto name = after.rbegin(); name != after.rend(); ++name) {
+    if (*name == "..") return false;
+    real /= *name;
+  }
   const std::string r = root.string();
   const std::string h = real.string();
   return h == r || (h.size() > r.size() && h.compare(0, r.size(), r) == 0 && h[r.size()] == '/');
