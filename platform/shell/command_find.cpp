@@ -89,18 +89,14 @@ int find_in(CommandCall& call, const FindSetup& setup, const std::vector<std::st
 int run_find(CommandCall& call) {
   FindSetup setup;
   if (!read_find_setup(call.tail, setup)) {
-    call.message("FIND: Parameter format not correct");
-    call.shell.set_error_level(find_error);
-    return 1;
+    return call.refuse("FIND: Parameter format not correct", find_error);
   }
   int matched = 0;
   bool failed = false;
   if (setup.files.empty()) {
     std::vector<std::string> lines;
     if (!read_input_lines(call.in, lines)) {
-      call.message("FIND: Insufficient memory");
-      call.shell.set_error_level(find_error);
-      return 1;
+      return call.refuse("FIND: Insufficient memory", find_error);
     }
     matched = find_in(call, setup, lines, "");
   }

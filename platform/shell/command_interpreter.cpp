@@ -194,6 +194,12 @@ void CommandCall::message(std::string_view text) const {
   console.write_text("\r\n");
 }
 
+int CommandCall::refuse(std::string_view text, int error_level) const {
+  message(text);
+  shell.set_error_level(error_level);
+  return 1;
+}
+
 bool CommandCall::has_names(std::size_t count, std::size_t least, std::size_t most,
                             std::string_view too_many) const {
   if (count < least) {

@@ -22,15 +22,11 @@ constexpr std::size_t screen_width = 80;
 // keyboard it writes the input straight through.
 int run_more(CommandCall& call) {
   if (!call.words.empty()) {
-    call.message("MORE: Invalid parameter");
-    call.shell.set_error_level(1);
-    return 1;
+    return call.refuse("MORE: Invalid parameter", 1);
   }
   std::vector<std::string> lines;
   if (!read_input_lines(call.in, lines)) {
-    call.message("MORE: Insufficient memory");
-    call.shell.set_error_level(1);
-    return 1;
+    return call.refuse("MORE: Insufficient memory", 1);
   }
   Keyboard* keyboard = call.shell.keyboard();
   const bool paged = keyboard != nullptr && call.out.file() == nullptr && !call.shell.console_is_nul();

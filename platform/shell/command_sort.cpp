@@ -47,16 +47,12 @@ int run_sort(CommandCall& call) {
                s.find_first_not_of("0123456789", 2) == std::string::npos && s.size() <= 6) {
       column = static_cast<std::size_t>(std::max(1, std::stoi(s.substr(2))) - 1);
     } else {
-      call.message("SORT: Invalid parameter");
-      call.shell.set_error_level(1);
-      return 1;
+      return call.refuse("SORT: Invalid parameter", 1);
     }
   }
   std::vector<std::string> lines;
   if (!read_input_lines(call.in, lines)) {
-    call.message("SORT: Insufficient memory");
-    call.shell.set_error_level(1);
-    return 1;
+    return call.refuse("SORT: Insufficient memory", 1);
   }
   const auto key = [column](const std::string& line) {
     return dos_names::upper(column < line.size() ? std::string_view(line).substr(column)

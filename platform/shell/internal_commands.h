@@ -116,6 +116,9 @@ struct CommandCall {
 
   // Shows a message on the console, followed by CR LF.
   void message(std::string_view text) const;
+  // A tool's refusal: its message, its error level, and the command's
+  // failure (1) as the result.
+  int refuse(std::string_view text, int error_level) const;
   // True when count names lie in least..most; otherwise shows DOS's message
   // ("Required parameter missing", or too_many) and answers false.
   bool has_names(std::size_t count, std::size_t least, std::size_t most,

@@ -9,16 +9,13 @@ they do not, scripts/start_order.py makes it anew).
 """
 import bisect
 import fnmatch
-import importlib.util
 import os
 import re
 import sys
 
 build, source = sys.argv[1], sys.argv[2]
-spec = importlib.util.spec_from_file_location(
-    "start_order", os.path.join(source, "scripts", "start_order.py"))
-start_order = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(start_order)
+sys.path.insert(0, os.path.join(source, "scripts"))
+import start_order  # noqa: E402  (the script that makes the list reads the maps)
 
 entries = []
 with open(os.path.join(source, "packaging", "start_order.ld")) as f:

@@ -67,6 +67,21 @@ void put(platform::ScreenImage& cells, const Cell& c) {
   cells[at + 1] = c.attr;
 }
 
+// What a case's second frame sends, after its first frame (the cursor left at
+// the start of row first_row) on a blank screen.
+std::string second_frame(const platform::TerminalAbilities& can, const FrameCase& c, int first_row) {
+  platform::FrameWriter writer(can);
+  platform::ScreenImage cells = blank();
+  for (const Cell& cell : c.first) put(cells, cell);
+  std::string out;
+  writer.frame(out, cells, 0, first_row, platform::CursorShape::underline, 80, 25);
+  EXPECT_FALSE(out.empty()) << c.what;
+  for (const Cell& cell : c.second) put(cells, cell);
+  out.clear();
+  writer.frame(out, cells, c.cursor_x, c.cursor_y, platform::CursorShape::underline, 80, 25);
+  return out;
+}
+
 TEST(FrameWriter, SendsWhatChangedAndNothingElse) {
   const FrameCase cases[] = {
       {"nothing changed", 8, {}, {}, 0, 0, ""},
@@ -86,18 +101,7 @@ TEST(FrameWriter, SendsWhatChangedAndNothingElse) {
       {"a gap in another colour is jumped", 8, {{2, 1, 'x', 0x1E}},
        {{1, 1, 'a', 0x07}, {3, 1, 'b', 0x07}}, 3, 0, "a\x1b[3Gb"},
   };
-  for (const FrameCase& c : cases) {
-    platform::FrameWriter writer(xterm_like(c.colours));
-    platform::ScreenImage cells = blank();
-    for (const Cell& cell : c.first) put(cells, cell);
-    std::string out;
-    writer.frame(out, cells, 0, 0, platform::CursorShape::underline, 80, 25);
-    ASSERT_FALSE(out.empty()) << c.what;
-    for (const Cell& cell : c.second) put(cells, cell);
-    out.clear();
-    writer.frame(out, cells, c.cursor_x, c.cursor_y, platform::CursorShape::underline, 80, 25);
-    EXPECT_EQ(out, c.sent) << c.what;
-  }
+  for (const FrameCase& c : cases) EXPECT_EQ(second_frame(xterm_like(c.colours), c, 0), c.sent) << c.what;
 }
 
 // A row of cells from x on, one character each ("." for a blank).
@@ -142,16 +146,7 @@ TEST(FrameWriter, BlanksAreErasedAndRowsFollowAsText) {
     can.cursor_down = "\n";
     // The row marked with 17 colours stands for a terminal without bce.
     can.back_colour_erase = c.colours == 16;
-    platform::FrameWriter writer(can);
-    platform::ScreenImage cells = blank();
-    for (const Cell& cell : c.first) put(cells, cell);
-    std::string out;
-    writer.frame(out, cells, 0, 2, platform::CursorShape::underline, 80, 25);
-    ASSERT_FALSE(out.empty()) << c.what;
-    for (const Cell& cell : c.second) put(cells, cell);
-    out.clear();
-    writer.frame(out, cells, c.cursor_x, c.cursor_y, platform::CursorShape::underline, 80, 25);
-    EXPECT_EQ(out, c.sent) << c.what;
+    EXPECT_EQ(second_frame(can, c, 2), c.sent) << c.what;
   }
 }
 
